@@ -1,0 +1,43 @@
+#include "link/Bytes.h"
+
+namespace q7 {
+
+ByteString EncodeByte(long value) {
+    return {static_cast<Byte>(value & 0xFF)};
+}
+
+ByteString EncodeWord(long value) {
+    // C++ division truncates toward zero, as the protocol wants for the high byte.
+    return {static_cast<Byte>((value / 256) & 0xFF), static_cast<Byte>(value & 0xFF)};
+}
+
+ByteString EncodeX(long value, int deviceClass) {
+    return (deviceClass == 1 || deviceClass == 2 || deviceClass == 4) ? EncodeWord(value)
+                                                                      : EncodeByte(value);
+}
+
+ByteString EncodeY(long value, int deviceClass) {
+    return deviceClass == 1 ? EncodeWord(value) : EncodeByte(value);
+}
+
+std::string HexOfBytes(std::span<const Byte> bytes) {
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string text;
+    if (bytes.empty())
+        return text;
+    text.reserve(bytes.size() * 3 - 1);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (i != 0)
+            text.push_back(' ');
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 0x0F]);
+    }
+    return text;
+}
+
+void AppendText(ByteString& to, std::string_view text) {
+    to.insert(to.end(), text.begin(), text.end());
+    to.push_back(0x00);
+}
+
+} // namespace q7

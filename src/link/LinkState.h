@@ -1,0 +1,29 @@
+#pragma once
+// What the window knows of the link besides the port itself (which is SerialPort::IsOpen).
+
+#include <string>
+
+namespace q7 {
+
+enum Orientation : int {
+    OrientationPortrait = 250,
+    OrientationPortraitR = 248,
+    OrientationLandscape = 249,
+    OrientationLandscapeR = 247,
+};
+
+struct LinkState {
+    std::string portName;        // the entry the port was opened with
+    bool deviceConnected = false; // true after an Open on a port; Close leaves it
+    int deviceClass = 0;          // 0, 1, 2 or 4: coordinate widths
+    int deviceType = 0;
+    int hardwareRevision = 0;
+    int firmwareRevision = 0;
+    int horizontalResolution = 0; // -1 for an unknown code
+    int verticalResolution = 0;
+    int width = 0; // panel size in the current orientation
+    int height = 0;
+    int orientation = OrientationPortrait;
+};
+
+} // namespace q7

@@ -1,0 +1,55 @@
+#include "link/OpenComm.h"
+
+namespace q7 {
+
+OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud) {
+    Services& svc = engine.Svc();
+    SerialPort& port = svc.port;
+    OpenCommResult result;
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        std::string errorText;
+        const int openError = port.Open(portName, errorText);
+        if (openError != 0) {
+            port.Close();
+            result.error = openError;
+            result.errorText = errorText;
+            return result;
+        }
+        engine.link.portName = portName;
+        port.ReadAndClearLineErrors();
+        port.Discard();
+        if (!port.ReadSettings()) {
+            svc.prompts.Message("Error from getcommstate");
+            port.Close();
+            result.error = kErrorGetCommState;
+            result.errorText = "the line settings could not be read";
+            return result;
+        }
+        port.SetReadMode(ReadMode::Normal);
+        if (!port.WriteSettings(baud)) {
+            svc.prompts.Message("Error from Setcommstate");
+            port.Close();
+            result.error = kErrorSetCommState;
+            result.errorText = "the line settings could not be written";
+            return result;
+        }
+        svc.clock.SleepMs(1000); // the module settles after the line comes up
+
+        engine.sendcmd(CommandBytes{'U'}, false, false, -1, {});
+        svc.clock.SleepMs(75);
+        svc.pump.ProcessEvents();
+
+        if (port.IsOpen() && engine.reply.size() == 1 && engine.reply[0] == 0x06) {
+            result.ok = true;
+            result.error = 0;
+            return result;
+        }
+        result.error = kErrorNoAutobaud;
+        port.Close();
+        svc.clock.SleepMs(500);
+        svc.pump.ProcessEvents();
+    }
+    return result;
+}
+
+} // namespace q7

@@ -1,0 +1,45 @@
+#include "link/ParamCursor.h"
+
+namespace q7 {
+
+Byte ParamCursor::ReadByte() {
+    if (m_pos >= m_command.size()) {
+        m_overrun = true;
+        return 0;
+    }
+    return m_command[m_pos++];
+}
+
+int ParamCursor::ReadWord() {
+    const int high = ReadByte();
+    return high * 256 + ReadByte();
+}
+
+std::uint32_t ParamCursor::ReadLong() {
+    std::uint32_t value = 0;
+    for (int i = 0; i < 4; ++i)
+        value = (value << 8) | ReadByte();
+    return value;
+}
+
+std::string ParamCursor::ReadText() {
+    std::string text;
+    while (m_pos < m_command.size()) {
+        const Byte b = m_command[m_pos++];
+        if (b == 0x00)
+            return text;
+        text.push_back(static_cast<char>(b));
+    }
+    m_overrun = true;
+    return text;
+}
+
+int ParamCursor::ReadX(int deviceClass) {
+    return (deviceClass == 1 || deviceClass == 2 || deviceClass == 4) ? ReadWord() : ReadByte();
+}
+
+int ParamCursor::ReadY(int deviceClass) {
+    return deviceClass == 1 ? ReadWord() : ReadByte();
+}
+
+} // namespace q7

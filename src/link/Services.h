@@ -1,0 +1,127 @@
+#pragma once
+// The platform services the core reaches the outside world through. Each has a Qt
+// implementation in platform/ and a fake in tests/support/.
+
+#include "link/Bytes.h"
+#include "link/Color.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace q7 {
+
+// Line error bits as the serial service reports them.
+enum LineError : unsigned {
+    LineErrorRxOverflow = 0x0001,
+    LineErrorOverrun = 0x0002,
+    LineErrorParity = 0x0004,
+    LineErrorFraming = 0x0008,
+    LineErrorBreak = 0x0010,
+};
+
+enum class ReadMode {
+    // A read of n bytes returns when n have come, after 300 ms between two bytes, or
+    // after n + 1 ms in all: one byte therefore waits about 2 ms at most.
+    Normal,
+    // Returns at once with what is there (up to n); with nothing there, waits up to
+    // 1 ms for a first byte.
+    Quick,
+};
+
+// One serial port, open or closed. 8N1, no flow control, DTR and RTS held on.
+class SerialPort {
+public:
+    virtual ~SerialPort() = default;
+
+    // Opens exclusively. Returns 0 or the system's error number (errno-style); on
+    // failure the port stays closed. errorText receives the system's text for it.
+    virtual int Open(const std::string& name, std::string& errorText) = 0;
+    virtual bool IsOpen() const = 0;
+    virtual void Close() = 0;
+
+    // Reads the current line settings and writes them back with this speed and
+    // 8N1, no flow control, DTR/RTS on. False when reading the settings fails.
+    virtual bool ReadSettings() = 0;
+    // False when writing the settings fails.
+    virtual bool WriteSettings(int baud) = 0;
+
+    virtual void SetReadMode(ReadMode mode) = 0;
+    virtual ReadMode GetReadMode() const = 0;
+
+    // Returns the number of bytes handed over (callers do not check it).
+    virtual int Write(std::span<const Byte> bytes) = 0;
+    // 0 to maxCount bytes under the current read mode.
+    virtual ByteString Read(int maxCount) = 0;
+    // Drops both buffers and aborts pending transfers.
+    virtual void Discard() = 0;
+    // Returns when everything written has left the output buffer.
+    virtual void Flush() = 0;
+
+    virtual void SetDtr(bool on) = 0;
+    virtual void SetRts(bool on) = 0;
+    // Line errors since the last call (LineError bits); clears them.
+    virtual unsigned ReadAndClearLineErrors() = 0;
+
+    // True once the device has gone away under an open port (an adapter pulled, the
+    // far end of a pseudo-terminal closed). Reported once per loss by TakeDeviceLost.
+    virtual bool TakeDeviceLost() = 0;
+};
+
+// "Let the user interface process pending events."
+class EventPump {
+public:
+    virtual ~EventPump() = default;
+    virtual void ProcessEvents() = 0;
+};
+
+class Clock {
+public:
+    virtual ~Clock() = default;
+    // Milliseconds, wrapping at 2^32; differences are taken unsigned.
+    virtual std::uint32_t TickMs() = 0;
+    // Blocks without processing events.
+    virtual void SleepMs(int ms) = 0;
+    // Seconds since midnight, local time.
+    virtual double TimeOfDaySeconds() = 0;
+};
+
+struct FileFilter {
+    std::string description; // "Q7 Script Object"
+    std::string pattern;     // "*.Q7ScrpObj"
+};
+
+// Everything that would be a modal dialog. The core never opens one itself.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    virtual void Message(std::string_view text) = 0;
+    virtual bool Question(std::string_view text) = 0;
+    // Empty optional when cancelled.
+    virtual std::optional<std::string> OpenFile(std::string_view title, const FileFilter& filter,
+                                                const std::string& folder) = 0;
+    // confirmOverwrite: the dialog asks before an existing file is replaced.
+    virtual std::optional<std::string> SaveFile(std::string_view title, const FileFilter& filter,
+                                                const std::string& folder,
+                                                bool confirmOverwrite) = 0;
+    virtual std::optional<PcColor> ChooseColor(PcColor initial) = 0;
+    // The busy mouse cursor on or off (nests).
+    virtual void SetBusy(bool busy) = 0;
+};
+
+// Numbers in the user's locale: decimal and thousands separators.
+class NumberFormat {
+public:
+    virtual ~NumberFormat() = default;
+    // Fixed decimals with thousands grouping, e.g. 1,234.567.
+    virtual std::string Fixed(double value, int decimals) = 0;
+};
+
+// The "C" locale's form: '.' decimal, ',' thousands. Also the fallback of the fakes.
+class PlainNumberFormat : public NumberFormat {
+public:
+    std::string Fixed(double value, int decimals) override;
+};
+
+} // namespace q7

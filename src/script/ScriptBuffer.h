@@ -1,0 +1,64 @@
+#pragma once
+// The recording buffer, the loaded script and the script status with what the
+// "Script Execution" and "Script Creation" groups show of them. The window mirrors
+// the display fields into its labels whenever Changed fires.
+
+#include "link/Bytes.h"
+
+#include <functional>
+#include <string>
+
+namespace q7 {
+
+enum class ScriptStatus : Byte {
+    Loaded = 0,
+    Running = 1,
+    Paused = 2,
+    NoScript = 3,
+    Stepping = 4,
+    PauseRequested = 5,
+};
+
+enum class Indicator { Red, Yellow, Lime };
+
+struct ScriptDisplay {
+    Indicator indicator = Indicator::Red;
+    bool runEnabled = false;
+    bool stepEnabled = false;
+    bool pauseEnabled = false;
+    std::string currentAddress = "Current Address: 0"; // "Script Creation"
+    std::string address = "No Script Loaded";
+    std::string counter = "Counter: 0";
+    std::string name;
+};
+
+class ScriptBuffer {
+public:
+    ByteString recorded;
+    ByteString loaded;
+    long nextPos = 1; // 1-based position in loaded of the next command
+    Byte counter = 0;
+    ScriptStatus status = ScriptStatus::NoScript;
+    ScriptDisplay display;
+    std::function<void()> changed;
+
+    // Stores the status and updates the display by its low 7 bits.
+    void setscrpstat(ScriptStatus value);
+    // Commands are recorded only while no script is active.
+    bool Recording() const {
+        return status == ScriptStatus::Loaded || status == ScriptStatus::NoScript;
+    }
+    void Record(std::span<const Byte> command);
+    void SetCounter(Byte value);
+    // A zero counter stays at zero: a loop entered with 0 runs once instead of 256 times.
+    void DecrementCounter();
+    // "Clear Script": empties recorded; loaded and the status stay.
+    void ClearRecording();
+    void SetAddressLabel(long address);
+    void Notify() {
+        if (changed)
+            changed();
+    }
+};
+
+} // namespace q7

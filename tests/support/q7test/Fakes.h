@@ -1,0 +1,226 @@
+#pragma once
+// Fakes of the platform services: a virtual clock, a scripted serial port, recorded
+// prompts and a vector log. Nothing here sleeps for real.
+
+#include "link/Engine.h"
+#include "link/Services.h"
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace q7test {
+
+using q7::Byte;
+using q7::ByteString;
+
+class FakeClock : public q7::Clock {
+public:
+    std::uint32_t now = 0;
+    std::vector<int> sleeps;
+    double timeOfDay = 12 * 3600.0;
+
+    std::uint32_t TickMs() override { return now; }
+    void SleepMs(int ms) override {
+        sleeps.push_back(ms);
+        if (ms > 0)
+            now += static_cast<std::uint32_t>(ms);
+    }
+    double TimeOfDaySeconds() override { return timeOfDay + now / 1000.0; }
+    void Advance(std::uint32_t ms) { now += ms; }
+};
+
+class FakePump : public q7::EventPump {
+public:
+    int calls = 0;
+    std::function<void()> onPump;
+    void ProcessEvents() override {
+        ++calls;
+        if (onPump)
+            onPump();
+    }
+};
+
+class FakePrompts : public q7::Prompts {
+public:
+    std::vector<std::string> messages;
+    std::vector<std::string> questions;
+    std::deque<bool> questionAnswers;            // default answer: yes
+    std::deque<std::optional<std::string>> fileAnswers; // default: cancelled
+    std::vector<std::string> fileTitles;
+    std::deque<std::optional<q7::PcColor>> colorAnswers;
+    int busyDepth = 0;
+    int busyCalls = 0;
+
+    void Message(std::string_view text) override { messages.emplace_back(text); }
+    bool Question(std::string_view text) override {
+        questions.emplace_back(text);
+        if (questionAnswers.empty())
+            return true;
+        const bool a = questionAnswers.front();
+        questionAnswers.pop_front();
+        return a;
+    }
+    std::optional<std::string> OpenFile(std::string_view title, const q7::FileFilter&,
+                                        const std::string&) override {
+        return NextFile(title);
+    }
+    std::optional<std::string> SaveFile(std::string_view title, const q7::FileFilter&,
+                                        const std::string&, bool) override {
+        return NextFile(title);
+    }
+    std::optional<q7::PcColor> ChooseColor(q7::PcColor) override {
+        if (colorAnswers.empty())
+            return std::nullopt;
+        auto a = colorAnswers.front();
+        colorAnswers.pop_front();
+        return a;
+    }
+    void SetBusy(bool busy) override {
+        ++busyCalls;
+        busyDepth += busy ? 1 : -1;
+    }
+
+private:
+    std::optional<std::string> NextFile(std::string_view title) {
+        fileTitles.emplace_back(title);
+        if (fileAnswers.empty())
+            return std::nullopt;
+        auto a = fileAnswers.front();
+        fileAnswers.pop_front();
+        return a;
+    }
+};
+
+// A serial port in memory. Replies are produced by `respond` for each write and
+// arrive after `replyDelayMs` of virtual time; reads advance the virtual clock as a
+// real port's read time-outs would.
+class FakeSerialPort : public q7::SerialPort {
+public:
+    explicit FakeSerialPort(FakeClock& clock) : m_clock(clock) {}
+
+    // Configuration.
+    int openError = 0;
+    std::string openErrorText = "No such file or directory";
+    bool readSettingsOk = true;
+    bool writeSettingsOk = true;
+    std::function<ByteString(const ByteString& written)> respond;
+    std::uint32_t replyDelayMs = 0;
+
+    // Observations.
+    bool open = false;
+    int openCalls = 0;
+    int closeCalls = 0;
+    int discardCalls = 0;
+    int flushCalls = 0;
+    int baud = 0;
+    bool dtr = true;
+    bool rts = true;
+    unsigned lineErrors = 0;
+    std::vector<ByteString> writes;
+    q7::ReadMode mode = q7::ReadMode::Normal;
+    bool lost = false;
+
+    // Makes bytes available `delayMs` from now.
+    void Feed(const ByteString& bytes, std::uint32_t delayMs = 0) {
+        for (Byte b : bytes)
+            m_input.push_back({m_clock.now + delayMs, b});
+    }
+    // The device vanishes: reads return nothing and the loss is reported once.
+    void Vanish() {
+        lost = true;
+        m_lostPending = true;
+        m_input.clear();
+    }
+
+    int Open(const std::string&, std::string& errorText) override {
+        ++openCalls;
+        if (openError != 0) {
+            errorText = openErrorText;
+            return openError;
+        }
+        open = true;
+        lost = false;
+        m_lostPending = false;
+        return 0;
+    }
+    bool IsOpen() const override { return open; }
+    void Close() override {
+        ++closeCalls;
+        open = false;
+        m_input.clear();
+    }
+    bool ReadSettings() override { return readSettingsOk; }
+    bool WriteSettings(int newBaud) override {
+        if (writeSettingsOk)
+            baud = newBaud;
+        return writeSettingsOk;
+    }
+    void SetReadMode(q7::ReadMode m) override { mode = m; }
+    q7::ReadMode GetReadMode() const override { return mode; }
+    int Write(std::span<const Byte> bytes) override {
+        ByteString w(bytes.begin(), bytes.end());
+        writes.push_back(w);
+        if (!lost && respond)
+            Feed(respond(w), replyDelayMs);
+        return static_cast<int>(bytes.size());
+    }
+    ByteString Read(int maxCount) override;
+    void Discard() override {
+        ++discardCalls;
+        // Only bytes already there are dropped; replies still on their way survive.
+        while (!m_input.empty() && m_input.front().at <= m_clock.now)
+            m_input.pop_front();
+    }
+    void Flush() override { ++flushCalls; }
+    void SetDtr(bool on) override { dtr = on; }
+    void SetRts(bool on) override { rts = on; }
+    unsigned ReadAndClearLineErrors() override {
+        const unsigned e = lineErrors;
+        lineErrors = 0;
+        return e;
+    }
+    bool TakeDeviceLost() override {
+        const bool l = m_lostPending;
+        m_lostPending = false;
+        return l;
+    }
+
+private:
+    struct Pending {
+        std::uint32_t at;
+        Byte b;
+    };
+    FakeClock& m_clock;
+    std::deque<Pending> m_input;
+    bool m_lostPending = false;
+};
+
+// A log sink that keeps its lines.
+struct VectorLog {
+    std::vector<std::string> lines;
+    q7::LogSink Sink() {
+        return [this](std::string_view l) { lines.emplace_back(l); };
+    }
+};
+
+// An engine wired to the fakes.
+struct FakeWorld {
+    FakeClock clock;
+    FakePump pump;
+    FakePrompts prompts;
+    q7::PlainNumberFormat numbers;
+    FakeSerialPort port{clock};
+    VectorLog log;
+    q7::Engine engine{q7::Services{port, pump, clock, prompts, numbers}};
+
+    FakeWorld() { engine.defaultLog = log.Sink(); }
+    // A module that acknowledges everything.
+    void AckEverything() {
+        port.respond = [](const ByteString&) { return ByteString{0x06}; };
+    }
+};
+
+} // namespace q7test
