@@ -1,0 +1,63 @@
+#pragma once
+// The simulated screen: a width x height raster of PC colours plus the drawing state
+// the module keeps between commands.
+
+#include "link/Bytes.h"
+#include "link/Color.h"
+
+#include <array>
+#include <functional>
+#include <vector>
+
+namespace q7 {
+
+class SimPanel {
+public:
+    // Resizes the raster and fills it with black.
+    void SetSize(int width, int height);
+    int Width() const { return m_width; }
+    int Height() const { return m_height; }
+
+    // Unclipped access for code that has checked its bounds; Pixel/SetPixel clip.
+    PcColor At(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
+    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    // Black outside the raster.
+    PcColor Pixel(int x, int y) const { return Inside(x, y) ? At(x, y) : PcColor{}; }
+    // The one clipped pixel write every shape is built on.
+    void SetPixel(int x, int y, PcColor c) {
+        if (Inside(x, y))
+            m_pixels[static_cast<std::size_t>(y) * m_width + x] = c;
+    }
+    const std::vector<PcColor>& Pixels() const { return m_pixels; }
+    std::vector<PcColor>& MutablePixels() { return m_pixels; }
+
+    // Drawing state, reset when a link opens.
+    PcColor backColour{};
+    int fontIndex = 2;
+    bool opaqueText = false;
+    bool solidPen = true;
+    std::array<Byte, 256> userChars8{};
+    std::array<Byte, 512> userChars16{};
+    std::array<Byte, 512> userChars32{};
+
+    void ResetDrawingState() {
+        backColour = PcColor{};
+        fontIndex = 2;
+        opaqueText = false;
+        solidPen = true;
+    }
+
+    // Fired after a change the screen should show (the window repaints on it).
+    std::function<void()> changed;
+    void Notify() {
+        if (changed)
+            changed();
+    }
+
+private:
+    int m_width = 0;
+    int m_height = 0;
+    std::vector<PcColor> m_pixels;
+};
+
+} // namespace q7
