@@ -1,0 +1,80 @@
+#include "link/OpenComm.h"
+#include "q7test/Fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace q7 {
+namespace {
+
+using q7test::FakeWorld;
+
+TEST(OpenComm, AcknowledgedFirstAttempt) {
+    FakeWorld w;
+    w.AckEverything();
+    w.port.replyDelayMs = 5;
+    const OpenCommResult r = OpenComm(w.engine, "/dev/ttyUSB0", 129032);
+    EXPECT_TRUE(r.ok);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_TRUE(w.port.open);
+    EXPECT_EQ(w.port.openCalls, 1);
+    EXPECT_EQ(w.port.baud, 129032);
+    EXPECT_EQ(w.port.mode, ReadMode::Normal);
+    EXPECT_EQ(w.port.writes, std::vector<ByteString>{ByteString{'U'}});
+    EXPECT_EQ(w.clock.now, 1000u + 5u + 75u);
+    EXPECT_TRUE(w.log.lines.empty()); // the autobaud check is not logged
+    EXPECT_TRUE(w.engine.script.recorded.empty());
+}
+
+TEST(OpenComm, NoAcknowledgementAfterFiveAttempts) {
+    struct Case {
+        const char* label;
+        std::function<ByteString(const ByteString&)> respond;
+        std::uint32_t totalMs;
+    };
+    const std::vector<Case> cases = {
+        {"nak", [](const ByteString&) { return ByteString{0x15}; }, 5 * (1000 + 75 + 500)},
+        {"garbage", [](const ByteString&) { return ByteString{0x55}; }, 5 * (1000 + 75 + 500)},
+        {"silent", nullptr, 5 * (1000 + 500 + 75 + 500)},
+    };
+    for (const Case& c : cases) {
+        FakeWorld w;
+        w.port.respond = c.respond;
+        const OpenCommResult r = OpenComm(w.engine, "p", 9600);
+        EXPECT_FALSE(r.ok) << c.label;
+        EXPECT_EQ(r.error, kErrorNoAutobaud) << c.label;
+        EXPECT_FALSE(w.port.open) << c.label;
+        EXPECT_EQ(w.port.openCalls, 5) << c.label;
+        EXPECT_EQ(w.clock.now, c.totalMs) << c.label;
+    }
+}
+
+TEST(OpenComm, FailedOpenStopsAtOnce) {
+    FakeWorld w;
+    w.port.openError = 2;
+    const OpenCommResult r = OpenComm(w.engine, "/dev/nothing", 9600);
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, 2);
+    EXPECT_EQ(r.errorText, "No such file or directory");
+    EXPECT_EQ(w.port.openCalls, 1);
+    EXPECT_EQ(w.clock.now, 0u);
+}
+
+TEST(OpenComm, LineSettingsFailures) {
+    for (bool readFails : {true, false}) {
+        FakeWorld w;
+        w.AckEverything();
+        w.port.readSettingsOk = !readFails;
+        w.port.writeSettingsOk = readFails;
+        const OpenCommResult r = OpenComm(w.engine, "p", 9600);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, readFails ? kErrorGetCommState : kErrorSetCommState);
+        EXPECT_EQ(w.prompts.messages, std::vector<std::string>{readFails
+                                                                   ? "Error from getcommstate"
+                                                                   : "Error from Setcommstate"});
+        EXPECT_FALSE(w.port.open);
+        EXPECT_EQ(w.port.openCalls, 1);
+    }
+}
+
+} // namespace
+} // namespace q7

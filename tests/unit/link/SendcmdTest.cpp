@@ -1,0 +1,267 @@
+#include "link/Engine.h"
+#include "q7test/Fakes.h"
+
+#include <gtest/gtest.h>
+
+namespace q7 {
+namespace {
+
+using q7test::FakeWorld;
+
+struct RecordingSimulator : SimulatorHook {
+    std::vector<ByteString> seen;
+    void Simulate(std::span<const Byte> command, ParamCursor& cursor) override {
+        seen.emplace_back(command.begin(), command.end());
+        EXPECT_EQ(cursor.Position(), 1u);
+    }
+};
+
+class Sendcmd : public ::testing::Test {
+protected:
+    FakeWorld w;
+    Engine& e = w.engine;
+
+    void OpenPort() {
+        std::string text;
+        ASSERT_EQ(w.port.Open("/dev/ttyFAKE", text), 0);
+        e.link.portName = "/dev/ttyFAKE";
+        e.link.deviceConnected = true;
+    }
+    void Send(const ByteString& command, bool log = true, bool show = true, int timeout = -1) {
+        e.sendcmd(command, log, show, timeout, w.log.Sink());
+    }
+    std::string LastLine() const { return w.log.lines.empty() ? "" : w.log.lines.back(); }
+};
+
+TEST_F(Sendcmd, NoDisplaySimulatesAndLogsWithoutWaiting) {
+    RecordingSimulator sim;
+    e.simulator = &sim;
+    Send({'C', 0x00, 0x00, 0x08, 0x00, 0x1F});
+    EXPECT_EQ(LastLine(), "Circle 0.000 [43 00 00 08 00 1F] <No Display>");
+    ASSERT_EQ(sim.seen.size(), 1u);
+    EXPECT_EQ(sim.seen[0][0], 'C');
+    EXPECT_EQ(w.clock.now, 0u);
+}
+
+TEST_F(Sendcmd, NoDisplayAutobaudRepliesAck) {
+    Send({'U'});
+    EXPECT_EQ(e.reply, ByteString{0x06});
+    EXPECT_EQ(LastLine(), "Autobaud 0.000 [55] <No Display>");
+}
+
+TEST_F(Sendcmd, OutcomesOnAPort) {
+    struct Case {
+        const char* label;
+        std::function<ByteString(const ByteString&)> respond;
+        std::uint32_t delayMs;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {"ack", [](const ByteString&) { return ByteString{0x06}; }, 16,
+         "Erase Screen 0.016 [45] <Ack>"},
+        {"nak", [](const ByteString&) { return ByteString{0x15}; }, 0,
+         "Erase Screen 0.000 [45] <Nak>"},
+        {"silent", nullptr, 0, "Erase Screen 0.100 [45] <No response>"},
+        {"otherByte", [](const ByteString&) { return ByteString{0x41}; }, 0,
+         "Erase Screen 0.000 [45] <41>"},
+    };
+    for (const Case& c : cases) {
+        FakeWorld world;
+        std::string text;
+        world.port.Open("p", text);
+        world.port.respond = c.respond;
+        world.port.replyDelayMs = c.delayMs;
+        world.engine.sendcmd({'E'}, true, true, -1, world.log.Sink());
+        ASSERT_EQ(world.log.lines.size(), 1u) << c.label;
+        EXPECT_EQ(world.log.lines[0], c.line) << c.label;
+    }
+}
+
+TEST_F(Sendcmd, AckFollowedByDataIsData) {
+    OpenPort();
+    w.port.respond = [](const ByteString&) { return ByteString{0x06, 0x01, 0x02, 0x03, 0x04}; };
+    Send({'V'});
+    EXPECT_EQ(LastLine(), "Version 0.000 [56] <06 01 02 03 04>");
+}
+
+TEST_F(Sendcmd, SendNullWaitsForTenBytes) {
+    OpenPort();
+    w.port.respond = [](const ByteString&) { return ByteString{0x15, 0x15, 0x15}; };
+    Send({0x00});
+    EXPECT_EQ(w.port.writes.back(), ByteString{0x00});
+    EXPECT_EQ(e.reply.size(), 3u);
+    EXPECT_EQ(LastLine(), "Unknown Command 0.100 [00] <15 15 15>");
+}
+
+TEST_F(Sendcmd, ControlKeySetsBitSevenOnlyOnThePort) {
+    e.controlKeyMask = [] { return Byte{0x80}; };
+    Send({'E'});
+    EXPECT_EQ(LastLine(), "Erase Screen 0.000 [45] <No Display>");
+    EXPECT_EQ(e.script.recorded, ByteString{0x45});
+
+    e.script.ClearRecording();
+    OpenPort();
+    w.AckEverything();
+    Send({'E'});
+    EXPECT_EQ(w.port.writes.back(), ByteString{0xC5});
+    EXPECT_EQ(LastLine(), "Erase Screen 0.000 [C5] <Ack>");
+    EXPECT_EQ(e.script.recorded, ByteString{0xC5});
+}
+
+TEST_F(Sendcmd, ReplyLengthsAndTimeouts) {
+    OpenPort();
+    // Dir Fat never gets its length: it always waits the whole time-out.
+    w.AckEverything();
+    Send({'@', 'd'});
+    EXPECT_EQ(LastLine(), "Dir Fat 0.500 [40 64] <Ack>");
+    Send({'@', 'd'}, true, true, 200);
+    EXPECT_EQ(LastLine(), "Dir Fat 0.200 [40 64] <Ack>");
+
+    w.port.respond = [](const ByteString& c) {
+        return c[1] == 0x00 ? ByteString(600, 0xAA) : ByteString{0x06};
+    };
+    Send({'X', 0x00});
+    EXPECT_EQ(e.reply.size(), 512u);
+    Send({'X', 0x01});
+    EXPECT_EQ(e.reply, ByteString{0x06});
+
+    w.port.respond = nullptr;
+    Send({'j', 0x0F, 0x27, 0x10});
+    EXPECT_EQ(LastLine(), "Wait Joystick 10.100 [6A 0F 27 10] <No response>");
+    // Zero and negative time-outs stop at once.
+    Send({'E'}, true, true, 0);
+    EXPECT_EQ(LastLine(), "Erase Screen 0.000 [45] <No response>");
+}
+
+TEST_F(Sendcmd, TimeoutHoldsAcrossTheTickWrap) {
+    OpenPort();
+    w.clock.now = 0xFFFFFFC0u;
+    Send({'E'});
+    EXPECT_EQ(LastLine(), "Erase Screen 0.100 [45] <No response>");
+}
+
+TEST_F(Sendcmd, LongCommandsAreCutInTheLog) {
+    ByteString command(100, 0x41);
+    command[0] = 'E';
+    Send(command);
+    const std::string line = LastLine();
+    const auto open = line.find('[');
+    const auto close = line.find(']');
+    EXPECT_EQ(line.substr(open + 1, close - open - 1), HexOfBytes(command).substr(0, 200) + "...");
+}
+
+TEST_F(Sendcmd, ShowOutcomeFalseEndsAtTheBracket) {
+    Send({'E'}, true, false);
+    EXPECT_EQ(LastLine(), "Erase Screen 0.000 [45]");
+    Send({'E'}, false, true);
+    EXPECT_EQ(w.log.lines.size(), 1u);
+}
+
+TEST_F(Sendcmd, CounterOpcodes) {
+    Send({0x08, 5});
+    EXPECT_EQ(e.script.display.counter, "Counter: 5");
+    EXPECT_EQ(LastLine(), "Set counter 0.000 [08 05] <Not executed>");
+    Send({0x09});
+    EXPECT_EQ(e.script.counter, 4);
+    e.script.SetCounter(0);
+    Send({0x09});
+    EXPECT_EQ(e.script.counter, 0); // a zero counter stays at zero
+
+    e.script.nextPos = 7;
+    Send({0x0A, 0, 0, 0, 20});
+    EXPECT_EQ(e.script.nextPos, 7); // counter 0: no jump
+    e.script.SetCounter(3);
+    Send({0x0A, 0, 0, 0, 20});
+    EXPECT_EQ(e.script.nextPos, 21);
+    Send({0x0B, 0, 0, 1, 0});
+    EXPECT_EQ(e.script.nextPos, 257);
+}
+
+TEST_F(Sendcmd, PcSideOpcodesAreNotSentAndEmptyTheReply) {
+    OpenPort();
+    e.reply = {0x06};
+    Send({0x08, 5});
+    EXPECT_TRUE(w.port.writes.empty());
+    EXPECT_TRUE(e.reply.empty());
+    EXPECT_EQ(LastLine(), "Set counter 0.000 [08 05] <Not executed>");
+}
+
+TEST_F(Sendcmd, DelayWaitsOnlyWhileRunning) {
+    Send({0x07, 0x00, 0x64});
+    EXPECT_EQ(LastLine(), "Delay 0.000 [07 00 64] <Not executed>");
+    EXPECT_TRUE(w.clock.sleeps.empty());
+
+    e.script.status = ScriptStatus::Running;
+    Send({0x07, 0x00, 0x64});
+    EXPECT_EQ(LastLine(), "Delay 0.000 [07 00 64] <Simulated>");
+    EXPECT_EQ(w.clock.sleeps, std::vector<int>{100});
+    EXPECT_EQ(w.prompts.busyDepth, 0);
+    EXPECT_EQ(w.prompts.busyCalls, 2);
+}
+
+TEST_F(Sendcmd, ExitEndsARunningScriptOnly) {
+    e.script.setscrpstat(ScriptStatus::Loaded);
+    Send({0x0C});
+    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
+    e.script.status = ScriptStatus::Running;
+    Send({0x0C});
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(e.script.display.address, "No Script Loaded");
+}
+
+TEST_F(Sendcmd, RecordsOnlyWhileNoScriptIsActive) {
+    Send({'E'});
+    EXPECT_EQ(e.script.display.currentAddress, "Current Address: 1");
+    for (ScriptStatus s : {ScriptStatus::Running, ScriptStatus::Stepping, ScriptStatus::Paused,
+                           ScriptStatus::PauseRequested}) {
+        e.script.status = s;
+        Send({'E'});
+    }
+    EXPECT_EQ(e.script.recorded.size(), 1u);
+    e.script.status = ScriptStatus::Loaded;
+    Send({'C', 1, 2, 3, 4, 5});
+    EXPECT_EQ(e.script.display.currentAddress, "Current Address: 7");
+}
+
+TEST_F(Sendcmd, MessagesOnlyWithoutADevice) {
+    Send({'J'});
+    Send({'o', 4});
+    EXPECT_EQ(w.prompts.messages,
+              (std::vector<std::string>{"Cannot Simulate a Joystick", "Cannot Simulate a TouchScreen"}));
+    EXPECT_EQ(LastLine(), "Get Touch 0.000 [6F 04] <No Display>");
+    OpenPort();
+    w.AckEverything();
+    Send({'J'});
+    EXPECT_EQ(w.prompts.messages.size(), 2u);
+}
+
+TEST_F(Sendcmd, VanishedDeviceIsReportedOnceAndTheLinkGoesOn) {
+    OpenPort();
+    int pumps = 0;
+    w.pump.onPump = [&] {
+        if (++pumps == 3)
+            w.port.Vanish();
+    };
+    Send({'j', 0x27, 0x10, 0x00}); // would wait ten seconds
+    w.pump.onPump = nullptr;
+    EXPECT_FALSE(e.PortOpen());
+    EXPECT_LT(w.pump.calls, 10); // the wait ended at the loss
+    ASSERT_EQ(w.log.lines.size(), 2u);
+    EXPECT_EQ(w.log.lines[0], DeviceLostText("/dev/ttyFAKE"));
+    EXPECT_NE(w.log.lines[1].find("<No Display>"), std::string::npos);
+    Send({'E'});
+    EXPECT_EQ(LastLine(), "Erase Screen 0.000 [45] <No Display>");
+    EXPECT_EQ(w.log.lines.size(), 3u);
+}
+
+TEST(NumberFormat, GroupsThousandsWithThreeDecimals) {
+    PlainNumberFormat f;
+    EXPECT_EQ(f.Fixed(0.0, 3), "0.000");
+    EXPECT_EQ(f.Fixed(0.016, 3), "0.016");
+    EXPECT_EQ(f.Fixed(1234.5678, 3), "1,234.568");
+    EXPECT_EQ(f.Fixed(600.0, 3), "600.000");
+    EXPECT_EQ(f.Fixed(1234567.0, 1), "1,234,567.0");
+}
+
+} // namespace
+} // namespace q7
