@@ -1,0 +1,79 @@
+#include "platform/QtPrompts.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+namespace q7 {
+
+namespace {
+
+QString ToQ(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// "Q7 ROM Image (*.Q7Rom)", as the file dialogs take their filters.
+QString FilterText(const FileFilter& filter) {
+    if (filter.pattern.empty())
+        return {};
+    return ToQ(filter.description) + " (" + ToQ(filter.pattern) + ")";
+}
+
+QString Caption() {
+    return QApplication::applicationDisplayName();
+}
+
+} // namespace
+
+void QtPrompts::Message(std::string_view text) {
+    QMessageBox::information(m_parent, Caption(), ToQ(text));
+}
+
+bool QtPrompts::Question(std::string_view text) {
+    return QMessageBox::question(m_parent, Caption(), ToQ(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::optional<std::string> QtPrompts::OpenFile(std::string_view title, const FileFilter& filter,
+                                               const std::string& folder) {
+    const QString name = QFileDialog::getOpenFileName(
+        m_parent, ToQ(title), ToQ(folder), FilterText(filter), nullptr, QFileDialog::ReadOnly);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<std::string> QtPrompts::SaveFile(std::string_view title, const FileFilter& filter,
+                                               const std::string& folder, bool confirmOverwrite) {
+    QFileDialog::Options options;
+    if (!confirmOverwrite)
+        options |= QFileDialog::DontConfirmOverwrite;
+    const QString name = QFileDialog::getSaveFileName(m_parent, ToQ(title), ToQ(folder),
+                                                      FilterText(filter), nullptr, options);
+    if (name.isEmpty())
+        return std::nullopt;
+    return name.toStdString();
+}
+
+std::optional<PcColor> QtPrompts::ChooseColor(PcColor initial) {
+    const QColor chosen = QColorDialog::getColor(QColor(initial.r, initial.g, initial.b), m_parent);
+    if (!chosen.isValid())
+        return std::nullopt;
+    return PcColor{static_cast<std::uint8_t>(chosen.red()),
+                   static_cast<std::uint8_t>(chosen.green()),
+                   static_cast<std::uint8_t>(chosen.blue())};
+}
+
+void QtPrompts::SetBusy(bool busy) {
+    if (busy) {
+        if (m_busyDepth++ == 0)
+            QGuiApplication::setOverrideCursor(Qt::BusyCursor);
+    } else if (m_busyDepth > 0) {
+        if (--m_busyDepth == 0)
+            QGuiApplication::restoreOverrideCursor();
+    }
+}
+
+} // namespace q7

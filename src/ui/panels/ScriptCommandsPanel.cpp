@@ -1,0 +1,9 @@
+// Placeholder until the "Script Commands" panels arrive; the window adds its own groups of
+// this page by itself.
+#include "ui/panels/Panels.h"
+
+namespace q7::ui {
+
+void BuildScriptCommandsTab(QWidget*, PanelContext&) {}
+
+} // namespace q7::ui

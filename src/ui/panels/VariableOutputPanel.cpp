@@ -1,0 +1,9 @@
+// Placeholder until the "Variable Output" panels arrive; the window adds its own groups of
+// this page by itself.
+#include "ui/panels/Panels.h"
+
+namespace q7::ui {
+
+void BuildVariableOutputTab(QWidget*, PanelContext&) {}
+
+} // namespace q7::ui
