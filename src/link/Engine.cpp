@@ -80,6 +80,9 @@ void Engine::sendcmd(const CommandBytes& command, bool log, bool showOutcome, in
         m_svc.port.Discard();
 
     const OpcodeEntry entry = LookupOpcode(command);
+    // Decided before the action: an exit or a "Load" during the wait must not make the
+    // script's own command part of the recording.
+    const bool record = log && script.Recording();
     int code = RunPcAction(entry, command);
 
     CommandBytes sent = command;
@@ -112,7 +115,7 @@ void Engine::sendcmd(const CommandBytes& command, bool log, bool showOutcome, in
     }
     lastElapsed = elapsed;
 
-    if (log && script.Recording())
+    if (record)
         script.Record(sent);
 
     std::string hex = HexOfBytes(sent);

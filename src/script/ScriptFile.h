@@ -1,0 +1,45 @@
+#pragma once
+// Script object files: the recorded command bytes followed by the exit command 0x0C,
+// nothing else. Saving writes a temporary file beside the target and renames it into
+// place, so a failure never leaves half a script behind.
+
+#include "link/Bytes.h"
+#include "link/Services.h"
+#include "script/ScriptBuffer.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace q7 {
+
+inline constexpr std::string_view kScriptExtension = ".Q7ScrpObj";
+inline constexpr std::string_view kSaveScriptTitle = "Enter filename to save script object to";
+inline constexpr std::string_view kLoadScriptTitle = "Enter filename to load script object from";
+FileFilter ScriptFileFilter();
+
+// The folder the script dialogs start in: "Trellon" inside toolFolder, or inside
+// documentsFolder when the tool folder is not writable. Created when missing; empty
+// when neither can be made.
+std::string ScriptFolder(const std::string& toolFolder, const std::string& documentsFolder);
+
+// The chosen name with its extension replaced by (or extended with) ".Q7ScrpObj".
+std::string ScriptFileName(const std::string& chosen);
+
+// Writes bytes to path whole or not at all. Returns the error text, or nothing.
+std::optional<std::string> WriteFileWhole(const std::string& path, std::span<const Byte> bytes);
+// Reads a whole file; on failure returns nothing and sets errorText.
+std::optional<ByteString> ReadFileWhole(const std::string& path, std::string& errorText);
+
+// "Save Script": asks for a name, appends 0x0C to recorded and writes it. False when
+// cancelled or failed (the failure has been shown).
+bool SaveScript(ScriptBuffer& script, Prompts& prompts, const std::string& folder);
+// "Clear Script": empties recorded; the loaded script stays.
+void ClearScript(ScriptBuffer& script);
+// "Load": asks for a file and makes it the loaded script, ready to run from its start.
+// A file that cannot be read leaves everything as it was.
+bool LoadScript(ScriptBuffer& script, Prompts& prompts, const std::string& folder);
+// The part of "Load" after the dialog.
+bool LoadScriptFile(ScriptBuffer& script, Prompts& prompts, const std::string& path);
+
+} // namespace q7

@@ -1,0 +1,41 @@
+#pragma once
+// Runs a loaded script on the PC, one command at a time through sendcmd: device
+// commands go to the module, the script opcodes 0x07..0x0C are carried out by the
+// engine itself. All state lives in the engine's ScriptBuffer; "Pause" and "Load" reach
+// a run through the event processing inside sendcmd.
+
+#include "link/Engine.h"
+
+#include <string>
+
+namespace q7 {
+
+class ScriptRunner {
+  public:
+    ScriptRunner(Engine& engine, LogSink sink) : m_engine(engine), m_sink(std::move(sink)) {}
+
+    // Executes the command at nextPos. False when it cannot be measured (no length
+    // rule, or the script ends inside it): the message has then been shown and nothing
+    // was sent.
+    bool step_script();
+
+    // "Run": from nextPos until the end, an exit, a pause or a new "Load".
+    void Run();
+    // "Step": one command.
+    void Step();
+    // "Pause": a run stops before its next command.
+    void Pause();
+
+    // True while Run or Step is on the stack (a nested press is ignored).
+    bool Active() const { return m_active; }
+
+  private:
+    Engine& m_engine;
+    LogSink m_sink;
+    bool m_active = false;
+};
+
+// The message for a command the script ends inside of.
+std::string TruncatedCommandText(long address, Byte opcode);
+
+} // namespace q7

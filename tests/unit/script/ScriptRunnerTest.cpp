@@ -1,0 +1,277 @@
+#include "ScriptTempDir.h"
+
+#include "q7test/Fakes.h"
+#include "script/ScriptFile.h"
+#include "script/ScriptRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+namespace q7 {
+namespace {
+
+using q7test::FakeWorld;
+
+class Interpreter : public ::testing::Test {
+  protected:
+    FakeWorld w;
+    Engine& e = w.engine;
+    ScriptRunner runner{e, w.log.Sink()};
+
+    // What "Load" leaves behind, without a file.
+    void LoadBytes(const ByteString& bytes) {
+        e.script.loaded = bytes;
+        e.script.nextPos = 1;
+        e.script.SetCounter(0);
+        e.script.SetAddressLabel(0);
+        e.script.setscrpstat(ScriptStatus::Loaded);
+    }
+    void OpenPort() {
+        std::string text;
+        ASSERT_EQ(w.port.Open("/dev/ttyFAKE", text), 0);
+        e.link.deviceConnected = true;
+        w.AckEverything();
+        w.port.replyDelayMs = 5;
+    }
+    long LinesStartingWith(const std::string& prefix) const {
+        return std::count_if(w.log.lines.begin(), w.log.lines.end(),
+                             [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+};
+
+TEST_F(Interpreter, CounterLoopRunsTheBodyThreeTimes) {
+    LoadBytes({0x08, 0x03, 0x09, 0x0A, 0x00, 0x00, 0x00, 0x02, 0x0C});
+    runner.Run();
+    EXPECT_EQ(LinesStartingWith("Decrement counter"), 3);
+    EXPECT_EQ(LinesStartingWith("Exit MC Program"), 1);
+    EXPECT_EQ(e.script.display.counter, "Counter: 0");
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(e.script.display.address, "No Script Loaded");
+    EXPECT_EQ(e.script.display.indicator, Indicator::Red);
+}
+
+TEST_F(Interpreter, DelayWaitsWhenRunButNotWhenStepped) {
+    const ByteString script{0x07, 0x00, 0x64, 0x0C};
+    LoadBytes(script);
+    runner.Run();
+    EXPECT_EQ(w.clock.sleeps, std::vector<int>{100});
+    EXPECT_EQ(w.log.lines.at(0), "Delay 0.000 [07 00 64] <Simulated>");
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+
+    w.clock.sleeps.clear();
+    w.log.lines.clear();
+    LoadBytes(script);
+    runner.Step();
+    EXPECT_TRUE(w.clock.sleeps.empty());
+    EXPECT_EQ(w.log.lines.at(0), "Delay 0.000 [07 00 64] <Not executed>");
+}
+
+TEST_F(Interpreter, SteppingShowsTheNextAddressUntilTheExit) {
+    LoadBytes({0x07, 0x00, 0x64, 0x0C});
+    runner.Step();
+    EXPECT_EQ(e.script.display.address, "Address: 3");
+    EXPECT_EQ(e.script.status, ScriptStatus::Paused);
+    EXPECT_TRUE(e.script.display.stepEnabled);
+    // The display keeps the look "Load" gave it.
+    EXPECT_EQ(e.script.display.indicator, Indicator::Yellow);
+
+    runner.Step();
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(e.script.display.address, "No Script Loaded");
+    EXPECT_FALSE(e.script.display.stepEnabled);
+}
+
+TEST_F(Interpreter, StepOntoTheEndWithoutExitEndsTheScript) {
+    LoadBytes({'E'});
+    runner.Step();
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_FALSE(e.script.display.stepEnabled);
+    EXPECT_EQ(LinesStartingWith("Erase Screen"), 1);
+}
+
+TEST_F(Interpreter, EmptyScriptEndsAtOnce) {
+    LoadBytes({});
+    runner.Run();
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    LoadBytes({});
+    runner.Step();
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_TRUE(w.log.lines.empty());
+    EXPECT_TRUE(w.prompts.messages.empty());
+}
+
+TEST_F(Interpreter, PauseDuringAReplyWaitFinishesTheCommandThenRunResumes) {
+    OpenPort();
+    LoadBytes({'E', 'E', 'E', 0x0C});
+    bool paused = false;
+    w.pump.onPump = [&] {
+        if (!paused && w.port.writes.size() == 1) {
+            paused = true;
+            runner.Pause();
+        }
+    };
+    runner.Run();
+    EXPECT_EQ(w.port.writes.size(), 1u);
+    EXPECT_EQ(w.log.lines.at(0), "Erase Screen 0.005 [45] <Ack>");
+    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
+    EXPECT_EQ(e.script.nextPos, 2);
+    EXPECT_EQ(e.script.display.address, "Address: 1");
+
+    // Commands sent by hand while paused are recorded again.
+    e.sendcmd({'B', 0x00, 0x1F}, true, true, -1, w.log.Sink());
+    EXPECT_EQ(e.script.recorded, (ByteString{'B', 0x00, 0x1F}));
+
+    runner.Run();
+    EXPECT_EQ(w.port.writes.size(), 4u); // the B by hand, then E and E
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    // Nothing the script sent was recorded.
+    EXPECT_EQ(e.script.recorded, (ByteString{'B', 0x00, 0x1F}));
+}
+
+TEST_F(Interpreter, CommandsAreNotRecordedAfterAStep) {
+    LoadBytes({'E', 'E'});
+    runner.Step();
+    ASSERT_EQ(e.script.status, ScriptStatus::Paused);
+    e.sendcmd({'E'}, true, true, -1, w.log.Sink());
+    EXPECT_TRUE(e.script.recorded.empty());
+    // A run continues where the steps stopped.
+    runner.Run();
+    EXPECT_EQ(LinesStartingWith("Erase Screen"), 3);
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+}
+
+TEST_F(Interpreter, LoadDuringARunStopsIt) {
+    q7test::TempDir dir;
+    const std::string path = dir.File("next.Q7ScrpObj");
+    q7test::TempDir::Write(path, {0x09, 0x0C});
+    OpenPort();
+    LoadBytes({'E', 'E', 'E', 0x0C});
+    w.pump.onPump = [&] {
+        if (w.port.writes.size() == 1 && e.script.display.name.empty())
+            LoadScriptFile(e.script, w.prompts, path);
+    };
+    runner.Run();
+    EXPECT_EQ(w.port.writes.size(), 1u);
+    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
+    EXPECT_EQ(e.script.loaded, (ByteString{0x09, 0x0C}));
+    EXPECT_EQ(e.script.nextPos, 1);
+    EXPECT_EQ(e.script.display.address, "Address: 0");
+    EXPECT_EQ(e.script.display.name, "next");
+}
+
+TEST_F(Interpreter, CommandsWithoutARuleStopTheScript) {
+    const struct {
+        const char* label;
+        ByteString script;
+        std::string message;
+    } cases[] = {
+        {"video @M", {'E', '@', 'M', 0x00, 0x0C}, "Un handled command @M Script aborted"},
+        {"opcode with bit 7", {0xC5, 0x0C}, "Un handled command \xC3\x85 Script aborted"},
+        {"read CSV",
+         {0x13, 0x00, ',', 0x01, 0x01, 'a', 0x00},
+         "Un handled command \x13 Script aborted"},
+        {"write CSV", {0x14}, "Un handled command \x14 Script aborted"},
+        {"string variable",
+         {0x15, 0x03, 0x02, 0x07, 0x00},
+         "Un handled command \x15 Script aborted"},
+    };
+    for (const auto& c : cases) {
+        w.prompts.messages.clear();
+        LoadBytes(c.script);
+        runner.Run();
+        EXPECT_EQ(w.prompts.messages, std::vector<std::string>{c.message}) << c.label;
+        EXPECT_EQ(e.script.status, ScriptStatus::NoScript) << c.label;
+        EXPECT_EQ(LinesStartingWith("Exit"), 0) << c.label;
+    }
+    // Stepping onto one ends the script just the same.
+    w.prompts.messages.clear();
+    LoadBytes({0xC5});
+    runner.Step();
+    EXPECT_EQ(w.prompts.messages.size(), 1u);
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_FALSE(e.script.display.stepEnabled);
+}
+
+TEST_F(Interpreter, ACommandCutOffByTheEndIsNotSent) {
+    const struct {
+        const char* label;
+        ByteString script;
+        std::string message;
+    } cases[] = {
+        {"text without its 0x00",
+         {'E', 's', 0x00, 0x00, 0x00, 0xFF, 0xFF, 'a', 'b'},
+         "Incomplete command 73 at address 1: the script ends inside it. Script aborted"},
+        {"circle short of its colour",
+         {'C', 0x10, 0x10},
+         "Incomplete command 43 at address 0: the script ends inside it. Script aborted"},
+        {"image larger than the file",
+         {'I', 0x00, 0x00, 0xFF, 0xFF, 0x00},
+         "Incomplete command 49 at address 0: the script ends inside it. Script aborted"},
+        {"file write with a huge size",
+         {'@', 't', 0x00, 'f', 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+         "Incomplete command 40 at address 0: the script ends inside it. Script aborted"},
+    };
+    for (const auto& c : cases) {
+        w.prompts.messages.clear();
+        w.log.lines.clear();
+        LoadBytes(c.script);
+        runner.Run();
+        EXPECT_EQ(w.prompts.messages, std::vector<std::string>{c.message}) << c.label;
+        EXPECT_EQ(e.script.status, ScriptStatus::NoScript) << c.label;
+        EXPECT_EQ(static_cast<long>(w.log.lines.size()), LinesStartingWith("Erase")) << c.label;
+    }
+}
+
+TEST_F(Interpreter, GotoPastTheEndEndsTheRun) {
+    LoadBytes({0x0B, 0xFF, 0xFF, 0xFF, 0xFF, 'E'});
+    runner.Run();
+    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(LinesStartingWith("Erase"), 0);
+}
+
+TEST_F(Interpreter, ExitByHandLeavesTheStatusAlone) {
+    LoadBytes({'E'});
+    e.sendcmd({0x0C}, true, true, -1, w.log.Sink());
+    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
+}
+
+// Random byte strings, biased towards opcodes that have a rule so that scripts get past
+// their first command, run and stepped on both coordinate widths: the interpreter must
+// neither crash nor read outside the script. A pause after a few hundred event rounds
+// ends the endless loops that random gotos make.
+TEST_F(Interpreter, RandomScriptsNeverReadOutOfBounds) {
+    static constexpr Byte kCommon[] = {0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x11,
+                                       'A',  'b',  'C',  'E',  'g',  'I',  'n',  'S',  's',
+                                       '@',  'A',  't',  'a',  'm',  'c',  'W',  0x00};
+    std::mt19937 rng(20261222);
+    int pumps = 0;
+    w.pump.onPump = [&] {
+        if (++pumps % 400 == 0)
+            runner.Pause();
+    };
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t length = rng() % 48;
+        ByteString script(length);
+        for (Byte& b : script)
+            b = (rng() % 3 != 0) ? kCommon[rng() % std::size(kCommon)] : static_cast<Byte>(rng());
+        e.link.deviceClass = (round % 2) ? 1 : 0;
+        LoadBytes(script);
+        if (round % 3 == 0) {
+            for (int i = 0; i < 64 && e.script.status != ScriptStatus::NoScript; ++i)
+                runner.Step();
+        } else {
+            runner.Run();
+        }
+        const ScriptStatus s = e.script.status;
+        ASSERT_TRUE(s == ScriptStatus::NoScript || s == ScriptStatus::Loaded ||
+                    s == ScriptStatus::Paused)
+            << "round " << round << ": " << HexOfBytes(script);
+        w.log.lines.clear();
+        w.prompts.messages.clear();
+    }
+}
+
+} // namespace
+} // namespace q7
