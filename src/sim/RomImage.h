@@ -5,7 +5,10 @@
 #include "link/Bytes.h"
 
 #include <array>
+#include <cstddef>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace q7 {
@@ -15,8 +18,8 @@ struct RomFont {
     int firstChar = 0;
     int cellWidth = 0;
     int cellHeight = 0;
-    int bytesPerRow = 0;        // ceil(cellWidth / 8)
-    std::vector<Byte> glyphs;   // cellHeight x bytesPerRow per character, MSB = leftmost pixel
+    int bytesPerRow = 0;           // ceil(cellWidth / 8)
+    std::vector<Byte> glyphs;      // cellHeight x bytesPerRow per character, MSB = leftmost pixel
     std::array<int, 256> widths{}; // proportional width by character index
 };
 
@@ -33,5 +36,46 @@ struct RomImage {
     std::string yResText;
     int initialOrientation = 250;
 };
+
+// At most this many bytes of a file are used; exactly this many select the large layout.
+inline constexpr std::size_t kRomLargeSize = 15360;
+// Every field of the small layout lies in the first 6144 bytes.
+inline constexpr std::size_t kRomSmallSize = 6144;
+
+inline constexpr std::string_view kRomNotFound = "Q7Rom file not found, cannot simulate a device";
+
+// What a parse or a load produced. On refusal `image` is the default image and
+// `problem` says why the bytes are not a usable ROM (for the log; the user sees
+// kRomNotFound).
+struct RomParse {
+    bool ok = false;
+    RomImage image;
+    std::string problem;
+};
+
+// Parses the first bytes of a ROM file (callers pass at most kRomLargeSize bytes;
+// more are ignored). Refuses a small image shorter than kRomSmallSize, more than 16
+// fonts, and a font whose glyphs or width table lie outside the bytes. Never reads
+// past the span.
+RomParse ParseRomImage(std::span<const Byte> bytes);
+
+// The result of load_Rom, for the window: on failure it shows `message`
+// (kRomNotFound) and switches "Simulate commands on PC" off; on success it refills
+// its font selectors with `fontEntries` and selects the first.
+struct RomLoad {
+    bool loaded = false;
+    std::string message;
+    std::string problem;
+    std::vector<std::string> fontEntries;
+};
+
+// Reads up to kRomLargeSize bytes of the file at `path` into `rom`. Before anything
+// else the identification fields are cleared (not loaded, codes 0, device type 9,
+// texts empty); a file that cannot be opened or is not usable leaves them so and
+// keeps the previous fonts.
+RomLoad load_Rom(const std::string& path, RomImage& rom);
+
+// "0 - 5x7", one entry per font in font order.
+std::vector<std::string> FontSelectorEntries(const RomImage& rom);
 
 } // namespace q7

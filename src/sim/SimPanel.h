@@ -12,7 +12,7 @@
 namespace q7 {
 
 class SimPanel {
-public:
+  public:
     // Resizes the raster and fills it with black.
     void SetSize(int width, int height);
     int Width() const { return m_width; }
@@ -28,6 +28,12 @@ public:
         if (Inside(x, y))
             m_pixels[static_cast<std::size_t>(y) * m_width + x] = c;
     }
+    // The fast fill every box is built on: x1 <= x < x2, y1 <= y < y2, clipped to the
+    // raster; an empty or reversed range fills nothing.
+    void Fill(int x1, int y1, int x2, int y2, PcColor c);
+    void FillAll(PcColor c) { Fill(0, 0, m_width, m_height, c); }
+    // Replaces the raster (an orientation turn); `pixels` must hold width x height.
+    void Assign(int width, int height, std::vector<PcColor> pixels);
     const std::vector<PcColor>& Pixels() const { return m_pixels; }
     std::vector<PcColor>& MutablePixels() { return m_pixels; }
 
@@ -54,7 +60,7 @@ public:
             changed();
     }
 
-private:
+  private:
     int m_width = 0;
     int m_height = 0;
     std::vector<PcColor> m_pixels;
