@@ -1,0 +1,178 @@
+#include "connection/IdentifyDevice.h"
+
+#include "sim/Resolution.h"
+
+#include <cstdio>
+
+namespace q7 {
+
+namespace {
+
+std::string UpperHex(int value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value) & 0xFFu);
+    return buffer;
+}
+
+const char* TypeName(int type) {
+    switch (type) {
+    case 0:
+        return "Sorva-1";
+    case 1:
+        return "Sorva-2";
+    case 2:
+        return "Sorva-3";
+    case 3:
+        return "Sorva-4";
+    default:
+        return nullptr;
+    }
+}
+
+// The status line's lead-in; the blanks pad the names to one column.
+std::string TypePrefix(int type) {
+    switch (type) {
+    case 0:
+        return "Sorva-1   ";
+    case 1:
+        return "Sorva-2   ";
+    case 2:
+        return "Sorva-3   ";
+    case 3:
+        return "Sorva-4 ";
+    default:
+        return {};
+    }
+}
+
+std::string ResolutionText(const char* label, int pixels) {
+    return pixels == -1 ? std::string(label) + "? Unknown"
+                        : std::string(label) + std::to_string(pixels);
+}
+
+} // namespace
+
+void ApplyOrientation(LinkState& link) {
+    const bool portrait =
+        link.orientation == OrientationPortrait || link.orientation == OrientationPortraitR;
+    link.width = portrait ? link.horizontalResolution : link.verticalResolution;
+    link.height = portrait ? link.verticalResolution : link.horizontalResolution;
+}
+
+std::string IdentifyFromRom(LinkState& link, const RomImage& rom) {
+    link.horizontalResolution = ResolutionFromCode(rom.hResCode);
+    link.verticalResolution = ResolutionFromCode(rom.vResCode);
+    ApplyOrientation(link);
+    link.deviceType = rom.deviceType;
+    link.hardwareRevision = 0;
+    link.firmwareRevision = 17;
+    if (link.width > 255 || link.height > 255) {
+        link.deviceClass = 1;
+        return "Internal test(Vireon), no display";
+    }
+    link.deviceClass = 0;
+    return "Internal test(Tarnix), no display";
+}
+
+IdentifyResult IdentifyOnPort(Engine& engine, const LogSink& log,
+                              const std::function<void()>& loadRom) {
+    IdentifyResult result;
+    engine.sendcmd(CommandBytes{'V', 0x00}, true, true, -1, log);
+    const ByteString reply = engine.reply;
+    LinkState& link = engine.link;
+    if (reply.size() < kVersionReplySize) {
+        // A short reply cannot be decoded by position; the transaction line above
+        // already shows what came.
+        if (log)
+            log("Version failed");
+        engine.ClosePort();
+        return result;
+    }
+
+    link.deviceType = reply[0];
+    std::string line = TypePrefix(link.deviceType);
+    if (link.deviceType == 3)
+        link.deviceClass = 4;
+    link.hardwareRevision = reply[1];
+    link.firmwareRevision = reply[2];
+    line += "   Hardware Revision: " + UpperHex(link.hardwareRevision);
+    line += "   Firmware Revision: " + UpperHex(link.firmwareRevision);
+
+    result.identified = true;
+    if (link.deviceType == 0 || link.deviceType == 1) {
+        if (loadRom)
+            loadRom();
+        link.horizontalResolution = ResolutionFromCode(reply[3]);
+        link.verticalResolution = ResolutionFromCode(reply[4]);
+        ApplyOrientation(link);
+        line += link.horizontalResolution == -1 ? "   H res: ? Unknown"
+                                                : "   H res: " + std::to_string(link.width);
+        line += link.verticalResolution == -1 ? "   V res: ? Unknown"
+                                              : "   V res: " + std::to_string(link.height);
+        if (link.firmwareRevision >= 17 &&
+            (link.horizontalResolution > 255 || link.verticalResolution > 255)) {
+            link.deviceClass = 1;
+        } else if (link.width == 96) {
+            link.deviceClass = 0;
+            line += "  Dv-96-K1";
+        } else if (link.width == 128) {
+            link.deviceClass = 0;
+            line += "  Dv-128-K1";
+        } else if (link.width == 160) {
+            link.deviceClass = 0;
+            line += "  Dv-160-K1";
+        } else if (link.width == 240) {
+            link.deviceClass = 2;
+            line += "  Dv-320-K2";
+        } else {
+            if (log)
+                log("Unrecognised Device");
+            engine.ClosePort();
+            result.identified = false;
+        }
+    }
+    result.statusLine = line;
+    return result;
+}
+
+std::vector<std::string> VersionQueryLines(const ByteString& reply) {
+    std::vector<std::string> lines;
+    if (reply.empty()) {
+        lines.emplace_back("<No response>");
+        return lines;
+    }
+    if (reply.size() < kVersionReplySize) {
+        lines.push_back("Short version reply <" + HexOfBytes(reply) + ">");
+        return lines;
+    }
+    if (const char* name = TypeName(reply[0]))
+        lines.emplace_back(name);
+    lines.push_back("Hardware Revision: " + UpperHex(reply[1]));
+    lines.push_back("Firmware Revision: " + UpperHex(reply[2]));
+    lines.push_back(ResolutionText("H res: ", ResolutionFromCode(reply[3])));
+    lines.push_back(ResolutionText("V res: ", ResolutionFromCode(reply[4])));
+    return lines;
+}
+
+void QueryVersion(Engine& engine, const LogSink& log) {
+    engine.sendcmd(CommandBytes{'V', 0x01}, true, false, -1, log);
+    if (!log)
+        return;
+    for (const std::string& line : VersionQueryLines(engine.reply))
+        log(line);
+}
+
+bool LoadRomForLink(Engine& engine, RomImage& rom, const std::string& path,
+                    std::vector<std::string>& fontEntries) {
+    const RomLoad load = load_Rom(path, rom);
+    if (!load.loaded) {
+        engine.Svc().prompts.Message(load.message);
+        engine.settings.simulate = false;
+        return false;
+    }
+    engine.link.orientation = rom.initialOrientation;
+    fontEntries = load.fontEntries;
+    return true;
+}
+
+} // namespace q7

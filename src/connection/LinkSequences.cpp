@@ -1,0 +1,131 @@
+#include "connection/LinkSequences.h"
+
+#include "connection/IdentifyDevice.h"
+#include "connection/SpeedTable.h"
+#include "link/OpenComm.h"
+
+#include <cerrno>
+
+namespace q7 {
+
+std::string OpenErrorMessage(const std::string& portName, int error, const std::string& errorText) {
+    if (error == kErrorNoAutobaud)
+        return "Autobaud failed";
+    if (error == kErrorPortNotAvailable)
+        return "Comm port not available";
+    std::string text = "Open error on " + portName + " " + errorText;
+    if (error == EACCES)
+        text += " (you may need to join the group that owns the device, usually dialout)";
+    return text;
+}
+
+OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRequest& request,
+                    const std::function<bool()>& loadRom, const LogSink& log) {
+    Prompts& prompts = engine.Svc().prompts;
+    OpenResult result;
+    if (request.portEntry.empty()) {
+        prompts.Message(kNoPortSelected);
+        return result;
+    }
+    panel.ResetDrawingState();
+
+    if (request.portEntry == kNoDisplay) {
+        if (!loadRom || !loadRom() || !rom.isLoaded) {
+            prompts.Message(kInvalidRom);
+            return result;
+        }
+        engine.link.portName = request.portEntry;
+        engine.link.deviceConnected = false;
+        result.statusLine = IdentifyFromRom(engine.link, rom);
+        result.opened = true;
+        return result;
+    }
+
+    prompts.SetBusy(true);
+    const SpeedEntry speed = SpeedFromEntry(request.speedEntry);
+    const OpenCommResult comm = OpenComm(engine, request.portEntry, speed.baud);
+    if (!comm.ok) {
+        prompts.SetBusy(false);
+        prompts.Message(OpenErrorMessage(request.portEntry, comm.error, comm.errorText));
+        return result;
+    }
+    engine.link.portName = request.portEntry;
+    engine.link.deviceConnected = true;
+    const IdentifyResult id = IdentifyOnPort(engine, log, [&] {
+        if (loadRom)
+            loadRom();
+    });
+    prompts.SetBusy(false);
+    result.statusLine = id.statusLine;
+    result.opened = true; // the open layout even when identification closed the port
+    return result;
+}
+
+void CloseLink(Engine& engine, const std::string& portEntry, const LogSink& log) {
+    if (engine.link.deviceConnected) {
+        engine.ClosePort();
+        engine.Svc().clock.SleepMs(1000);
+    }
+    if (log)
+        log(portEntry + " Closed");
+}
+
+void ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& log) {
+    const SpeedEntry speed = SpeedFromEntry(speedEntry);
+    Services& svc = engine.Svc();
+    SerialPort& port = svc.port;
+    engine.reply.clear();
+    if (engine.PortOpen()) {
+        const Byte command[] = {'Q', static_cast<Byte>(speed.deviceIndex)};
+        port.Write(command);
+        svc.pump.ProcessEvents();
+        if (engine.PortOpen()) {
+            port.Flush();
+            svc.clock.SleepMs(10);
+            if (!port.ReadSettings())
+                svc.prompts.Message("Error from get");
+            if (!port.WriteSettings(speed.baud))
+                svc.prompts.Message("Error from Set");
+            port.SetDtr(true);
+            port.Discard();
+            svc.clock.SleepMs(50);
+            engine.reply = port.Read(500);
+        }
+    }
+    if (log)
+        log("Set Comm Speed " + speedEntry + " " + engine.Decoderesp(0));
+}
+
+void CheckResp(Engine& engine, const LogSink& log) {
+    engine.reply.clear();
+    while (engine.PortOpen()) {
+        const ByteString got = engine.Port().Read(1);
+        if (got.empty())
+            break;
+        engine.reply.insert(engine.reply.end(), got.begin(), got.end());
+    }
+    if (log)
+        log("Check combuff " + engine.Decoderesp(0));
+}
+
+void SetLineControl(Engine& engine, LineControl control) {
+    if (!engine.PortOpen())
+        return;
+    SerialPort& port = engine.Port();
+    switch (control) {
+    case LineControl::SetDtr:
+        port.SetDtr(true);
+        break;
+    case LineControl::ClearDtr:
+        port.SetDtr(false);
+        break;
+    case LineControl::SetRts:
+        port.SetRts(true);
+        break;
+    case LineControl::ClearRts:
+        port.SetRts(false);
+        break;
+    }
+}
+
+} // namespace q7

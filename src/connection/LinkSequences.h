@@ -1,0 +1,53 @@
+#pragma once
+// Open, Close, the speed change and the small port tools, over the engine and its
+// injected services. The window and the headless runner run exactly these.
+
+#include "link/Engine.h"
+#include "sim/RomImage.h"
+#include "sim/SimPanel.h"
+
+#include <functional>
+#include <string>
+
+namespace q7 {
+
+inline constexpr std::string_view kNoDisplay = "No Display";
+inline constexpr std::string_view kInvalidRom = "Please select a valid Q7Rom Image first";
+inline constexpr std::string_view kNoPortSelected =
+    "Please select a port, or 'No Display' for display simulation";
+
+struct OpenRequest {
+    std::string portEntry;  // a port name or path, or "No Display"
+    std::string speedEntry; // text of the "Speed:" list
+};
+
+struct OpenResult {
+    bool opened = false;    // false: the window stays in the closed layout
+    std::string statusLine; // the identified module, "" when identification failed
+};
+
+// The message shown when the port cannot be opened.
+std::string OpenErrorMessage(const std::string& portName, int error, const std::string& errorText);
+
+// Up to identification (the status query follows, QueryStatus.h). loadRom loads the
+// ROM of the settings and returns whether it is usable; it may change the
+// orientation. Every refusal has already been shown through the prompts.
+OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRequest& request,
+                    const std::function<bool()>& loadRom, const LogSink& log);
+
+// Closes the port of a connected device (and lets it settle 1000 ms), logs
+// "<entry> Closed".
+void CloseLink(Engine& engine, const std::string& portEntry, const LogSink& log);
+
+// "Q" and the speed index straight to the port, then the PC side at the new rate;
+// logs "Set Comm Speed <entry> <outcome>". With no port only the line is written.
+void ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& log);
+
+// Reads what is waiting, a byte at a time, and logs "Check combuff <outcome>".
+void CheckResp(Engine& engine, const LogSink& log);
+
+enum class LineControl { SetDtr, ClearDtr, SetRts, ClearRts };
+// Does nothing without an open port.
+void SetLineControl(Engine& engine, LineControl control);
+
+} // namespace q7

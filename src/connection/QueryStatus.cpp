@@ -1,0 +1,46 @@
+#include "connection/QueryStatus.h"
+
+namespace q7 {
+
+bool CardStatusApplies(const LinkState& link, bool portOpen) {
+    if (!link.deviceConnected || !portOpen)
+        return false;
+    const int fw = link.firmwareRevision;
+    return (link.deviceType == 3 && fw >= 33) || (link.deviceClass == 0 && fw >= 18) ||
+           (link.deviceClass == 1 && fw >= 17);
+}
+
+bool SleepPanelApplies(const LinkState& link) {
+    return link.deviceType != 3 && link.firmwareRevision >= 17 && link.deviceConnected &&
+           link.deviceClass == 1;
+}
+
+bool DoubleAckApplies(const LinkState& link) {
+    return SleepPanelApplies(link) || (link.deviceType == 3 && link.firmwareRevision >= 34);
+}
+
+StatusResult QueryStatus(Engine& engine, SimPanel& panel, bool extended,
+                         const DeviceCapabilities& previous, const LogSink& log) {
+    const LinkState& link = engine.link;
+    StatusResult result;
+    result.caps = DeriveCapabilities(link.deviceClass, link.firmwareRevision, extended, previous);
+
+    if (result.caps.display)
+        panel.SetSize(link.width, link.height); // an unknown side (-1) gives no raster
+
+    // After a failed identification the port is gone although a device was
+    // connected; the reply then still holds the version bytes, so "z" is not read.
+    if (CardStatusApplies(link, engine.PortOpen())) {
+        engine.sendcmd(CommandBytes{'z'}, true, true, -1, log);
+        result.cardStatusShown = true;
+        if (!engine.reply.empty()) {
+            result.cardStatusAnswered = true;
+            result.card = DecodeCardStatus(engine.reply[0]);
+        }
+    }
+    result.sleepPanelShown = SleepPanelApplies(link);
+    result.doubleAckShown = DoubleAckApplies(link);
+    return result;
+}
+
+} // namespace q7
