@@ -1,0 +1,296 @@
+#include "script/CommandLength.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace q7 {
+namespace {
+
+using Kind = CommandLengthResult::Kind;
+
+// A rule reads fields at fixed offsets; any field past the end leaves the length open.
+class Fields {
+  public:
+    explicit Fields(std::span<const Byte> bytes) : m_bytes(bytes) {}
+
+    std::optional<std::uint64_t> At(std::size_t offset) const {
+        if (offset >= m_bytes.size())
+            return std::nullopt;
+        return m_bytes[offset];
+    }
+    std::optional<std::uint64_t> Word(std::size_t offset) const {
+        if (offset + 1 >= m_bytes.size())
+            return std::nullopt;
+        return std::uint64_t{m_bytes[offset]} << 8 | m_bytes[offset + 1];
+    }
+    std::optional<std::uint64_t> Long(std::size_t offset) const {
+        if (offset + 3 >= m_bytes.size())
+            return std::nullopt;
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i)
+            value = value << 8 | m_bytes[offset + i];
+        return value;
+    }
+    // Bytes of the text at offset including its 0x00; open while the 0x00 has not come.
+    std::optional<std::uint64_t> Text(std::size_t offset) const {
+        for (std::size_t i = offset; i < m_bytes.size(); ++i) {
+            if (m_bytes[i] == 0x00)
+                return i - offset + 1;
+        }
+        return std::nullopt;
+    }
+
+  private:
+    std::span<const Byte> m_bytes;
+};
+
+// Latin-1 code point to UTF-8, so the message stays valid text whatever the byte.
+void AppendLatin1(std::string& to, Byte value) {
+    if (value < 0x80) {
+        to.push_back(static_cast<char>(value));
+        return;
+    }
+    to.push_back(static_cast<char>(0xC0 | (value >> 6)));
+    to.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+}
+
+CommandLengthResult Unhandled(std::string_view prefix, Byte value) {
+    CommandLengthResult result{Kind::Unhandled, 0, "Un handled command "};
+    result.message += prefix;
+    AppendLatin1(result.message, value);
+    result.message += " Script aborted";
+    return result;
+}
+
+CommandLengthResult Measured(std::optional<std::uint64_t> length, std::size_t available) {
+    if (!length)
+        return {Kind::NeedMore, 0, {}};
+    // Lengths built from 16- and 32-bit fields stay far below 2^64; on a narrow size_t a
+    // length that does not fit can never be complete anyway.
+    const std::size_t cut = *length > SIZE_MAX ? SIZE_MAX : static_cast<std::size_t>(*length);
+    if (*length > available)
+        return {Kind::NeedMore, cut, {}};
+    return {Kind::Ok, cut, {}};
+}
+
+// The optional's arithmetic: empty when any field is missing.
+std::optional<std::uint64_t> Plus(std::optional<std::uint64_t> a, std::uint64_t b) {
+    if (!a)
+        return std::nullopt;
+    return *a + b;
+}
+
+// The rules after "@", by sub-opcode. known is false for a sub-opcode without a rule; an
+// empty length with known true means a field that decides it has not arrived yet.
+std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, std::uint64_t w,
+                                            bool& known) {
+    known = true;
+    switch (sub) {
+    case 'A':
+        return 6;
+    case 'C':
+        return 4 * w + 5;
+    case 'D':
+        return 2;
+    case 'I':
+        return 4 * w + 6;
+    case 'O':
+        return 6;
+    case 'P':
+        return 6;
+    case 'R':
+        return 5;
+    case 'V':
+        return 2 * w + 6;
+    case 'W':
+        return 517;
+    case 'a':
+        return Plus(f.Text(3), 3);
+    case 'c':
+        return Plus(f.Text(2 + 4 * w), 4 * w + 2);
+    case 'd':
+    case 'e':
+    case 'p':
+        return Plus(f.Text(2), 2);
+    case 'i':
+    case 'r':
+        return 2;
+    case 'l':
+        return Plus(f.Text(3), 3);
+    case 'm':
+        return Plus(f.Text(2), 2 * w + 6);
+    case 't': {
+        // Header, the name with its 0x00, four size bytes, then that many data bytes.
+        const auto name = f.Text(3);
+        if (!name)
+            return std::nullopt;
+        const auto size = f.Long(3 + static_cast<std::size_t>(*name));
+        if (!size)
+            return std::nullopt;
+        return *name + 7 + *size;
+    }
+    case 'w':
+        return 3;
+    default:
+        known = false;
+        return std::nullopt;
+    }
+}
+
+// The rules by first byte, with the same convention as ExtendedLength.
+std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, int deviceClass,
+                                          std::uint64_t w, bool& known) {
+    known = true;
+    switch (op) {
+    case 0x07:
+        return 3;
+    case 0x08:
+        return 2;
+    case 0x09:
+    case 0x0C:
+    case 0x0F:
+    case 0x10:
+        return 1;
+    case 0x0A:
+    case 0x0B:
+        return 5;
+    case 0x0D:
+        return 4;
+    case 0x0E:
+        return 8;
+    case 0x11:
+    case 0x12:
+        return 6;
+    case '$':
+        return 4;
+    case 'A': {
+        if (deviceClass == 0)
+            return 10;
+        const auto kind = f.At(1);
+        if (!kind)
+            return std::nullopt;
+        switch (*kind) {
+        case 0:
+            return 11;
+        case 1:
+            return 35;
+        case 2:
+            return 131;
+        default:
+            known = false; // a character size without a layout
+            return std::nullopt;
+        }
+    }
+    case 'a':
+    case 'E':
+    case 'U':
+    case 'z':
+        return 1;
+    case 'B':
+        return 3;
+    case 'b':
+        return Plus(f.Text(2 * w + 9), 2 * w + 9);
+    case 'C':
+        return 3 * w + 3;
+    case 'c':
+        return 6 * w + 1;
+    case 'D':
+        return deviceClass != 0 ? 9 : 6;
+    case 'e':
+        return 11;
+    case 'F':
+    case 'i':
+    case 'J':
+    case 'O':
+    case 'o':
+    case 'p':
+    case 'Q':
+    case 'V':
+    case 'v':
+    case 'W':
+    case 'Z':
+        return 2;
+    case 'G':
+        return 6 * w + 3;
+    case 'g': {
+        const auto points = f.At(1);
+        if (!points)
+            return std::nullopt;
+        return *points * 2 * w + 4;
+    }
+    case 'I': {
+        if (deviceClass != 0) {
+            const auto width = f.Word(5);
+            const auto height = f.Word(7);
+            if (!width || !height)
+                return std::nullopt;
+            return *width * *height * 2 + 4 * w + 2;
+        }
+        const auto width = f.At(3);
+        const auto height = f.At(4);
+        if (!width || !height)
+            return std::nullopt;
+        return *width * *height * 2 + 4 * w + 2;
+    }
+    case 'j':
+        return 4;
+    case 'L':
+        return 4 * w + 3;
+    case 'N':
+    case 'u':
+        return 5;
+    case 'n': {
+        const auto notes = f.At(1);
+        if (!notes)
+            return std::nullopt;
+        return *notes * 4 + 2;
+    }
+    case 'P':
+        return 2 * w + 3;
+    case 'R':
+        return 2 * w + 1;
+    case 'r':
+        return 4 * w + 3;
+    case 'S':
+        return Plus(f.Text(2 * w + 6), 2 * w + 6);
+    case 's':
+        return Plus(f.Text(6), 6);
+    case 'T':
+        return 6;
+    case 't':
+        return 2 * w + 6;
+    case 'w':
+    case 'X':
+    case 'Y':
+    case 'y':
+        return 3;
+    default:
+        known = false;
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass) {
+    if (bytes.empty())
+        return {Kind::NeedMore, 0, {}};
+    const Fields fields(bytes);
+    const std::uint64_t w = deviceClass == 1 ? 2 : 1;
+    const Byte op = bytes[0];
+    bool known = false;
+    if (op == '@') {
+        if (bytes.size() < 2)
+            return {Kind::NeedMore, 0, {}};
+        const auto length = ExtendedLength(fields, bytes[1], w, known);
+        if (!known)
+            return Unhandled("@", bytes[1]);
+        return Measured(length, bytes.size());
+    }
+    const auto length = OpcodeLength(fields, op, deviceClass, w, known);
+    if (!known)
+        return Unhandled("", op);
+    return Measured(length, bytes.size());
+}
+
+} // namespace q7
