@@ -1,0 +1,183 @@
+#include "ModuleModel.h"
+
+#include "script/CommandLength.h"
+
+#include <algorithm>
+
+namespace q7emu {
+namespace {
+
+using Kind = q7::CommandLengthResult::Kind;
+
+std::uint32_t Sector24(std::span<const Byte> at) {
+    return std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
+}
+
+// A plausible version-2 CSD of a 1 GiB card (C_SIZE 2047: (2047 + 1) × 512 KiB),
+// ending in its CRC7 and the stop bit.
+constexpr std::array<Byte, 16> kCsd = {0x40, 0x0E, 0x00, 0x32, 0x5B, 0x59, 0x00, 0x00,
+                                       0x07, 0xFF, 0x7F, 0x80, 0x0A, 0x40, 0x00, 0x8B};
+
+} // namespace
+
+std::optional<unsigned> BaudOfSpeedIndex(Byte index) {
+    // Index 14 and 15 are sent for the nominal 128000 and 256000 too; the tool opens its
+    // side at 129032 and 282353 for them, and so does the module.
+    static constexpr unsigned kRates[16] = {110,   300,    600,    1200,  2400,  4800,
+                                            9600,  14400,  19200,  0,     38400, 56000,
+                                            57600, 115200, 129032, 282353};
+    if (index >= 16 || kRates[index] == 0)
+        return std::nullopt;
+    return kRates[index];
+}
+
+ModuleModel::ModuleModel(const ModuleProfile& profile, Faults faults)
+    : m_profile(profile), m_faults(faults), m_status(profile.status) {}
+
+std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
+    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+    std::vector<Framed> out;
+    while (m_start < m_pending.size()) {
+        const std::span<const Byte> rest(m_pending.data() + m_start, m_pending.size() - m_start);
+        const auto measured = q7::CommandLength(rest, DeviceClass());
+        if (measured.kind == Kind::Unhandled) {
+            // Resync on the next byte; an unknown sub-opcode goes with its "@".
+            out.push_back(Drop(rest[0] == '@' ? 2 : 1));
+            continue;
+        }
+        if (measured.kind == Kind::NeedMore) {
+            if (measured.length > kMaxCommandBytes)
+                out.push_back(Drop(1));
+            else
+                break;
+            continue;
+        }
+        Framed unit;
+        unit.command.assign(rest.begin(), rest.begin() + static_cast<long>(measured.length));
+        m_start += measured.length;
+        unit.trace = q7::HexOfBytes(unit.command);
+        unit.reply = Answer(unit.command, unit.newBaud);
+        if (m_hook)
+            m_hook(unit.command, unit.reply);
+        ApplyFaults(unit.reply);
+        if (unit.reply != ByteString{kAck})
+            unit.newBaud.reset(); // only an acknowledged change switches the speed
+        out.push_back(std::move(unit));
+    }
+    // Keep the buffer from growing with everything ever received.
+    if (m_start == m_pending.size()) {
+        m_pending.clear();
+        m_start = 0;
+    } else if (m_start > 4096 && m_start * 2 > m_pending.size()) {
+        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(m_start));
+        m_start = 0;
+    }
+    return out;
+}
+
+Framed ModuleModel::Drop(std::size_t count) {
+    count = std::min(count, m_pending.size() - m_start);
+    Framed unit;
+    unit.unknown = true;
+    unit.command.assign(m_pending.begin() + static_cast<long>(m_start),
+                        m_pending.begin() + static_cast<long>(m_start + count));
+    m_start += count;
+    unit.trace = q7::HexOfBytes(unit.command);
+    unit.reply = {kNak};
+    ApplyFaults(unit.reply);
+    return unit;
+}
+
+void ModuleModel::ApplyFaults(ByteString& reply) {
+    ++m_commands;
+    if (m_faults.silent || (m_faults.dropAfter >= 0 && m_commands > m_faults.dropAfter)) {
+        reply.clear();
+        return;
+    }
+    if (m_faults.nak) {
+        reply = {kNak};
+        return;
+    }
+    if (m_faults.garbage) {
+        for (auto& b : reply) {
+            do {
+                m_garbageSeed = m_garbageSeed * 1664525u + 1013904223u;
+                b = static_cast<Byte>(m_garbageSeed >> 24);
+            } while (b == kAck || b == kNak);
+        }
+    }
+}
+
+ByteString ModuleModel::Answer(std::span<const Byte> command, std::optional<unsigned>& newBaud) {
+    switch (command[0]) {
+    case 'U':
+        return {kAck};
+    case 'V':
+        return {m_profile.version.begin(), m_profile.version.end()};
+    case 'z':
+        return {m_status};
+    case 'R':
+        return {0x00, 0x00}; // black until a panel is drawn on
+    case 'o':
+        return ByteString(4, 0x00); // no touch
+    case 'X':
+        if (command[1] == 0x00)
+            return ByteString(512, 0xFF); // an erased flash page
+        return {kAck};
+    case 'Y':
+        if (command[1] == 0xFF)
+            return ByteString(4, 0x00);
+        return {kAck};
+    case 'Q':
+        newBaud = BaudOfSpeedIndex(command[1]);
+        if (!newBaud)
+            return {kNak};
+        return {kAck};
+    case '@':
+        return AnswerCard(command);
+    default:
+        return {kAck};
+    }
+}
+
+ByteString ModuleModel::AnswerCard(std::span<const Byte> command) {
+    switch (command[1]) {
+    case 'R': {
+        const Sector sector = ReadSector(Sector24(command.subspan(2)));
+        return {sector.begin(), sector.end()};
+    }
+    case 'W':
+        WriteSector(Sector24(command.subspan(2)), command.subspan(5, 512));
+        return {kAck};
+    case 'D':
+        return {kCsd.begin(), kCsd.end()};
+    case 'A':
+        m_byteAddress = std::uint32_t{command[2]} << 24 | std::uint32_t{command[3]} << 16 |
+                        std::uint32_t{command[4]} << 8 | command[5];
+        return {kAck};
+    case 'r':
+        return {ReadSector(m_byteAddress / 512)[m_byteAddress % 512]};
+    case 'w': {
+        Sector sector = ReadSector(m_byteAddress / 512);
+        sector[m_byteAddress % 512] = command[2];
+        WriteSector(m_byteAddress / 512, sector);
+        return {kAck};
+    }
+    default:
+        return {kAck};
+    }
+}
+
+ModuleModel::Sector ModuleModel::ReadSector(std::uint32_t sector) const {
+    const auto found = m_card.find(sector);
+    if (found == m_card.end())
+        return Sector{};
+    return found->second;
+}
+
+void ModuleModel::WriteSector(std::uint32_t sector, std::span<const Byte> data) {
+    Sector& stored = m_card[sector];
+    std::copy_n(data.begin(), std::min(data.size(), stored.size()), stored.begin());
+}
+
+} // namespace q7emu

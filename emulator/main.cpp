@@ -1,0 +1,299 @@
+// q7trellon-emu: a display module on a pseudo-terminal.
+
+#include "EmulatorOptions.h"
+#include "LineSpeed.h"
+#include "ModuleModel.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
+#include <poll.h>
+#include <string>
+#include <sys/stat.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using q7::Byte;
+using q7::ByteString;
+using q7emu::EmulatorOptions;
+using q7emu::ModuleModel;
+
+volatile std::sig_atomic_t g_stop = 0;
+volatile std::sig_atomic_t g_dumpScreen = 0;
+
+void OnStop(int) {
+    g_stop = 1;
+}
+void OnScreen(int) {
+    g_dumpScreen = 1;
+}
+
+long long NowMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Fail(const std::string& what) {
+    std::fprintf(stderr, "q7trellon-emu: %s\n", what.c_str());
+}
+
+std::string SystemError(const std::string& what) {
+    return what + ": " + std::strerror(errno);
+}
+
+// The master side, and one slave descriptor of our own: while it stays open the tool may
+// close and reopen the port without hanging the terminal up.
+struct Pty {
+    int master = -1;
+    int slave = -1;
+    std::string path;
+
+    ~Pty() {
+        if (slave >= 0)
+            close(slave);
+        if (master >= 0)
+            close(master);
+    }
+
+    bool Open(std::string& error) {
+        master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) {
+            error = SystemError("cannot open a pseudo-terminal");
+            return false;
+        }
+        char name[256] = {};
+        if (ptsname_r(master, name, sizeof name) != 0) {
+            error = SystemError("cannot name the pseudo-terminal");
+            return false;
+        }
+        path = name;
+        slave = open(name, O_RDWR | O_NOCTTY);
+        if (slave < 0) {
+            error = SystemError("cannot open " + path);
+            return false;
+        }
+        // Raw 8N1 at 9600 before anyone else opens it, so nothing is echoed or translated.
+        termios settings{};
+        if (tcgetattr(slave, &settings) == 0) {
+            cfmakeraw(&settings);
+            settings.c_cflag |= CLOCAL | CREAD;
+            cfsetspeed(&settings, B9600);
+            tcsetattr(slave, TCSANOW, &settings);
+        }
+        const int flags = fcntl(master, F_GETFL);
+        fcntl(master, F_SETFL, flags | O_NONBLOCK);
+        return true;
+    }
+};
+
+// --link: a symlink that is replaced when stale and removed at exit, never a real file.
+class Link {
+  public:
+    bool Make(const std::string& linkPath, const std::string& target, std::string& error) {
+        struct stat st {};
+        if (lstat(linkPath.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode)) {
+                error = linkPath + " exists and is not a symlink; not replacing it";
+                return false;
+            }
+            unlink(linkPath.c_str());
+        }
+        if (symlink(target.c_str(), linkPath.c_str()) != 0) {
+            error = SystemError("cannot make the symlink " + linkPath);
+            return false;
+        }
+        m_path = linkPath;
+        m_target = target;
+        return true;
+    }
+    ~Link() {
+        if (m_path.empty())
+            return;
+        // Only our own link: another emulator may have taken the name meanwhile.
+        char target[4096] = {};
+        const ssize_t n = readlink(m_path.c_str(), target, sizeof target - 1);
+        if (n >= 0 && m_target == std::string(target, static_cast<std::size_t>(n)))
+            unlink(m_path.c_str());
+    }
+
+  private:
+    std::string m_path;
+    std::string m_target;
+};
+
+class Trace {
+  public:
+    bool Open(const std::string& path, std::string& error) {
+        if (path.empty())
+            return true;
+        m_file = std::fopen(path.c_str(), "w");
+        if (!m_file) {
+            error = SystemError("cannot write the trace " + path);
+            return false;
+        }
+        return true;
+    }
+    ~Trace() {
+        if (m_file)
+            std::fclose(m_file);
+    }
+    void Line(const std::string& text) {
+        if (!m_file)
+            return;
+        std::fputs(text.c_str(), m_file);
+        std::fputc('\n', m_file);
+        std::fflush(m_file);
+    }
+
+  private:
+    std::FILE* m_file = nullptr;
+};
+
+struct Outgoing {
+    long long dueMs = 0;
+    ByteString bytes;
+    std::size_t sent = 0;
+    std::optional<unsigned> newBaud;
+};
+
+int Run(const EmulatorOptions& options) {
+    std::string error;
+    Trace trace;
+    if (!trace.Open(options.tracePath, error)) {
+        Fail(error);
+        return 1;
+    }
+    Pty pty;
+    if (!pty.Open(error)) {
+        Fail(error);
+        return 1;
+    }
+    Link link;
+    if (!options.linkPath.empty() && !link.Make(options.linkPath, pty.path, error)) {
+        Fail(error);
+        return 1;
+    }
+
+    ModuleModel model(*options.profile, options.faults);
+    if (options.status)
+        model.SetStatus(*options.status);
+
+    // The signals are only let through while waiting, so none is lost between a check
+    // of the flags and the wait.
+    sigset_t blocked, waiting;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    sigaddset(&blocked, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &blocked, &waiting);
+    sigdelset(&waiting, SIGINT);
+    sigdelset(&waiting, SIGTERM);
+    sigdelset(&waiting, SIGUSR1);
+    struct sigaction stop {};
+    stop.sa_handler = OnStop;
+    sigaction(SIGINT, &stop, nullptr);
+    sigaction(SIGTERM, &stop, nullptr);
+    struct sigaction screen {};
+    screen.sa_handler = OnScreen;
+    sigaction(SIGUSR1, &screen, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    std::printf("%s\n", pty.path.c_str());
+    std::fflush(stdout);
+
+    std::deque<Outgoing> out;
+    std::vector<Byte> buffer(65536);
+    bool hungUp = false;
+    while (!g_stop) {
+        if (g_dumpScreen) {
+            g_dumpScreen = 0;
+        }
+        const long long now = NowMs();
+        bool wantWrite = false;
+        int timeoutMs = -1;
+        if (!out.empty()) {
+            if (out.front().dueMs <= now)
+                wantWrite = true;
+            else
+                timeoutMs = static_cast<int>(out.front().dueMs - now);
+        }
+        if (hungUp && (timeoutMs < 0 || timeoutMs > 50))
+            timeoutMs = 50; // nobody on the slave side: look again shortly, without spinning
+        pollfd fd{pty.master, static_cast<short>((hungUp ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0)),
+                  0};
+        timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
+        const int ready = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &wait, &waiting);
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            Fail(SystemError("waiting on the pseudo-terminal"));
+            return 1;
+        }
+        hungUp = false;
+        if (fd.revents & POLLIN) {
+            const ssize_t n = read(pty.master, buffer.data(), buffer.size());
+            if (n > 0) {
+                for (auto& unit : model.Receive(
+                         std::span<const Byte>(buffer.data(), static_cast<std::size_t>(n)))) {
+                    trace.Line(unit.trace);
+                    if (unit.reply.empty())
+                        continue;
+                    out.push_back(Outgoing{NowMs() + options.replyDelayMs, std::move(unit.reply), 0,
+                                           unit.newBaud});
+                }
+            } else if (n < 0 && errno == EIO) {
+                hungUp = true;
+            }
+        } else if (fd.revents & (POLLHUP | POLLERR)) {
+            hungUp = true;
+        }
+        while (!out.empty() && out.front().dueMs <= NowMs()) {
+            Outgoing& next = out.front();
+            const ssize_t n =
+                write(pty.master, next.bytes.data() + next.sent, next.bytes.size() - next.sent);
+            if (n < 0) {
+                if (errno != EAGAIN && errno != EINTR)
+                    Fail(SystemError("writing a reply"));
+                break;
+            }
+            next.sent += static_cast<std::size_t>(n);
+            if (next.sent < next.bytes.size())
+                break;
+            if (next.newBaud) {
+                // The acknowledgement went out at the old speed; a pseudo-terminal ignores
+                // the rate, so the trace says what a real line would have done.
+                tcdrain(pty.master);
+                if (!q7emu::SetLineSpeed(pty.master, *next.newBaud))
+                    Fail(SystemError("cannot set the speed " + std::to_string(*next.newBaud)));
+                trace.Line("speed " + std::to_string(*next.newBaud));
+            }
+            out.pop_front();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto parsed = q7emu::ParseOptions(args);
+    if (!parsed.options) {
+        Fail(parsed.error);
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::fputs(q7emu::UsageText().c_str(), stdout);
+        return 0;
+    }
+    return Run(*parsed.options);
+}
