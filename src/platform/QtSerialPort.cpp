@@ -1,0 +1,522 @@
+#include "platform/QtSerialPort.h"
+
+#include <QMetaObject>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <thread>
+
+#if defined(Q_OS_UNIX)
+#include <grp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+#endif
+#if defined(Q_OS_LINUX)
+#include <linux/serial.h>
+#endif
+
+namespace q7 {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A run of failed reads with no byte in between means the far end is gone even when
+// the descriptor shows no hang-up (a read that returns 0 leaves a stale errno behind).
+constexpr int kReadErrorsForLoss = 20;
+// Normal mode: 300 ms of silence between two bytes ends a read.
+constexpr milliseconds kInterByteTimeout{300};
+
+std::string SystemText(int error) {
+    return std::strerror(error);
+}
+
+#if defined(Q_OS_UNIX)
+// What poll() says about the descriptor, waiting at most until `deadline`.
+struct PollResult {
+    bool readable = false;
+    bool writable = false;
+    bool gone = false; // hung up, in error or no longer a descriptor
+};
+
+PollResult PollUntil(int fd, short events, Steady::time_point deadline) {
+    PollResult result;
+    if (fd < 0) {
+        result.gone = true;
+        return result;
+    }
+    const auto left = std::max(Steady::duration::zero(), deadline - Steady::now());
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(ns / 1000000000);
+    ts.tv_nsec = static_cast<long>(ns % 1000000000);
+    pollfd pfd{};
+    pfd.fd = fd;
+    pfd.events = events;
+    const int n = ::ppoll(&pfd, 1, &ts, nullptr);
+    if (n <= 0)
+        return result; // time-out, or a signal: the caller's loop decides
+    result.readable = (pfd.revents & POLLIN) != 0;
+    result.writable = (pfd.revents & POLLOUT) != 0;
+    result.gone = (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+    return result;
+}
+#endif
+
+} // namespace
+
+std::string SerialLocation(const std::string& name) {
+    if (!name.empty() && name.front() == '/')
+        return name;
+    return "/dev/" + name;
+}
+
+std::string OpenErrorText(int error, const std::string& location) {
+    std::string text = SystemText(error);
+#if defined(Q_OS_UNIX)
+    if (error == EACCES || error == EPERM) {
+        std::string owner = "dialout";
+        struct stat st {};
+        if (::stat(location.c_str(), &st) == 0) {
+            if (const struct group* g = ::getgrgid(st.st_gid);
+                g != nullptr && g->gr_name != nullptr)
+                owner = g->gr_name;
+        }
+        text += " (you may need to join the group \"" + owner + "\" that owns " + location +
+                ", then log in again)";
+    }
+#else
+    (void)location;
+#endif
+    return text;
+}
+
+QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
+    connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::OnError);
+}
+
+QtSerialPort::~QtSerialPort() {
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+int QtSerialPort::Descriptor() const {
+#if defined(Q_OS_UNIX)
+    return m_port.isOpen() ? static_cast<int>(m_port.handle()) : -1;
+#else
+    return -1;
+#endif
+}
+
+int QtSerialPort::Open(const std::string& name, std::string& errorText) {
+    if (m_open)
+        Close();
+    const std::string location = SerialLocation(name);
+
+#if defined(Q_OS_UNIX)
+    // Ask the system first, so a missing device or a denied access comes back with
+    // its own error number rather than a toolkit category.
+    struct stat st {};
+    if (::stat(location.c_str(), &st) != 0) {
+        const int error = errno;
+        errorText = OpenErrorText(error, location);
+        return error;
+    }
+    if (::access(location.c_str(), R_OK | W_OK) != 0) {
+        const int error = errno;
+        errorText = OpenErrorText(error, location);
+        return error;
+    }
+#endif
+
+    m_port.setPortName(QString::fromStdString(location));
+    errno = 0;
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const int systemError = errno;
+        const QString qtText = m_port.errorString();
+        int error = 0;
+        if (systemError != 0 && qtText == QString::fromLocal8Bit(std::strerror(systemError))) {
+            error = systemError;
+        } else {
+            switch (m_port.error()) {
+            case QSerialPort::DeviceNotFoundError:
+                error = ENOENT;
+                break;
+            case QSerialPort::PermissionError:
+                // Access was granted above, so this is the lock of another user.
+                error = EBUSY;
+                break;
+            default:
+                error = systemError != 0 ? systemError : EIO;
+                break;
+            }
+        }
+        m_port.clearError();
+        errorText = OpenErrorText(error, location);
+        return error;
+    }
+
+    m_open = true;
+    m_lost = false;
+    m_lossReported = false;
+    m_readErrors = 0;
+    m_mode = ReadMode::Normal;
+    m_baud = static_cast<int>(m_port.baudRate());
+    m_location = location;
+    ResetLineErrorBaseline();
+    m_port.clearError();
+    return 0;
+}
+
+void QtSerialPort::Close() {
+    ReleaseDevice();
+    m_open = false;
+    m_lost = false;
+    m_lossReported = false;
+    m_readErrors = 0;
+    m_baud = 0;
+    m_mode = ReadMode::Normal;
+}
+
+void QtSerialPort::ReleaseDevice() {
+    if (m_port.isOpen())
+        m_port.close();
+    m_port.clearError();
+}
+
+bool QtSerialPort::Usable() const {
+    return m_open && !m_lost && m_port.isOpen();
+}
+
+bool QtSerialPort::ReadSettings() {
+    if (!Usable())
+        return false;
+#if defined(Q_OS_UNIX)
+    termios tio{};
+    return ::tcgetattr(Descriptor(), &tio) == 0;
+#else
+    return true;
+#endif
+}
+
+bool QtSerialPort::WriteSettings(int baud) {
+    if (!Usable() || baud <= 0)
+        return false;
+    const bool ok = m_port.setBaudRate(baud) && m_port.setDataBits(QSerialPort::Data8) &&
+                    m_port.setParity(QSerialPort::NoParity) &&
+                    m_port.setStopBits(QSerialPort::OneStop) &&
+                    m_port.setFlowControl(QSerialPort::NoFlowControl);
+#if defined(Q_OS_UNIX)
+    if (ok) {
+        // Binary and transparent: no software flow control, no parity marking, no
+        // stripping or mapping of bytes.
+        termios tio{};
+        const int fd = Descriptor();
+        if (::tcgetattr(fd, &tio) == 0) {
+            tio.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY | INPCK | PARMRK | ISTRIP |
+                                                  IGNCR | ICRNL | INLCR | BRKINT);
+            tio.c_cflag |= CLOCAL | CREAD;
+            tio.c_cflag &= ~static_cast<tcflag_t>(CRTSCTS);
+            ::tcsetattr(fd, TCSANOW, &tio);
+        }
+    }
+#endif
+    // Modem lines are held on; a pseudo-terminal has none, which is not an error.
+    SetDtr(true);
+    SetRts(true);
+    m_port.clearError();
+    if (ok)
+        m_baud = baud;
+    return ok;
+}
+
+void QtSerialPort::TakeBuffered(ByteString& out, std::size_t maxCount) {
+    if (out.size() >= maxCount || !m_port.isOpen())
+        return;
+    const qint64 available = m_port.bytesAvailable();
+    if (available <= 0)
+        return;
+    const std::size_t want = std::min(maxCount - out.size(), static_cast<std::size_t>(available));
+    const std::size_t at = out.size();
+    out.resize(at + want);
+    const qint64 got =
+        m_port.read(reinterpret_cast<char*>(out.data() + at), static_cast<qint64>(want));
+    out.resize(at + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+    if (got > 0)
+        m_readErrors = 0;
+}
+
+bool QtSerialPort::WaitForInput(SteadyTime deadline) {
+    if (!Usable())
+        return false;
+    if (m_port.bytesAvailable() > 0)
+        return true;
+#if defined(Q_OS_UNIX)
+    const PollResult state = PollUntil(Descriptor(), POLLIN, deadline);
+    if (state.readable) {
+        // Moves what the system holds into the port's buffer without waiting.
+        m_port.waitForReadyRead(0);
+    }
+    if (state.gone || m_lost) {
+        MarkLost();
+        ReleaseDevice();
+    }
+    return m_port.isOpen() && m_port.bytesAvailable() > 0;
+#else
+    const auto left = std::chrono::duration_cast<milliseconds>(deadline - Steady::now()).count();
+    m_port.waitForReadyRead(static_cast<int>(std::max<long long>(left, 0)));
+    return m_port.bytesAvailable() > 0;
+#endif
+}
+
+ByteString QtSerialPort::ReadNormal(std::size_t count) {
+    ByteString out;
+    const auto start = Steady::now();
+    const auto total = start + milliseconds(static_cast<long long>(count) + 1);
+    std::optional<SteadyTime> lastByte;
+    TakeBuffered(out, count);
+    if (!out.empty())
+        lastByte = start;
+    while (out.size() < count && Usable()) {
+        auto limit = total;
+        if (lastByte)
+            limit = std::min(limit, *lastByte + kInterByteTimeout);
+        const auto before = out.size();
+        WaitForInput(limit);
+        TakeBuffered(out, count);
+        const auto now = Steady::now();
+        if (out.size() > before)
+            lastByte = now;
+        else if (now >= limit)
+            break;
+    }
+    return out;
+}
+
+ByteString QtSerialPort::ReadQuick(std::size_t count) {
+    ByteString out;
+    // What the system already holds counts as received: pull it in without waiting.
+    WaitForInput(Steady::now());
+    TakeBuffered(out, count);
+    if (out.empty() && Usable()) {
+        WaitForInput(Steady::now() + milliseconds(1));
+        TakeBuffered(out, count);
+    }
+    return out;
+}
+
+ByteString QtSerialPort::Read(int maxCount) {
+    if (!Usable() || maxCount <= 0)
+        return {};
+    const auto count = static_cast<std::size_t>(maxCount);
+    return m_mode == ReadMode::Quick ? ReadQuick(count) : ReadNormal(count);
+}
+
+int QtSerialPort::Write(std::span<const Byte> bytes) {
+    if (!Usable() || bytes.empty())
+        return 0;
+    const qint64 queued = m_port.write(reinterpret_cast<const char*>(bytes.data()),
+                                       static_cast<qint64>(bytes.size()));
+    if (queued < 0) {
+        ProbeLoss();
+        return 0;
+    }
+    // Hand everything over to the system before returning, as a blocking write would.
+    // The deadline allows the bytes' own transmission time plus a second.
+    const int baud = std::max(m_baud, 1);
+    const auto deadline = Steady::now() + milliseconds(1000) +
+                          milliseconds(static_cast<long long>(bytes.size()) * 10000 / baud);
+    while (Usable() && m_port.bytesToWrite() > 0 && Steady::now() < deadline) {
+#if defined(Q_OS_UNIX)
+        const PollResult state = PollUntil(Descriptor(), POLLOUT, deadline);
+        if (state.gone) {
+            MarkLost();
+            ReleaseDevice();
+            break;
+        }
+        if (state.writable)
+            m_port.flush();
+#else
+        m_port.waitForBytesWritten(10);
+#endif
+    }
+    const qint64 left = m_port.isOpen() ? m_port.bytesToWrite() : queued;
+    return static_cast<int>(std::max<qint64>(queued - left, 0));
+}
+
+void QtSerialPort::Discard() {
+    if (!Usable())
+        return;
+    m_port.clear(QSerialPort::AllDirections);
+    m_port.clearError();
+}
+
+void QtSerialPort::Flush() {
+    if (!Usable())
+        return;
+    const int baud = std::max(m_baud, 1);
+    const auto deadline =
+        Steady::now() + milliseconds(1000) +
+        milliseconds(static_cast<long long>(m_port.bytesToWrite()) * 10000 / baud);
+    while (Usable() && m_port.bytesToWrite() > 0 && Steady::now() < deadline) {
+#if defined(Q_OS_UNIX)
+        const PollResult state = PollUntil(Descriptor(), POLLOUT, deadline);
+        if (state.gone) {
+            MarkLost();
+            ReleaseDevice();
+            return;
+        }
+        if (state.writable)
+            m_port.flush();
+#else
+        m_port.waitForBytesWritten(10);
+#endif
+    }
+#if defined(Q_OS_UNIX)
+    // Then wait, bounded, until the driver has sent its queue on the wire.
+    for (;;) {
+        if (!Usable())
+            return;
+        int queued = 0;
+        if (::ioctl(Descriptor(), TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return;
+        const auto now = Steady::now();
+        const auto drainDeadline =
+            now + milliseconds(1000) + milliseconds(static_cast<long long>(queued) * 10000 / baud);
+        if (now >= drainDeadline)
+            return;
+        const long long waitMs = std::clamp<long long>(queued * 10000LL / baud, 1, 50);
+        std::this_thread::sleep_for(milliseconds(waitMs));
+        if (Steady::now() >= drainDeadline)
+            return;
+    }
+#endif
+}
+
+void QtSerialPort::SetDtr(bool on) {
+    if (!Usable())
+        return;
+    m_port.setDataTerminalReady(on);
+    m_port.clearError();
+}
+
+void QtSerialPort::SetRts(bool on) {
+    if (!Usable())
+        return;
+    m_port.setRequestToSend(on);
+    m_port.clearError();
+}
+
+void QtSerialPort::ResetLineErrorBaseline() {
+    m_errorBaseline = {};
+#if defined(Q_OS_LINUX)
+    serial_icounter_struct counts{};
+    if (::ioctl(Descriptor(), TIOCGICOUNT, &counts) == 0) {
+        m_errorBaseline.frame = counts.frame;
+        m_errorBaseline.overrun = counts.overrun;
+        m_errorBaseline.parity = counts.parity;
+        m_errorBaseline.brk = counts.brk;
+        m_errorBaseline.bufOverrun = counts.buf_overrun;
+    }
+#endif
+}
+
+unsigned QtSerialPort::ReadAndClearLineErrors() {
+    if (!Usable())
+        return 0;
+    unsigned errors = 0;
+#if defined(Q_OS_LINUX)
+    // The driver keeps running counts; an error is a count that grew since last time.
+    // Devices without counters (a pseudo-terminal) report none.
+    serial_icounter_struct counts{};
+    if (::ioctl(Descriptor(), TIOCGICOUNT, &counts) == 0) {
+        if (counts.buf_overrun != m_errorBaseline.bufOverrun)
+            errors |= LineErrorRxOverflow;
+        if (counts.overrun != m_errorBaseline.overrun)
+            errors |= LineErrorOverrun;
+        if (counts.parity != m_errorBaseline.parity)
+            errors |= LineErrorParity;
+        if (counts.frame != m_errorBaseline.frame)
+            errors |= LineErrorFraming;
+        if (counts.brk != m_errorBaseline.brk)
+            errors |= LineErrorBreak;
+        m_errorBaseline.frame = counts.frame;
+        m_errorBaseline.overrun = counts.overrun;
+        m_errorBaseline.parity = counts.parity;
+        m_errorBaseline.brk = counts.brk;
+        m_errorBaseline.bufOverrun = counts.buf_overrun;
+    }
+#endif
+    return errors;
+}
+
+void QtSerialPort::ProbeLoss() {
+    if (!Usable())
+        return;
+#if defined(Q_OS_UNIX)
+    if (PollUntil(Descriptor(), POLLIN, Steady::now()).gone) {
+        MarkLost();
+        ReleaseDevice();
+    }
+#endif
+}
+
+void QtSerialPort::MarkLost() {
+    if (!m_open || m_lost)
+        return;
+    m_lost = true;
+    if (m_lossNotifier) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_open && m_lost && !m_lossReported && m_lossNotifier)
+                    m_lossNotifier();
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+bool QtSerialPort::TakeDeviceLost() {
+    if (!m_open)
+        return false;
+    if (!m_lost)
+        ProbeLoss();
+    if (!m_lost || m_lossReported)
+        return false;
+    m_lossReported = true;
+    ReleaseDevice();
+    return true;
+}
+
+void QtSerialPort::OnError(QSerialPort::SerialPortError error) {
+    if (!m_open || m_lost)
+        return;
+    if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError) {
+        ++m_readErrors;
+        bool gone = m_readErrors >= kReadErrorsForLoss;
+#if defined(Q_OS_UNIX)
+        if (!gone)
+            gone = PollUntil(Descriptor(), POLLIN, Steady::now()).gone;
+#endif
+        if (gone) {
+            MarkLost();
+            // Not closed here: this runs inside the port's own notification. The
+            // device is let go after it returns.
+            QMetaObject::invokeMethod(
+                this,
+                [this] {
+                    if (m_lost)
+                        ReleaseDevice();
+                },
+                Qt::QueuedConnection);
+        }
+    }
+}
+
+} // namespace q7

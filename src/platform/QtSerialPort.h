@@ -1,0 +1,101 @@
+#pragma once
+// The serial port on QSerialPort: exclusive open, any integer speed, 8N1 without flow
+// control, the two read modes with their time-outs, and detection of a device that
+// vanishes under the open port.
+
+#include "link/Services.h"
+
+#include <QObject>
+#include <QSerialPort>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace q7 {
+
+class QtSerialPort : public QObject, public SerialPort {
+    Q_OBJECT
+  public:
+    explicit QtSerialPort(QObject* parent = nullptr);
+    ~QtSerialPort() override;
+
+    int Open(const std::string& name, std::string& errorText) override;
+    bool IsOpen() const override { return m_open; }
+    void Close() override;
+
+    bool ReadSettings() override;
+    bool WriteSettings(int baud) override;
+
+    void SetReadMode(ReadMode mode) override { m_mode = mode; }
+    ReadMode GetReadMode() const override { return m_mode; }
+
+    int Write(std::span<const Byte> bytes) override;
+    ByteString Read(int maxCount) override;
+    void Discard() override;
+    void Flush() override;
+
+    void SetDtr(bool on) override;
+    void SetRts(bool on) override;
+    unsigned ReadAndClearLineErrors() override;
+
+    bool TakeDeviceLost() override;
+
+    // Called once when a loss is noticed outside a read (while the window is idle),
+    // so the owner can close the link right away instead of at the next command.
+    // It is queued to the event loop, never called from inside a port operation.
+    void SetLossNotifier(std::function<void()> notify) { m_lossNotifier = std::move(notify); }
+
+    // The speed last written, in bits per second (0 while closed).
+    int Baud() const { return m_baud; }
+    // The system location the port was opened with ("/dev/ttyUSB0").
+    const std::string& Location() const { return m_location; }
+
+  private:
+    using SteadyTime = std::chrono::steady_clock::time_point;
+
+    // Waits until input is there, the deadline passes or the device is gone; pulls
+    // what the system holds into the port's buffer. False when nothing new came.
+    bool WaitForInput(SteadyTime deadline);
+    // Moves up to maxCount buffered bytes to `out`.
+    void TakeBuffered(ByteString& out, std::size_t maxCount);
+    ByteString ReadNormal(std::size_t count);
+    ByteString ReadQuick(std::size_t count);
+    // Checks the descriptor for a hang-up without waiting.
+    void ProbeLoss();
+    void MarkLost();
+    // Lets go of the device itself; callers still see an open port until Close.
+    void ReleaseDevice();
+    bool Usable() const;
+    void OnError(QSerialPort::SerialPortError error);
+    int Descriptor() const;
+    void ResetLineErrorBaseline();
+
+    QSerialPort m_port;
+    bool m_open = false; // open as far as callers are concerned, even after a loss
+    bool m_lost = false;
+    bool m_lossReported = false;
+    int m_readErrors = 0; // failed reads since the last byte
+    ReadMode m_mode = ReadMode::Normal;
+    int m_baud = 0;
+    std::string m_location;
+    std::function<void()> m_lossNotifier;
+
+    struct Counters {
+        int frame = 0;
+        int overrun = 0;
+        int parity = 0;
+        int brk = 0;
+        int bufOverrun = 0;
+    };
+    Counters m_errorBaseline;
+};
+
+// The system location for a port name: a path is kept, a bare name goes under /dev.
+std::string SerialLocation(const std::string& name);
+
+// The text shown for a failed open: the system's text, plus for a permission failure
+// a hint naming the group that owns the device.
+std::string OpenErrorText(int error, const std::string& location);
+
+} // namespace q7

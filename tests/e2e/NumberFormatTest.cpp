@@ -1,0 +1,35 @@
+// Elapsed times in the log use the locale's separators and always group thousands.
+
+#include "platform/QtNumberFormat.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    QLocale locale;
+    double value;
+    int decimals;
+    const char* expected;
+};
+
+class QtNumberFormatCases : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(QtNumberFormatCases, Formats) {
+    const FormatCase& c = GetParam();
+    q7::QtNumberFormat format(c.locale);
+    EXPECT_EQ(format.Fixed(c.value, c.decimals), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, QtNumberFormatCases,
+    ::testing::Values(FormatCase{"SmallTime", QLocale::c(), 0.016, 3, "0.016"},
+                      FormatCase{"ZeroTime", QLocale::c(), 0.0, 3, "0.000"},
+                      FormatCase{"CLocaleStillGroups", QLocale::c(), 1234.5678, 3, "1,234.568"},
+                      FormatCase{"German", QLocale(QLocale::German, QLocale::Germany), 1234.5678, 3,
+                                 "1.234,568"},
+                      FormatCase{"OneDecimal", QLocale::c(), 12345.04, 1, "12,345.0"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

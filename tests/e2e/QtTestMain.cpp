@@ -1,0 +1,11 @@
+// GoogleTest main with an application object: the serial port and the event pump need
+// an event loop to exist.
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,294 @@
+// The serial port driver on a pseudo-terminal whose far end this test holds.
+
+#include "PtyPeer.h"
+#include "RealWorld.h"
+
+#include "platform/QtSerialPort.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using q7::Byte;
+using q7::ByteString;
+using q7e2e::PtyPeer;
+
+class SerialPortOnPty : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(peer.Ok()) << "no pseudo-terminal available";
+        std::string text;
+        ASSERT_EQ(port.Open(peer.SlavePath(), text), 0) << text;
+        ASSERT_TRUE(port.ReadSettings());
+        ASSERT_TRUE(port.WriteSettings(9600));
+    }
+    void TearDown() override { port.Close(); }
+
+    // Lets the system carry the peer's bytes across before the port looks for them.
+    static void Settle() { std::this_thread::sleep_for(20ms); }
+
+    PtyPeer peer;
+    q7::QtSerialPort port;
+};
+
+TEST(SerialPortOpen, MissingDeviceFailsWithTheSystemErrorNumber) {
+    q7::QtSerialPort port;
+    std::string text;
+    EXPECT_EQ(port.Open("/dev/q7-no-such-port", text), ENOENT);
+    EXPECT_EQ(text, std::strerror(ENOENT));
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST(SerialPortOpen, FileThatIsNoTerminalIsRefusedAndLeavesThePortClosed) {
+    const std::string path = testing::TempDir() + "q7-not-a-tty";
+    std::ofstream(path) << "x";
+    q7::QtSerialPort port;
+    std::string text;
+    EXPECT_NE(port.Open(path, text), 0);
+    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(port.IsOpen());
+    std::remove(path.c_str());
+}
+
+TEST(SerialPortOpen, PermissionTextNamesTheGroupThatOwnsTheDevice) {
+    const std::string path = testing::TempDir() + "q7-owned";
+    std::ofstream(path) << "x";
+    const std::string text = q7::OpenErrorText(EACCES, path);
+    EXPECT_EQ(text.rfind(std::strerror(EACCES), 0), 0u) << text;
+    EXPECT_NE(text.find("join the group"), std::string::npos) << text;
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    std::remove(path.c_str());
+    // Other errors keep the system's text alone.
+    EXPECT_EQ(q7::OpenErrorText(ENOENT, path), std::strerror(ENOENT));
+}
+
+TEST(SerialPortOpen, BareNameIsLookedUpUnderDev) {
+    EXPECT_EQ(q7::SerialLocation("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(q7::SerialLocation("/dev/serial/by-id/x"), "/dev/serial/by-id/x");
+}
+
+TEST_F(SerialPortOnPty, OpenIsExclusive) {
+    q7::QtSerialPort second;
+    std::string text;
+    EXPECT_NE(second.Open(peer.SlavePath(), text), 0);
+    EXPECT_FALSE(second.IsOpen());
+    EXPECT_FALSE(text.empty());
+    // The first port is unaffected.
+    EXPECT_TRUE(port.IsOpen());
+    port.Write(ByteString{0x55});
+    EXPECT_EQ(peer.ReadFor(500ms, 1), ByteString{0x55});
+}
+
+TEST_F(SerialPortOnPty, OpenAgainAfterClose) {
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+    std::string text;
+    ASSERT_EQ(port.Open(peer.SlavePath(), text), 0) << text;
+    EXPECT_TRUE(port.IsOpen());
+}
+
+class SerialPortSpeed : public SerialPortOnPty, public ::testing::WithParamInterface<int> {};
+
+TEST_P(SerialPortSpeed, ReachesTheLineAs8N1WithoutFlowControl) {
+    const int baud = GetParam();
+    ASSERT_TRUE(port.WriteSettings(baud));
+    const q7e2e::TtySettings s = peer.Settings();
+    EXPECT_EQ(s.outSpeed, static_cast<unsigned>(baud));
+    EXPECT_EQ(s.inSpeed, static_cast<unsigned>(baud));
+    EXPECT_EQ(s.dataBits, 8);
+    EXPECT_FALSE(s.parity);
+    EXPECT_FALSE(s.twoStopBits);
+    EXPECT_FALSE(s.hardwareFlow);
+    EXPECT_FALSE(s.softwareFlow);
+    EXPECT_TRUE(s.raw);
+    EXPECT_EQ(port.Baud(), baud);
+}
+
+// The standard rates, and the two odd rates that the module's fast entries use.
+INSTANTIATE_TEST_SUITE_P(Rates, SerialPortSpeed,
+                         ::testing::Values(110, 9600, 56000, 115200, 128000, 129032, 256000,
+                                           282353));
+
+TEST_F(SerialPortOnPty, SpeedChangeKeepsThePortUsable) {
+    ASSERT_TRUE(port.WriteSettings(129032));
+    ASSERT_TRUE(port.WriteSettings(9600));
+    port.Write(ByteString{0x45});
+    EXPECT_EQ(peer.ReadFor(500ms, 1), ByteString{0x45});
+}
+
+TEST_F(SerialPortOnPty, RefusesAZeroSpeed) {
+    EXPECT_FALSE(port.WriteSettings(0));
+    EXPECT_TRUE(port.IsOpen());
+}
+
+TEST_F(SerialPortOnPty, WriteHandsEverythingToTheFarEnd) {
+    ByteString big(3000);
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<Byte>(i * 7);
+    // The peer drains while the port writes: a pseudo-terminal holds only a few KB.
+    ByteString got;
+    std::thread reader([&] { got = peer.ReadFor(5s, big.size()); });
+    EXPECT_EQ(port.Write(big), static_cast<int>(big.size()));
+    port.Flush();
+    reader.join();
+    EXPECT_EQ(got, big);
+}
+
+TEST_F(SerialPortOnPty, NormalReadTakesWhatIsThereUpToTheCount) {
+    peer.Write({1, 2, 3, 4, 5});
+    Settle();
+    EXPECT_EQ(port.Read(3), (ByteString{1, 2, 3}));
+    EXPECT_EQ(port.Read(10), (ByteString{4, 5}));
+}
+
+TEST_F(SerialPortOnPty, NormalReadOfOneByteWithNothingThereComesBackEmpty) {
+    EXPECT_TRUE(port.Read(1).empty());
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_FALSE(port.TakeDeviceLost());
+}
+
+TEST_F(SerialPortOnPty, NormalReadGathersBytesThatComeWithShortGaps) {
+    // Gaps well below the 300 ms between two bytes, all inside the 501 ms of a
+    // 500-byte read: one read returns them together.
+    std::thread feeder([&] {
+        for (Byte b : {Byte{0x10}, Byte{0x11}, Byte{0x12}}) {
+            peer.Write({b});
+            std::this_thread::sleep_for(60ms);
+        }
+    });
+    const ByteString got = port.Read(500);
+    feeder.join();
+    EXPECT_EQ(got, (ByteString{0x10, 0x11, 0x12}));
+}
+
+TEST_F(SerialPortOnPty, NormalReadEndsAfterSilenceBetweenTwoBytes) {
+    // 450 ms after the first byte is past the 300 ms between bytes (but inside the
+    // 501 ms in all): the second byte is left for the next read.
+    std::thread feeder([&] {
+        peer.Write({0x20});
+        std::this_thread::sleep_for(450ms);
+        peer.Write({0x21});
+    });
+    const ByteString first = port.Read(500);
+    feeder.join();
+    EXPECT_EQ(first, ByteString{0x20});
+    Settle();
+    EXPECT_EQ(port.Read(500), ByteString{0x21});
+}
+
+TEST_F(SerialPortOnPty, QuickReadReturnsWhatIsThereAndNothingMore) {
+    port.SetReadMode(q7::ReadMode::Quick);
+    EXPECT_EQ(port.GetReadMode(), q7::ReadMode::Quick);
+    EXPECT_TRUE(port.Read(64).empty());
+    ByteString block(10);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<Byte>(0xA0 + i);
+    peer.Write(block);
+    Settle();
+    EXPECT_EQ(port.Read(4), (ByteString{0xA0, 0xA1, 0xA2, 0xA3}));
+    EXPECT_EQ(port.Read(100).size(), 6u);
+    EXPECT_TRUE(port.Read(100).empty());
+}
+
+TEST_F(SerialPortOnPty, DiscardDropsPendingInput) {
+    peer.Write({1, 2, 3});
+    Settle();
+    port.Discard();
+    EXPECT_TRUE(port.Read(10).empty());
+    // The link works afterwards.
+    peer.Write({4});
+    Settle();
+    EXPECT_EQ(port.Read(1), ByteString{4});
+}
+
+TEST_F(SerialPortOnPty, LineControlAndErrorsAreHarmlessWithoutModemLines) {
+    // A pseudo-terminal has no modem lines and no error counters.
+    port.SetDtr(false);
+    port.SetRts(false);
+    port.SetDtr(true);
+    port.SetRts(true);
+    EXPECT_EQ(port.ReadAndClearLineErrors(), 0u);
+    EXPECT_TRUE(port.IsOpen());
+    EXPECT_FALSE(port.TakeDeviceLost());
+    port.Write(ByteString{0x7A});
+    EXPECT_EQ(peer.ReadFor(500ms, 1), ByteString{0x7A});
+}
+
+TEST_F(SerialPortOnPty, ClosedPortDoesNothing) {
+    port.Close();
+    EXPECT_EQ(port.Write(ByteString{1}), 0);
+    EXPECT_TRUE(port.Read(5).empty());
+    EXPECT_FALSE(port.ReadSettings());
+    EXPECT_FALSE(port.WriteSettings(9600));
+    EXPECT_FALSE(port.TakeDeviceLost());
+    port.Discard();
+    port.Flush();
+    port.SetDtr(true);
+}
+
+TEST_F(SerialPortOnPty, VanishedDeviceIsReportedOnceAndReadsReturnAtOnce) {
+    peer.Hangup();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(port.Read(1).empty());
+    EXPECT_TRUE(port.IsOpen()); // until the owner closes it
+    EXPECT_TRUE(port.TakeDeviceLost());
+    EXPECT_FALSE(port.TakeDeviceLost());
+    // Lost: reads find nothing, a write hands nothing over.
+    EXPECT_TRUE(port.Read(500).empty());
+    EXPECT_EQ(port.Write(ByteString{1, 2}), 0);
+    port.Close();
+    EXPECT_FALSE(port.IsOpen());
+}
+
+TEST_F(SerialPortOnPty, LossWhileIdleNotifiesOnceWithoutFlooding) {
+    int notified = 0;
+    port.SetLossNotifier([&] { ++notified; });
+    peer.Hangup();
+    // The window keeps running its event loop; the hang-up must not keep waking it.
+    const auto until = std::chrono::steady_clock::now() + 300ms;
+    while (std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(notified, 1);
+    // The notice leaves the report to the owner, who closes the link.
+    EXPECT_TRUE(port.TakeDeviceLost());
+    EXPECT_FALSE(port.TakeDeviceLost());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notified, 1);
+}
+
+TEST_F(SerialPortOnPty, EngineClosesTheLinkOnceWhenTheDeviceVanishesMidWait) {
+    port.Close();
+    q7e2e::RealWorld world;
+    ASSERT_TRUE(world.OpenDirect(peer.SlavePath()));
+    int lossLines = 0;
+    world.pump.onPump = [&] {
+        if (world.pump.calls == 20)
+            peer.Hangup();
+    };
+    // "Sound Note" waits up to 500 s for its reply.
+    world.Send({'N', 0x00, 0x40, 0x01, 0xF4});
+    for (const std::string& line : world.log.lines)
+        lossLines += line == q7::DeviceLostText(peer.SlavePath()) ? 1 : 0;
+    EXPECT_EQ(lossLines, 1);
+    EXPECT_FALSE(world.port.IsOpen());
+    // The wait ended with the loss: a few reads of about 2 ms each, not a spin.
+    EXPECT_LT(world.pump.calls, 2000);
+    ASSERT_FALSE(world.log.lines.empty());
+    EXPECT_NE(world.log.lines.back().find("<No Display>"), std::string::npos)
+        << world.log.lines.back();
+    world.Send({'E'});
+    EXPECT_NE(world.LastLine().find("<No Display>"), std::string::npos) << world.LastLine();
+}
+
+} // namespace

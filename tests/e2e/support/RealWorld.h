@@ -1,0 +1,63 @@
+#pragma once
+// An engine wired to the real port, clock and event pump; prompts and the log are
+// recorded as in the unit tests.
+
+#include "PtyPeer.h"
+
+#include "link/Engine.h"
+#include "platform/QtEventPump.h"
+#include "platform/QtNumberFormat.h"
+#include "platform/QtSerialPort.h"
+#include "platform/SteadyClock.h"
+#include "q7test/Fakes.h"
+
+#include <functional>
+
+namespace q7e2e {
+
+// The real pump, counted, with an optional hook run before each call.
+class CountingPump : public q7::EventPump {
+  public:
+    long calls = 0;
+    std::function<void()> onPump;
+    void ProcessEvents() override {
+        ++calls;
+        if (onPump)
+            onPump();
+        m_real.ProcessEvents();
+    }
+
+  private:
+    q7::QtEventPump m_real;
+};
+
+struct RealWorld {
+    q7::QtSerialPort port;
+    CountingPump pump;
+    q7::SteadyClock clock;
+    q7test::FakePrompts prompts;
+    q7::QtNumberFormat numbers{QLocale::c()};
+    q7test::VectorLog log;
+    q7::Engine engine{q7::Services{port, pump, clock, prompts, numbers}};
+
+    RealWorld() { engine.defaultLog = log.Sink(); }
+
+    // Opens the port without the autobaud exchange, as a test of the port itself.
+    bool OpenDirect(const std::string& path, int baud = 9600) {
+        std::string text;
+        if (port.Open(path, text) != 0)
+            return false;
+        engine.link.portName = path;
+        engine.link.deviceConnected = true;
+        return port.ReadSettings() && port.WriteSettings(baud);
+    }
+    void Send(const q7::CommandBytes& command, int timeoutOverride = -1) {
+        engine.sendcmd(command, true, true, timeoutOverride, log.Sink());
+    }
+    const std::string& LastLine() const {
+        static const std::string none;
+        return log.lines.empty() ? none : log.lines.back();
+    }
+};
+
+} // namespace q7e2e
