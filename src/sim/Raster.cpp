@@ -1,0 +1,247 @@
+#include "sim/Raster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+namespace q7 {
+
+namespace {
+
+// 128-bit products keep the ellipse test exact for any box a two-byte coordinate
+// can describe.
+__extension__ typedef __int128 Wide;
+
+std::int64_t FloorDiv2(std::int64_t a) {
+    return a >= 0 ? a / 2 : -((-a + 1) / 2);
+}
+
+std::int64_t CeilDiv2(std::int64_t a) {
+    return -FloorDiv2(-a);
+}
+
+std::int64_t ISqrt(std::int64_t v) {
+    if (v <= 0)
+        return 0;
+    auto r = static_cast<std::int64_t>(std::sqrt(static_cast<double>(v)));
+    while (r * r > v)
+        --r;
+    while ((r + 1) * (r + 1) <= v)
+        ++r;
+    return r;
+}
+
+struct Span {
+    std::int64_t l = 1;
+    std::int64_t r = 0; // l > r: empty
+    bool Empty() const { return l > r; }
+};
+
+struct Box {
+    std::int64_t x1, y1, x2, y2;
+};
+
+Box Normalised(int x1, int y1, int x2, int y2) {
+    return Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
+}
+
+// The pixels of row py whose centres lie inside the ellipse inscribed in the box.
+Span EllipseRow(const Box& b, std::int64_t py) {
+    const std::int64_t w = b.x2 - b.x1;
+    const std::int64_t h = b.y2 - b.y1;
+    const std::int64_t dy = 2 * py + 1 - (b.y1 + b.y2);
+    if (w <= 0 || h <= 0 || std::llabs(dy) >= h)
+        return {};
+    // Centre offsets in half pixels: dx^2 h^2 + dy^2 w^2 <= w^2 h^2.
+    const Wide r =
+        static_cast<Wide>(w) * w * (static_cast<Wide>(h) * h - static_cast<Wide>(dy) * dy);
+    const auto q = static_cast<std::int64_t>(r / (static_cast<Wide>(h) * h));
+    const std::int64_t m = ISqrt(q);
+    const std::int64_t s = b.x1 + b.x2;
+    return Span{CeilDiv2(s - 1 - m), FloorDiv2(s - 1 + m)};
+}
+
+void FillSpan(SimPanel& panel, std::int64_t y, std::int64_t l, std::int64_t r, PcColor c) {
+    if (l > r || y < 0 || y >= panel.Height())
+        return;
+    l = std::max<std::int64_t>(l, -1);
+    r = std::min<std::int64_t>(r, panel.Width());
+    panel.Fill(static_cast<int>(l), static_cast<int>(y), static_cast<int>(r + 1),
+               static_cast<int>(y + 1), c);
+}
+
+void Ellipse(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor outline,
+             const PcColor* fill) {
+    const Box b = Normalised(x1, y1, x2, y2);
+    if (b.x2 <= b.x1 || b.y2 <= b.y1)
+        return;
+    const std::int64_t top = std::max<std::int64_t>(b.y1, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(b.y2, panel.Height());
+    for (std::int64_t py = top; py < bottom; ++py) {
+        const Span s = EllipseRow(b, py);
+        if (s.Empty())
+            continue;
+        const Span above = EllipseRow(b, py - 1);
+        const Span below = EllipseRow(b, py + 1);
+        // Interior: not at either end of the row and with both vertical neighbours inside.
+        std::int64_t il = s.l + 1;
+        std::int64_t ir = s.r - 1;
+        if (above.Empty() || below.Empty()) {
+            il = 1;
+            ir = 0;
+        } else {
+            il = std::max({il, above.l, below.l});
+            ir = std::min({ir, above.r, below.r});
+        }
+        if (il > ir) {
+            FillSpan(panel, py, s.l, s.r, outline);
+            continue;
+        }
+        FillSpan(panel, py, s.l, il - 1, outline);
+        FillSpan(panel, py, ir + 1, s.r, outline);
+        if (fill)
+            FillSpan(panel, py, il, ir, *fill);
+    }
+}
+
+} // namespace
+
+void PutPixel(SimPanel& panel, int x, int y, PcColor colour) {
+    panel.SetPixel(x, y, colour);
+}
+
+PcColor GetPixel(const SimPanel& panel, int x, int y) {
+    return panel.Pixel(x, y);
+}
+
+void DrawLine(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor colour) {
+    const int dx = std::abs(x2 - x1);
+    const int dy = std::abs(y2 - y1);
+    const int sx = x2 >= x1 ? 1 : -1;
+    const int sy = y2 >= y1 ? 1 : -1;
+    int x = x1;
+    int y = y1;
+    if (dx >= dy) {
+        int err = dx / 2;
+        for (int i = 0; i < dx; ++i) {
+            panel.SetPixel(x, y, colour);
+            x += sx;
+            err -= dy;
+            if (err < 0) {
+                y += sy;
+                err += dx;
+            }
+        }
+    } else {
+        int err = dy / 2;
+        for (int i = 0; i < dy; ++i) {
+            panel.SetPixel(x, y, colour);
+            y += sy;
+            err -= dx;
+            if (err < 0) {
+                x += sx;
+                err += dy;
+            }
+        }
+    }
+}
+
+void FillBox(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor colour) {
+    const Box b = Normalised(x1, y1, x2, y2);
+    panel.Fill(static_cast<int>(b.x1), static_cast<int>(b.y1), static_cast<int>(b.x2),
+               static_cast<int>(b.y2), colour);
+}
+
+void FrameBox(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor colour) {
+    const Box b = Normalised(x1, y1, x2, y2);
+    if (b.x2 <= b.x1 || b.y2 <= b.y1)
+        return;
+    const int l = static_cast<int>(b.x1);
+    const int t = static_cast<int>(b.y1);
+    const int r = static_cast<int>(b.x2);
+    const int bo = static_cast<int>(b.y2);
+    panel.Fill(l, t, r, t + 1, colour);
+    panel.Fill(l, bo - 1, r, bo, colour);
+    panel.Fill(l, t, l + 1, bo, colour);
+    panel.Fill(r - 1, t, r, bo, colour);
+}
+
+void DrawEllipse(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor outline, PcColor fill) {
+    Ellipse(panel, x1, y1, x2, y2, outline, &fill);
+}
+
+void DrawEllipseOutline(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor colour) {
+    Ellipse(panel, x1, y1, x2, y2, colour, nullptr);
+}
+
+void DrawPolyline(SimPanel& panel, std::span<const Point> points, PcColor colour) {
+    for (std::size_t i = 1; i < points.size(); ++i)
+        DrawLine(panel, points[i - 1].x, points[i - 1].y, points[i].x, points[i].y, colour);
+}
+
+void FillPolygon(SimPanel& panel, std::span<const Point> vertices, PcColor colour) {
+    if (vertices.empty())
+        return;
+    int minY = vertices[0].y;
+    int maxY = vertices[0].y;
+    for (const Point& p : vertices) {
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    const int top = std::max(minY, 0);
+    const int bottom = std::min(maxY, panel.Height() - 1);
+    std::vector<double> crossings;
+    for (int py = top; py <= bottom; ++py) {
+        crossings.clear();
+        for (std::size_t i = 0; i < vertices.size(); ++i) {
+            Point a = vertices[i];
+            Point b = vertices[(i + 1) % vertices.size()];
+            if (a.y == b.y)
+                continue;
+            if (a.y > b.y)
+                std::swap(a, b);
+            if (py < a.y || py >= b.y)
+                continue;
+            crossings.push_back(a.x + static_cast<double>(py - a.y) * (b.x - a.x) / (b.y - a.y));
+        }
+        std::sort(crossings.begin(), crossings.end());
+        for (std::size_t i = 0; i + 1 < crossings.size(); i += 2)
+            FillSpan(panel, py, static_cast<std::int64_t>(std::ceil(crossings[i])),
+                     static_cast<std::int64_t>(std::floor(crossings[i + 1])), colour);
+    }
+    std::vector<Point> closed(vertices.begin(), vertices.end());
+    closed.push_back(vertices[0]);
+    DrawPolyline(panel, closed, colour);
+}
+
+void CopyBlock(SimPanel& panel, int xs, int ys, int xd, int yd, int w, int h) {
+    // Iterations whose destination is off the raster write nothing; skipping them
+    // keeps the order (and so the smearing) of the rest.
+    const int r0 = std::max(0, -yd);
+    const int r1 = std::min(h, panel.Height() - yd);
+    const int c0 = std::max(0, -xd);
+    const int c1 = std::min(w, panel.Width() - xd);
+    for (int r = r0; r < r1; ++r)
+        for (int c = c0; c < c1; ++c)
+            panel.SetPixel(xd + c, yd + r, panel.Pixel(xs + c, ys + r));
+}
+
+void DrawButtonFrame(SimPanel& panel, bool up, int x1, int y1, int x2, int y2, PcColor colour) {
+    FillBox(panel, x1, y1, x2, y2, colour);
+    const PcColor light{static_cast<std::uint8_t>(colour.r | 0xF0),
+                        static_cast<std::uint8_t>(colour.g | 0xF0),
+                        static_cast<std::uint8_t>(colour.b | 0xF0)};
+    const PcColor dark{static_cast<std::uint8_t>(colour.r & 0x0F),
+                       static_cast<std::uint8_t>(colour.g & 0x0F),
+                       static_cast<std::uint8_t>(colour.b & 0x0F)};
+    const PcColor topLeft = up ? light : dark;
+    const PcColor bottomRight = up ? dark : light;
+    DrawLine(panel, x1, y1, x2, y1, topLeft);
+    DrawLine(panel, x1, y1, x1, y2, topLeft);
+    DrawLine(panel, x1, y2, x2, y2, bottomRight);
+    DrawLine(panel, x2, y1, x2, y2, bottomRight);
+}
+
+} // namespace q7
