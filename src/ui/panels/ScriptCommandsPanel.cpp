@@ -1,9 +1,249 @@
-// Placeholder until the "Script Commands" panels arrive; the window adds its own groups of
-// this page by itself.
+// "Script Commands": the script-control commands, and the groups that create, load, run
+// and step scripts. The two script groups mirror the script buffer's display fields.
+#include "script/ScriptCommands.h"
+#include "script/ScriptFile.h"
+#include "script/ScriptRunner.h"
+#include "ui/PanelContext.h"
 #include "ui/panels/Panels.h"
 
-namespace q7::ui {
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QVBoxLayout>
 
-void BuildScriptCommandsTab(QWidget*, PanelContext&) {}
+#include <memory>
+
+namespace q7::ui {
+namespace {
+
+QSpinBox* AddSpin(QFormLayout* form, const char* caption, const QString& name, int min, int max,
+                  int value) {
+    auto* spin = new QSpinBox;
+    spin->setObjectName(name);
+    spin->setRange(min, max);
+    spin->setValue(value);
+    form->addRow(caption, spin);
+    return spin;
+}
+
+QPushButton* AddButton(QLayout* layout, const char* caption, const char* name) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    layout->addWidget(button);
+    return button;
+}
+
+QGroupBox* Group(const char* caption, const char* name) {
+    auto* box = new QGroupBox(caption);
+    box->setObjectName(name);
+    return box;
+}
+
+// The "Add H:"/"Add L:" pair of a goto: a 0-based script address as two words.
+struct AddressFields {
+    QSpinBox* high;
+    QSpinBox* low;
+};
+
+AddressFields AddAddress(QFormLayout* form, const QString& prefix) {
+    return {AddSpin(form, "Add H:", prefix + "AddH", 0, 255, 0),
+            AddSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0)};
+}
+
+std::string ScriptDialogFolder() {
+    const QString tool = QCoreApplication::applicationDirPath();
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return ScriptFolder(tool.toStdString(), docs.toStdString());
+}
+
+const char* IndicatorColor(Indicator indicator) {
+    switch (indicator) {
+    case Indicator::Yellow:
+        return "yellow";
+    case Indicator::Lime:
+        return "lime";
+    case Indicator::Red:
+        break;
+    }
+    return "red";
+}
+
+} // namespace
+
+void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
+    Engine& engine = ctx.GetEngine();
+    auto runner = std::make_shared<ScriptRunner>(engine, ctx.Sink());
+    auto* grid = new QGridLayout(page);
+
+    // 0x07 delay
+    auto* delayBox = Group("0x07", "GroupDelay");
+    auto* delayForm = new QFormLayout(delayBox);
+    auto* delayMs = AddSpin(delayForm, "Miliseconds", "DelayMiliseconds", 0, 65536, 100);
+    auto* button44 = AddButton(delayForm, "Delay", "Button44");
+    ctx.OnClick(button44, [&ctx, delayMs] { ctx.Send(BuildDelay(delayMs->value())); });
+    grid->addWidget(delayBox, 0, 0);
+
+    // 0x08 set counter
+    auto* counterBox = Group("0x08", "GroupSetCounter");
+    auto* counterForm = new QFormLayout(counterBox);
+    auto* counterValue = AddSpin(counterForm, "Value", "SetCounterValue", 0, 500, 1);
+    auto* button45 = AddButton(counterForm, "Set Counter", "Button45");
+    ctx.OnClick(button45,
+                [&ctx, counterValue] { ctx.Send(BuildSetCounter(counterValue->value())); });
+    grid->addWidget(counterBox, 1, 0);
+
+    // 0x0C exit
+    auto* exitBox = Group("0x0C", "GroupExit");
+    auto* exitLayout = new QVBoxLayout(exitBox);
+    auto* button46 = AddButton(exitLayout, "Exit Program", "Button46");
+    ctx.OnClick(button46, [&ctx] { ctx.Send(BuildExit()); });
+    grid->addWidget(exitBox, 2, 0);
+
+    // Loose buttons: trace and decrement.
+    auto* loose = new QWidget;
+    loose->setObjectName("ScriptLooseButtons");
+    auto* looseLayout = new QVBoxLayout(loose);
+    looseLayout->setContentsMargins(0, 0, 0, 0);
+    auto* button124 = AddButton(looseLayout, "0x10 Trace Off", "Button124");
+    auto* button126 = AddButton(looseLayout, "0x0F Trace On", "Button126");
+    auto* button12 = AddButton(looseLayout, "0x09 Dec Counter", "Button12");
+    ctx.OnClick(button124, [&ctx] { ctx.Send(BuildTraceOff()); });
+    ctx.OnClick(button126, [&ctx] { ctx.Send(BuildTraceOn()); });
+    ctx.OnClick(button12, [&ctx] { ctx.Send(BuildDecrementCounter()); });
+    ctx.RegisterVisibility(Visible::Variables, button124);
+    ctx.RegisterVisibility(Visible::Variables, button126);
+    grid->addWidget(loose, 3, 0);
+
+    // 0x0A goto if the counter is not 0
+    auto* goIfBox = Group("0x0A - Goto if count not 0", "GroupGotoIfNot0");
+    auto* goIfForm = new QFormLayout(goIfBox);
+    const AddressFields goIf = AddAddress(goIfForm, "GotoIfNot0");
+    auto* button25 = AddButton(goIfForm, "Go if not 0", "Button25");
+    ctx.OnClick(button25,
+                [&ctx, goIf] { ctx.Send(BuildGotoIfNot0(goIf.high->value(), goIf.low->value())); });
+    grid->addWidget(goIfBox, 0, 1);
+
+    // 0x0B goto
+    auto* gotoBox = Group("0x0B - Goto", "GroupGoto");
+    auto* gotoForm = new QFormLayout(gotoBox);
+    const AddressFields go = AddAddress(gotoForm, "Goto");
+    auto* button26 = AddButton(gotoForm, "Goto", "Button26");
+    ctx.OnClick(button26, [&ctx, go] { ctx.Send(BuildGoto(go.high->value(), go.low->value())); });
+    grid->addWidget(gotoBox, 1, 1);
+
+    // 0x0E conditional goto
+    auto* condBox = Group("0x0E - Conditional Goto", "GroupConditionalGoto");
+    auto* condForm = new QFormLayout(condBox);
+    auto* condVariable = AddSpin(condForm, "Variable:", "CondGotoVariable", 0, 15, 1);
+    auto* condOp = new QComboBox;
+    condOp->setObjectName("CondGotoOperation");
+    condOp->addItems({"<", "<=", "=", "=>", ">", "<>"});
+    condOp->setCurrentIndex(0);
+    condForm->addRow("Operation", condOp);
+    auto* condData = AddSpin(condForm, "Data", "CondGotoData", 0, 65535, 0);
+    const AddressFields cond = AddAddress(condForm, "CondGoto");
+    auto* button27 = AddButton(condForm, "Cond goto", "Button27");
+    ctx.OnClick(button27, [&ctx, condVariable, condOp, condData, cond] {
+        ctx.Send(BuildConditionalGoto(condVariable->value(),
+                                      static_cast<CompareOp>(condOp->currentIndex()),
+                                      condData->value(), cond.high->value(), cond.low->value()));
+    });
+    ctx.RegisterVisibility(Visible::Variables, condBox);
+    grid->addWidget(condBox, 2, 1, 2, 1);
+
+    // Script Execution
+    auto* execBox = Group("Script Execution", "GroupScriptExecution");
+    auto* execLayout = new QGridLayout(execBox);
+    auto* indicator = new QLabel;
+    indicator->setObjectName("ScriptIndicator");
+    indicator->setFixedSize(24, 24);
+    auto* nameLabel = new QLabel;
+    nameLabel->setObjectName("LabelScriptName");
+    auto* addressLabel = new QLabel;
+    addressLabel->setObjectName("LabelScriptAddress");
+    auto* counterLabel = new QLabel;
+    counterLabel->setObjectName("LabelScriptCounter");
+    auto* button95 = new QPushButton("Run");
+    button95->setObjectName("Button95");
+    auto* button29 = new QPushButton("Step");
+    button29->setObjectName("Button29");
+    auto* button31 = new QPushButton("Pause");
+    button31->setObjectName("Button31");
+    auto* button32 = new QPushButton("Load");
+    button32->setObjectName("Button32");
+    execLayout->addWidget(indicator, 0, 0);
+    execLayout->addWidget(nameLabel, 0, 1, 1, 3);
+    execLayout->addWidget(addressLabel, 1, 0, 1, 2);
+    execLayout->addWidget(counterLabel, 1, 2, 1, 2);
+    execLayout->addWidget(button95, 2, 0);
+    execLayout->addWidget(button29, 2, 1);
+    execLayout->addWidget(button31, 2, 2);
+    execLayout->addWidget(button32, 2, 3);
+    grid->addWidget(execBox, 0, 2, 2, 1);
+
+    // Run and Step are transactions like any other; Pause and Load must reach a run
+    // while it waits, so they bypass the guard.
+    ctx.OnClick(button95, [runner] { runner->Run(); });
+    ctx.OnClick(button29, [runner] { runner->Step(); });
+    QObject::connect(button31, &QPushButton::clicked, page, [runner] { runner->Pause(); });
+    QObject::connect(button32, &QPushButton::clicked, page, [&ctx, &engine] {
+        LoadScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder());
+    });
+
+    // Script Creation
+    auto* createBox = Group("Script Creation", "GroupScriptCreation");
+    auto* createLayout = new QVBoxLayout(createBox);
+    auto* currentAddress = new QLabel;
+    currentAddress->setObjectName("LabelCurrentAddress");
+    createLayout->addWidget(currentAddress);
+    auto* button18 = AddButton(createLayout, "Save Script", "Button18");
+    auto* button19 = AddButton(createLayout, "Clear Script", "Button19");
+    ctx.OnClick(button18, [&ctx, &engine] {
+        SaveScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder());
+    });
+    ctx.OnClick(button19, [&engine] { ClearScript(engine.script); });
+    grid->addWidget(createBox, 2, 2, 2, 1);
+    grid->setRowStretch(4, 1);
+    grid->setColumnStretch(3, 1);
+
+    auto refresh = [&engine, alive = QPointer<QWidget>(page), indicator, nameLabel, addressLabel,
+                    counterLabel, currentAddress, button95, button29, button31] {
+        if (!alive)
+            return; // the page went first
+        const ScriptDisplay& d = engine.script.display;
+        indicator->setProperty("indicator", IndicatorColor(d.indicator));
+        indicator->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;")
+                                     .arg(IndicatorColor(d.indicator)));
+        nameLabel->setText(QString::fromStdString(d.name));
+        addressLabel->setText(QString::fromStdString(d.address));
+        counterLabel->setText(QString::fromStdString(d.counter));
+        currentAddress->setText(QString::fromStdString(d.currentAddress));
+        button95->setEnabled(d.runEnabled);
+        button29->setEnabled(d.stepEnabled);
+        button31->setEnabled(d.pauseEnabled);
+    };
+    // Keep whatever else listens to the script buffer.
+    auto previous = std::move(engine.script.changed);
+    engine.script.changed = [previous, refresh] {
+        if (previous)
+            previous();
+        refresh();
+    };
+
+    // The start-up state: no script, counter 0, an empty recording.
+    engine.script.setscrpstat(ScriptStatus::NoScript);
+    engine.script.SetCounter(0);
+    ClearScript(engine.script);
+
+    ctx.RegisterVisibility(Visible::Display, page);
+}
 
 } // namespace q7::ui

@@ -1,9 +1,87 @@
-// Placeholder until the "Variable Manipulation" panels arrive; the window adds its own groups of
-// this page by itself.
+// "Variable Manipulation": arithmetic on the module's script variables and the string
+// operations. The module keeps the variables; the tool only builds the commands.
+#include "script/ScriptCommands.h"
+#include "ui/PanelContext.h"
 #include "ui/panels/Panels.h"
 
-namespace q7::ui {
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 
-void BuildVariableManipulationTab(QWidget*, PanelContext&) {}
+namespace q7::ui {
+namespace {
+
+QSpinBox* AddSpin(QFormLayout* form, const char* caption, const char* name, int min, int max,
+                  int value) {
+    auto* spin = new QSpinBox;
+    spin->setObjectName(name);
+    spin->setRange(min, max);
+    spin->setValue(value);
+    form->addRow(caption, spin);
+    return spin;
+}
+
+QComboBox* AddChoice(QFormLayout* form, const char* caption, const char* name,
+                     const QStringList& items, int current) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->addItems(items);
+    combo->setCurrentIndex(current);
+    form->addRow(caption, combo);
+    return combo;
+}
+
+} // namespace
+
+void BuildVariableManipulationTab(QWidget* page, PanelContext& ctx) {
+    auto* row = new QHBoxLayout(page);
+
+    auto* stringBox = new QGroupBox("0x0D - Manipulate string variable");
+    stringBox->setObjectName("GroupManipulateString");
+    auto* stringForm = new QFormLayout(stringBox);
+    auto* stringOp =
+        AddChoice(stringForm, "Operation", "StringOperation",
+                  {"Convert to String", "Convert to Number", "Copy", "Append", "Compare"}, 0);
+    auto* dest = AddSpin(stringForm, "Dest:", "StringDest", 0, 15, 1);
+    auto* source = AddSpin(stringForm, "Source:", "StringSource", 0, 65535, 0);
+    auto* text = new QLineEdit("Edit19");
+    text->setObjectName("Edit19");
+    stringForm->addRow(text);
+    auto* button107 = new QPushButton("Manipulate");
+    button107->setObjectName("Button107");
+    stringForm->addRow(button107);
+    ctx.OnClick(button107, [&ctx, stringOp, dest, source, text] {
+        ctx.Send(BuildManipulateString(static_cast<StringOp>(stringOp->currentIndex()),
+                                       dest->value(), source->value(),
+                                       text->text().toLatin1().toStdString()));
+    });
+    row->addWidget(stringBox, 0, Qt::AlignTop);
+
+    auto* varBox = new QGroupBox("0x0D - Manipulate variable");
+    varBox->setObjectName("GroupManipulateVariable");
+    auto* varForm = new QFormLayout(varBox);
+    auto* variable = AddSpin(varForm, "Variable:", "ManipulateVariable", 0, 15, 1);
+    auto* op = AddChoice(varForm, "Operation", "ManipulateOperation",
+                         {"Move", "Add", "Add 32", "Sub", "Sub 32", "Mul", "Mul 32", "Div",
+                          "Div 32", "Mod", "Mod 32", "Xor", "Shl", "Shr", "And", "Or"},
+                         0);
+    auto* data = AddSpin(varForm, "Data", "ManipulateData", 0, 65535, 0);
+    auto* button123 = new QPushButton("Manipulate");
+    button123->setObjectName("Button123");
+    varForm->addRow(button123);
+    ctx.OnClick(button123, [&ctx, variable, op, data] {
+        ctx.Send(BuildManipulateVariable(
+            variable->value(), static_cast<VariableOp>(op->currentIndex()), data->value()));
+    });
+    ctx.RegisterVisibility(Visible::Variables, varBox);
+    row->addWidget(varBox, 0, Qt::AlignTop);
+    row->addStretch(1);
+
+    ctx.RegisterVisibility(Visible::Variables, page);
+}
 
 } // namespace q7::ui

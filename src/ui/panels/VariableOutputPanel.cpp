@@ -1,9 +1,220 @@
-// Placeholder until the "Variable Output" panels arrive; the window adds its own groups of
-// this page by itself.
+// "Variable Output": script variables to and from raw card sectors, printed on the
+// screen through the formatted-string command, and exchanged with CSV files on the card.
+#include "script/FormatCode.h"
+#include "script/ScriptCommands.h"
+#include "ui/ColorSwatch.h"
+#include "ui/PanelContext.h"
 #include "ui/panels/Panels.h"
 
-namespace q7::ui {
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 
-void BuildVariableOutputTab(QWidget*, PanelContext&) {}
+#include <algorithm>
+
+namespace q7::ui {
+namespace {
+
+QSpinBox* AddSpin(QFormLayout* form, const char* caption, const QString& name, int min, int max,
+                  int value) {
+    auto* spin = new QSpinBox;
+    spin->setObjectName(name);
+    spin->setRange(min, max);
+    spin->setValue(value);
+    form->addRow(caption, spin);
+    return spin;
+}
+
+QComboBox* AddChoice(QFormLayout* form, const char* caption, const QString& name,
+                     const QStringList& items, int current) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->addItems(items);
+    combo->setCurrentIndex(current);
+    form->addRow(caption, combo);
+    return combo;
+}
+
+QLineEdit* AddEdit(QFormLayout* form, const char* caption, const QString& name,
+                   const QString& text) {
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(name);
+    form->addRow(caption, edit);
+    return edit;
+}
+
+QPushButton* AddButton(QFormLayout* form, const char* caption, const char* name) {
+    auto* button = new QPushButton(caption);
+    button->setObjectName(name);
+    form->addRow(button);
+    return button;
+}
+
+QGroupBox* Group(const char* caption, const char* name) {
+    auto* box = new QGroupBox(caption);
+    box->setObjectName(name);
+    return box;
+}
+
+std::string Bytes(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+// The fields shared by both formatted-variable groups.
+struct FormattedFields {
+    QSpinBox* column;
+    QSpinBox* row;
+    QComboBox* font;
+    ColorSwatch* color;
+    QSpinBox* variable;
+
+    long Font() const { return std::max(0, font->currentIndex()); }
+    Rgb565 Color() const { return ColorToRgb565(color->Color()); }
+};
+
+FormattedFields AddFormattedFields(QFormLayout* form, PanelContext& ctx, const QString& prefix) {
+    FormattedFields f{};
+    f.column = AddSpin(form, "Chr x:", prefix + "ChrX", 0, 50, 0);
+    f.row = AddSpin(form, "Chr y:", prefix + "ChrY", 0, 60, 0);
+    f.font = new QComboBox;
+    f.font->setObjectName(prefix + "Font");
+    form->addRow("Font:", f.font);
+    ctx.RegisterFontSelector(f.font);
+    f.color = new ColorSwatch(ctx.GetPrompts(), PcColor{255, 255, 255});
+    f.color->setObjectName(prefix + "Color");
+    form->addRow("Color:", f.color);
+    f.variable = AddSpin(form, "Variable:", prefix + "Variable", 1, 15, 1);
+    return f;
+}
+
+// Sends the command, or shows why it cannot be sent.
+void SendOrRefuse(PanelContext& ctx, const CommandOrRefusal& built) {
+    if (built.Refused())
+        ctx.GetPrompts().Message(built.refusal);
+    else
+        ctx.Send(built.bytes);
+}
+
+} // namespace
+
+void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
+    auto* grid = new QGridLayout(page);
+
+    // 0x12 and 0x11: a variable to or from the raw card at a sector address.
+    struct Transfer {
+        const char* caption;
+        const char* group;
+        const char* prefix;
+        const char* button;
+        const char* name;
+        CommandBytes (*build)(long, long, long);
+    };
+    const Transfer transfers[] = {
+        {"0x12 - Write variable to RAW uSD", "GroupWriteVariable", "WriteVariable", "Write",
+         "Button99", &BuildWriteVariable},
+        {"0x11 - Read variable from RAW uSD", "GroupReadVariable", "ReadVariable", "Read",
+         "Button11", &BuildReadVariable},
+    };
+    int column = 0;
+    for (const Transfer& t : transfers) {
+        auto* box = Group(t.caption, t.group);
+        auto* form = new QFormLayout(box);
+        const QString prefix = t.prefix;
+        auto* variable = AddSpin(form, "Variable:", prefix + "Variable", 0, 15, 1);
+        auto* addH = AddSpin(form, "Add H:", prefix + "AddH", 0, 500, 1);
+        auto* addL = AddSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0);
+        auto* button = AddButton(form, t.button, t.name);
+        ctx.OnClick(button, [&ctx, build = t.build, variable, addH, addL] {
+            ctx.Send(build(variable->value(), addH->value(), addL->value()));
+        });
+        grid->addWidget(box, 0, column++, Qt::AlignTop);
+    }
+
+    // The first "s": the variable as the string's only (control) character.
+    auto* plainBox = Group("s", "GroupFormattedVariable");
+    auto* plainForm = new QFormLayout(plainBox);
+    const FormattedFields plain = AddFormattedFields(plainForm, ctx, "FormattedVariable");
+    auto* button103 = AddButton(plainForm, "Formatted Variable", "Button103");
+    ctx.OnClick(button103, [&ctx, plain] {
+        ctx.Send(BuildFormattedVariable(plain.column->value(), plain.row->value(), plain.Font(),
+                                        plain.Color(), plain.variable->value()));
+    });
+    ctx.RegisterVisibility(Visible::Variables, plainBox);
+    grid->addWidget(plainBox, 1, 0, Qt::AlignTop);
+
+    // The second "s": variable and number format. No format is chosen at start; sending
+    // needs one.
+    auto* formatBox = Group("s", "GroupFormattedVariableFormat");
+    auto* formatForm = new QFormLayout(formatBox);
+    const FormattedFields withFormat =
+        AddFormattedFields(formatForm, ctx, "FormattedVariableFormat");
+    auto* format = new QComboBox;
+    format->setObjectName("FormattedVariableFormatFormat");
+    for (const FormatEntry& entry : FormatCodes())
+        format->addItem(
+            QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
+    format->setCurrentIndex(-1);
+    formatForm->addRow("Format:", format);
+    auto* button121 = AddButton(formatForm, "Formatted Variable", "Button121");
+    ctx.OnClick(button121, [&ctx, withFormat, format] {
+        const int index = format->currentIndex();
+        SendOrRefuse(ctx, BuildFormattedVariableWithFormat(
+                              withFormat.column->value(), withFormat.row->value(),
+                              withFormat.Font(), withFormat.Color(), withFormat.variable->value(),
+                              index < 0 ? std::nullopt : std::optional<int>(index)));
+    });
+    ctx.RegisterVisibility(Visible::Variables, formatBox);
+    grid->addWidget(formatBox, 1, 1, Qt::AlignTop);
+
+    // 0x13 Read CSV
+    auto* readBox = Group("0x13 Read CSV FAT", "GroupReadCsv");
+    auto* readForm = new QFormLayout(readBox);
+    auto* readList = AddEdit(readForm, "Variables:", "CsvReadVariables", "S1 x1 x2");
+    auto* readOp = AddChoice(readForm, "Operation", "CsvReadOperation",
+                             {"First", "Previous", "Next", "Last"}, 2);
+    auto* readClose = new QCheckBox("Close");
+    readClose->setObjectName("CsvReadClose");
+    readForm->addRow(readClose);
+    auto* readDelim = AddEdit(readForm, "Delim:", "CsvReadDelim", ",");
+    readDelim->setMaxLength(1);
+    auto* readFile = AddEdit(readForm, "File:", "CsvReadFile", "abcd");
+    auto* button72 = AddButton(readForm, "Read CSV", "Button72");
+    ctx.OnClick(button72, [&ctx, readList, readOp, readClose, readDelim, readFile] {
+        SendOrRefuse(ctx, BuildReadCsv(Bytes(readList->text()),
+                                       static_cast<CsvReadMode>(readOp->currentIndex()),
+                                       readClose->isChecked(), Bytes(readDelim->text()),
+                                       Bytes(readFile->text())));
+    });
+    grid->addWidget(readBox, 0, 2, 2, 1, Qt::AlignTop);
+
+    // 0x14 Write CSV
+    auto* writeBox = Group("0x14 Write CSV FAT", "GroupWriteCsv");
+    auto* writeForm = new QFormLayout(writeBox);
+    auto* writeList = AddEdit(writeForm, "Variables:", "CsvWriteVariables", "S1 S2 1 2 s3 s4 s5");
+    auto* writeOp = AddChoice(writeForm, "Operation", "CsvWriteOperation", {"New", "Append"}, 1);
+    auto* writeClose = new QCheckBox("Close");
+    writeClose->setObjectName("CsvWriteClose");
+    writeForm->addRow(writeClose);
+    auto* writeDelim = AddEdit(writeForm, "Delim:", "CsvWriteDelim", ",");
+    writeDelim->setMaxLength(1);
+    auto* writeFile = AddEdit(writeForm, "File:", "CsvWriteFile", "abcd");
+    auto* button110 = AddButton(writeForm, "Write CSV", "Button110");
+    ctx.OnClick(button110, [&ctx, writeList, writeOp, writeClose, writeDelim, writeFile] {
+        SendOrRefuse(ctx, BuildWriteCsv(Bytes(writeList->text()),
+                                        static_cast<CsvWriteMode>(writeOp->currentIndex()),
+                                        writeClose->isChecked(), Bytes(writeDelim->text()),
+                                        Bytes(writeFile->text())));
+    });
+    grid->addWidget(writeBox, 0, 3, 2, 1, Qt::AlignTop);
+    grid->setRowStretch(2, 1);
+    grid->setColumnStretch(4, 1);
+
+    ctx.RegisterVisibility(Visible::Variables, page);
+}
 
 } // namespace q7::ui
