@@ -70,7 +70,10 @@ void BM_EraseTransactionsAgainstEmulator(benchmark::State& state) {
     state.counters["acks"] = static_cast<double>(acks);
     world.port.Close();
 }
-BENCHMARK(BM_EraseTransactionsAgainstEmulator)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_EraseTransactionsAgainstEmulator)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
 
 // A peer on a pseudo-terminal that answers each command byte with 0x06 and notes the
 // moment just before its write; sendcmd's return minus that moment is the engine's
@@ -97,10 +100,12 @@ class AckingPeer {
             q7::Byte command[64];
             if (::read(m_peer.MasterFd(), command, sizeof command) <= 0)
                 continue;
+            // Noted before the write: the port may see the byte before this thread runs on.
             m_lastReplyAt = Steady::now().time_since_epoch().count();
+            ++m_answered;
             const q7::Byte ack = 0x06;
-            if (::write(m_peer.MasterFd(), &ack, 1) == 1)
-                ++m_answered;
+            if (::write(m_peer.MasterFd(), &ack, 1) != 1)
+                --m_answered;
         }
     }
 

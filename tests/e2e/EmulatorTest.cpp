@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -48,8 +49,9 @@ class EmulatorLink : public ::testing::Test {
         emulator.reset();
     }
     std::string TracePath() const {
-        return testing::TempDir() + "q7-trace-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        std::replace(name.begin(), name.end(), '/', '-');
+        return testing::TempDir() + "q7-trace-" + name + ".txt";
     }
 
     std::unique_ptr<Emulator> emulator;
@@ -58,7 +60,7 @@ class EmulatorLink : public ::testing::Test {
 };
 
 TEST_F(EmulatorLink, OpenCommSucceedsAndCommandsGetTheirReplies) {
-    Start({"--model", "dv-128-k1"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
     const q7::OpenCommResult result = q7::OpenComm(world.engine, path, 9600);
     ASSERT_TRUE(result.ok) << result.error << " " << result.errorText;
     EXPECT_EQ(result.error, 0);
@@ -93,7 +95,7 @@ class AutobaudRefused : public EmulatorLink, public ::testing::WithParamInterfac
 
 TEST_P(AutobaudRefused, FiveAttemptsThenNoAutobaudAndNoPort) {
     const std::string trace = TracePath();
-    Start({GetParam(), "--trace", trace});
+    ASSERT_NO_FATAL_FAILURE(Start({GetParam(), "--trace", trace}));
     const q7::OpenCommResult result = q7::OpenComm(world.engine, path, 9600);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, q7::kErrorNoAutobaud);
@@ -106,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, AutobaudRefused, ::testing::Values("--nak", "--
                          [](const auto& info) { return std::string(info.param + 2); });
 
 TEST_F(EmulatorLink, SilentModuleGivesNoResponse) {
-    Start({"--silent"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--silent"}));
     ASSERT_TRUE(world.OpenDirect(path));
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), " [45] <No response>")) << world.LastLine();
@@ -115,7 +117,7 @@ TEST_F(EmulatorLink, SilentModuleGivesNoResponse) {
 }
 
 TEST_F(EmulatorLink, ModuleThatStopsAnsweringAfterSomeCommands) {
-    Start({"--drop-after", "2"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--drop-after", "2"}));
     ASSERT_TRUE(q7::OpenComm(world.engine, path, 9600).ok);
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<Ack>")) << world.LastLine();
@@ -134,7 +136,7 @@ class ReplyDelay : public EmulatorLink, public ::testing::WithParamInterface<Del
 
 TEST_P(ReplyDelay, ReplyCountsOnlyInsideTheOpcodesTimeOut) {
     const DelayCase& c = GetParam();
-    Start({"--reply-delay", c.delayMs});
+    ASSERT_NO_FATAL_FAILURE(Start({"--reply-delay", c.delayMs}));
     ASSERT_TRUE(world.OpenDirect(path));
     world.Send(c.command);
     EXPECT_TRUE(EndsWith(world.LastLine(), c.outcome)) << world.LastLine();
@@ -149,7 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplyDelay,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EmulatorLink, LateReplyIsDroppedBeforeTheNextCommand) {
-    Start({"--reply-delay", "150"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--reply-delay", "150"}));
     ASSERT_TRUE(world.OpenDirect(path));
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<No response>")) << world.LastLine();
@@ -160,7 +162,7 @@ TEST_F(EmulatorLink, LateReplyIsDroppedBeforeTheNextCommand) {
 }
 
 TEST_F(EmulatorLink, KilledWhileACommandWaitsClosesTheLinkOnce) {
-    Start({"--silent"});
+    ASSERT_NO_FATAL_FAILURE(Start({"--silent"}));
     ASSERT_TRUE(world.OpenDirect(path));
     world.pump.onPump = [&] {
         if (world.pump.calls == 20)
@@ -186,7 +188,7 @@ TEST_F(EmulatorLink, KilledWhileACommandWaitsClosesTheLinkOnce) {
 
 TEST_F(EmulatorLink, SpeedChangeReachesTheModuleAndTheLine) {
     const std::string trace = TracePath();
-    Start({"--trace", trace});
+    ASSERT_NO_FATAL_FAILURE(Start({"--trace", trace}));
     ASSERT_TRUE(q7::OpenComm(world.engine, path, 9600).ok);
 
     // The speed change writes "Q" and the index straight to the port, then reopens
@@ -215,7 +217,7 @@ TEST_F(EmulatorLink, SpeedChangeReachesTheModuleAndTheLine) {
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<Ack>")) << world.LastLine();
     emulator->Stop();
-    EXPECT_EQ(ReadLines(trace), (std::vector<std::string>{"55", "51 0E", "45"}));
+    EXPECT_EQ(ReadLines(trace), (std::vector<std::string>{"55", "51 0E", "speed 129032", "45"}));
 }
 
 } // namespace
