@@ -39,7 +39,8 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
     std::vector<Framed> out;
     while (m_start < m_pending.size()) {
         const std::span<const Byte> rest(m_pending.data() + m_start, m_pending.size() - m_start);
-        const auto measured = q7::CommandLength(rest, DeviceClass());
+        // Framed by the layouts the tool writes for this class, as the module reads them.
+        const auto measured = q7::CommandLength(rest, DeviceClass(), q7::LengthRules::AsSent);
         if (measured.kind == Kind::Unhandled) {
             // Resync on the next byte; an unknown sub-opcode goes with its "@".
             out.push_back(Drop(rest[0] == '@' ? 2 : 1));
@@ -125,9 +126,7 @@ ByteString ModuleModel::Answer(std::span<const Byte> command, std::optional<unsi
             return ByteString(512, 0xFF); // an erased flash page
         return {kAck};
     case 'Y':
-        if (command[1] == 0xFF)
-            return ByteString(4, 0x00);
-        return {kAck};
+        return AnswerControl(command[1], command[2]);
     case 'Q':
         newBaud = BaudOfSpeedIndex(command[1]);
         if (!newBaud)
@@ -138,6 +137,29 @@ ByteString ModuleModel::Answer(std::span<const Byte> command, std::optional<unsi
     default:
         return {kAck};
     }
+}
+
+ByteString ModuleModel::AnswerControl(Byte sub, Byte value) {
+    // The switches that show in the card status byte follow what was sent.
+    const auto setBit = [&](Byte bit, bool on) {
+        m_status = static_cast<Byte>(on ? (m_status | bit) : (m_status & ~bit));
+    };
+    switch (sub) {
+    case 0x06: // image format: 0 is the new format, shown as a clear bit 3
+        setBit(0x08, value != 0);
+        break;
+    case 0x07: // text indent: 0 indents the first line only, shown as a clear bit 2
+        setBit(0x04, value != 0);
+        break;
+    case 0x08: // FAT write protection
+        setBit(0x10, value != 0);
+        break;
+    case 0xFF: // touch calibration: two words
+        return ByteString(4, 0x00);
+    default:
+        break;
+    }
+    return {kAck};
 }
 
 ByteString ModuleModel::AnswerCard(std::span<const Byte> command) {

@@ -74,6 +74,7 @@ class ModuleModel {
   private:
     ByteString Answer(std::span<const Byte> command, std::optional<unsigned>& newBaud);
     ByteString AnswerCard(std::span<const Byte> command);
+    ByteString AnswerControl(Byte sub, Byte value);
     void ApplyFaults(ByteString& reply);
     Framed Drop(std::size_t count);
 

@@ -80,20 +80,31 @@ std::optional<std::uint64_t> Plus(std::optional<std::uint64_t> a, std::uint64_t 
     return *a + b;
 }
 
+// Coordinate widths in bytes. The script rules use one width W for x and y (2 on class 1,
+// else 1); as sent, x is a word on classes 1, 2 and 4 and y on class 1 only.
+struct Widths {
+    std::uint64_t x = 1;
+    std::uint64_t y = 1;
+    int deviceClass = 0;
+    bool asSent = false;
+
+    std::uint64_t Pair() const { return x + y; }
+};
+
 // The rules after "@", by sub-opcode. known is false for a sub-opcode without a rule; an
 // empty length with known true means a field that decides it has not arrived yet.
-std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, std::uint64_t w,
+std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Widths& w,
                                             bool& known) {
     known = true;
     switch (sub) {
     case 'A':
         return 6;
     case 'C':
-        return 4 * w + 5;
+        return 2 * w.Pair() + 5;
     case 'D':
         return 2;
     case 'I':
-        return 4 * w + 6;
+        return 2 * w.Pair() + 6;
     case 'O':
         return 6;
     case 'P':
@@ -101,13 +112,13 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, std::uint
     case 'R':
         return 5;
     case 'V':
-        return 2 * w + 6;
+        return w.Pair() + 6;
     case 'W':
         return 517;
     case 'a':
         return Plus(f.Text(3), 3);
     case 'c':
-        return Plus(f.Text(2 + 4 * w), 4 * w + 2);
+        return Plus(f.Text(2 + 2 * w.Pair()), 2 * w.Pair() + 2);
     case 'd':
     case 'e':
     case 'p':
@@ -118,7 +129,7 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, std::uint
     case 'l':
         return Plus(f.Text(3), 3);
     case 'm':
-        return Plus(f.Text(2), 2 * w + 6);
+        return Plus(f.Text(2), w.Pair() + 6);
     case 't': {
         // Header, the name with its 0x00, four size bytes, then that many data bytes.
         const auto name = f.Text(3);
@@ -138,8 +149,7 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, std::uint
 }
 
 // The rules by first byte, with the same convention as ExtendedLength.
-std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, int deviceClass,
-                                          std::uint64_t w, bool& known) {
+std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths& w, bool& known) {
     known = true;
     switch (op) {
     case 0x07:
@@ -164,7 +174,8 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, int deviceCl
     case '$':
         return 4;
     case 'A': {
-        if (deviceClass == 0)
+        // A size byte leads the character data on the classes that have several sizes.
+        if (w.asSent ? (w.deviceClass != 1 && w.deviceClass != 2) : w.deviceClass == 0)
             return 10;
         const auto kind = f.At(1);
         if (!kind)
@@ -189,15 +200,17 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, int deviceCl
     case 'B':
         return 3;
     case 'b':
-        return Plus(f.Text(2 * w + 9), 2 * w + 9);
+        return Plus(f.Text(w.Pair() + 9), w.Pair() + 9);
     case 'C':
-        return 3 * w + 3;
+        return w.x + 2 * w.y + 3; // the radius has the width of a y
     case 'c':
-        return 6 * w + 1;
+        return 3 * w.Pair() + 1;
     case 'D':
-        return deviceClass != 0 ? 9 : 6;
+        if (w.asSent)
+            return (w.deviceClass == 1 || w.deviceClass == 2 ? 1 : 0) + w.Pair() + 4;
+        return w.deviceClass != 0 ? 9 : 6;
     case 'e':
-        return 11;
+        return w.asSent ? 2 * w.Pair() + 3 : 11;
     case 'F':
     case 'i':
     case 'J':
@@ -211,31 +224,41 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, int deviceCl
     case 'Z':
         return 2;
     case 'G':
-        return 6 * w + 3;
+        return 3 * w.Pair() + 3;
     case 'g': {
         const auto points = f.At(1);
         if (!points)
             return std::nullopt;
-        return *points * 2 * w + 4;
+        return *points * w.Pair() + 4;
     }
     case 'I': {
-        if (deviceClass != 0) {
+        // x, y, width, height, a colour-mode byte, then two bytes per pixel.
+        if (!w.asSent && w.deviceClass != 0) {
             const auto width = f.Word(5);
             const auto height = f.Word(7);
             if (!width || !height)
                 return std::nullopt;
-            return *width * *height * 2 + 4 * w + 2;
+            return *width * *height * 2 + 2 * w.Pair() + 2;
+        }
+        if (w.asSent && w.deviceClass != 0) {
+            const auto at = static_cast<std::size_t>(1 + w.Pair());
+            const auto width = w.x == 2 ? f.Word(at) : f.At(at);
+            const auto height =
+                w.y == 2 ? f.Word(at + static_cast<std::size_t>(w.x)) : f.At(at + w.x);
+            if (!width || !height)
+                return std::nullopt;
+            return *width * *height * 2 + 2 * w.Pair() + 2;
         }
         const auto width = f.At(3);
         const auto height = f.At(4);
         if (!width || !height)
             return std::nullopt;
-        return *width * *height * 2 + 4 * w + 2;
+        return *width * *height * 2 + 2 * w.Pair() + 2;
     }
     case 'j':
         return 4;
     case 'L':
-        return 4 * w + 3;
+        return 2 * w.Pair() + 3;
     case 'N':
     case 'u':
         return 5;
@@ -246,19 +269,19 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, int deviceCl
         return *notes * 4 + 2;
     }
     case 'P':
-        return 2 * w + 3;
+        return w.Pair() + 3;
     case 'R':
-        return 2 * w + 1;
+        return w.Pair() + 1;
     case 'r':
-        return 4 * w + 3;
+        return 2 * w.Pair() + 3;
     case 'S':
-        return Plus(f.Text(2 * w + 6), 2 * w + 6);
+        return Plus(f.Text(w.Pair() + 6), w.Pair() + 6);
     case 's':
         return Plus(f.Text(6), 6);
     case 'T':
         return 6;
     case 't':
-        return 2 * w + 6;
+        return w.Pair() + 6;
     case 'w':
     case 'X':
     case 'Y':
@@ -272,11 +295,19 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, int deviceCl
 
 } // namespace
 
-CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass) {
+CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass, LengthRules rules) {
     if (bytes.empty())
         return {Kind::NeedMore, 0, {}};
     const Fields fields(bytes);
-    const std::uint64_t w = deviceClass == 1 ? 2 : 1;
+    Widths w;
+    w.deviceClass = deviceClass;
+    w.asSent = rules == LengthRules::AsSent;
+    if (w.asSent) {
+        w.x = deviceClass == 1 || deviceClass == 2 || deviceClass == 4 ? 2 : 1;
+        w.y = deviceClass == 1 ? 2 : 1;
+    } else {
+        w.x = w.y = deviceClass == 1 ? 2 : 1;
+    }
     const Byte op = bytes[0];
     bool known = false;
     if (op == '@') {
@@ -287,7 +318,7 @@ CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass) 
             return Unhandled("@", bytes[1]);
         return Measured(length, bytes.size());
     }
-    const auto length = OpcodeLength(fields, op, deviceClass, w, known);
+    const auto length = OpcodeLength(fields, op, w, known);
     if (!known)
         return Unhandled("", op);
     return Measured(length, bytes.size());

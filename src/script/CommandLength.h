@@ -22,9 +22,21 @@ struct CommandLengthResult {
     std::string message;
 };
 
+enum class LengthRules {
+    // The script interpreter's rules: one coordinate width W for x and y, 2 on device
+    // class 1 and 1 on every other class.
+    Script,
+    // The layouts the command builders write: x quantities are words on classes 1, 2
+    // and 4, y quantities (and the circle radius) on class 1 only, and the optional size
+    // byte of "A" and "D" is present on classes 1 and 2. The same as Script on classes 0
+    // and 1 except "e", which is 11 bytes only with two-byte coordinates. What a module
+    // reads from the line, so the emulator frames with it.
+    AsSent,
+};
+
 // Length of the command starting at bytes[0]; NeedMore when the bytes present do not yet
 // decide it or are fewer than it (a text without its 0x00, a length field beyond the end).
-// W, the coordinate width of the rules, is 2 for device class 1 and 1 for every other class.
-CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass);
+CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass,
+                                  LengthRules rules = LengthRules::Script);
 
 } // namespace q7

@@ -174,10 +174,22 @@ TEST(ModuleModel, FaultsChangeOnlyTheReplies) {
     EXPECT_EQ(e.replies, (std::vector<ByteString>{{0x06}, {0x00, 0x11, 0x12, 0x28, 0x28}, {}, {}}));
 }
 
-TEST(ModuleModel, StatusCanBeSet) {
+TEST(ModuleModel, StatusFollowsSetValueAndSwitches) {
     auto model = Model("dv-128-k1");
     model.SetStatus(0xC8);
     EXPECT_EQ(Feed(model, B("z")).replies[0], B({0xC8}));
+    // Old image format, indent all, FAT protected; then back.
+    Feed(model, B({'Y', 6, 1, 'Y', 7, 1, 'Y', 8, 1}));
+    EXPECT_EQ(Feed(model, B("z")).replies[0], B({0xDC}));
+    Feed(model, B({'Y', 6, 0, 'Y', 7, 0, 'Y', 8, 0}));
+    EXPECT_EQ(Feed(model, B("z")).replies[0], B({0xC0}));
+}
+
+// Class 2 modules take x as a word and y as a byte, as the tool writes them.
+TEST(ModuleModel, FramesClass2WithWordX) {
+    auto model = Model("dv-320-k2");
+    const auto e = Feed(model, B({'C', 0, 120, 50, 10, 0xF8, 0x00, 'E'}));
+    EXPECT_EQ(e.trace, (std::vector<std::string>{"43 00 78 32 0A F8 00", "45"}));
 }
 
 TEST(ModuleModel, CardKeepsWrittenSectorsAndBytes) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <set>
 #include <string>
@@ -32,10 +33,12 @@ struct LengthCase {
     int deviceClass;
     ByteString head; // the bytes that decide the length; the rest is filled with 0x01
     std::size_t length;
+    q7::LengthRules rules = q7::LengthRules::Script;
 };
 
 void PrintTo(const LengthCase& c, std::ostream* os) {
-    *os << c.name << " class " << c.deviceClass;
+    *os << c.name << " class " << c.deviceClass
+        << (c.rules == q7::LengthRules::AsSent ? " as sent" : "");
 }
 
 class CommandLengthRules : public testing::TestWithParam<LengthCase> {};
@@ -48,16 +51,16 @@ TEST_P(CommandLengthRules, MeasuresWholeCommandAndWaitsForTheRest) {
     ASSERT_LE(bytes.size(), c.length);
     bytes.resize(c.length, 0x01);
 
-    const auto whole = CommandLength(bytes, c.deviceClass);
+    const auto whole = CommandLength(bytes, c.deviceClass, c.rules);
     ASSERT_EQ(whole.kind, Kind::Ok) << whole.message;
     EXPECT_EQ(whole.length, c.length);
 
     ByteString followed = bytes;
     followed.insert(followed.end(), {0x00, 'E', 0x00});
-    EXPECT_EQ(CommandLength(followed, c.deviceClass).length, c.length);
+    EXPECT_EQ(CommandLength(followed, c.deviceClass, c.rules).length, c.length);
 
     const ByteString cut(bytes.begin(), bytes.end() - 1);
-    const auto partial = CommandLength(cut, c.deviceClass);
+    const auto partial = CommandLength(cut, c.deviceClass, c.rules);
     EXPECT_EQ(partial.kind, Kind::NeedMore);
     if (partial.length != 0) {
         EXPECT_EQ(partial.length, c.length);
@@ -138,6 +141,37 @@ INSTANTIATE_TEST_SUITE_P(
                     LengthCase{"display character", 2, B("D"), 9},
                     LengthCase{"add character 16x16", 4, B("A", 1), 35},
                     LengthCase{"image 2x3", 2, B("I", 9, 9, 9, 9, 0, 2, 0, 3), 18}));
+
+// As the builders write them: x words and y bytes on classes 2 and 4, the size byte of
+// "A" and "D" on class 2 only. On classes 0 and 1 the script rules already match.
+constexpr auto kSent = q7::LengthRules::AsSent;
+INSTANTIATE_TEST_SUITE_P(
+    AsSent, CommandLengthRules,
+    testing::Values(
+        LengthCase{"circle", 2, B("C"), 7, kSent}, LengthCase{"circle", 1, B("C"), 9, kSent},
+        LengthCase{"circle", 0, B("C"), 6, kSent}, LengthCase{"pixel", 4, B("P"), 6, kSent},
+        LengthCase{"read pixel", 2, B("R"), 4, kSent}, LengthCase{"line", 2, B("L"), 9, kSent},
+        LengthCase{"rectangle", 2, B("r"), 9, kSent}, LengthCase{"triangle", 2, B("G"), 12, kSent},
+        LengthCase{"block copy", 2, B("c"), 10, kSent},
+        LengthCase{"polygon 2", 2, B("g", 2), 10, kSent},
+        LengthCase{"ellipse", 2, B("e"), 9, kSent}, LengthCase{"ellipse", 1, B("e"), 11, kSent},
+        LengthCase{"ellipse", 0, B("e"), 7, kSent},
+        LengthCase{"display character", 2, B("D"), 8, kSent},
+        LengthCase{"display character", 4, B("D"), 7, kSent},
+        LengthCase{"display character", 1, B("D"), 9, kSent},
+        LengthCase{"add character 16x16", 2, B("A", 1), 35, kSent},
+        LengthCase{"add character", 4, B("A"), 10, kSent},
+        LengthCase{"image 2x3", 2, B("I", 0, 9, 9, 0, 2, 3), 20, kSent},
+        LengthCase{"image 2x3", 1, B("I", 0, 9, 0, 9, 0, 2, 0, 3), 22, kSent},
+        LengthCase{"image 2x3", 0, B("I", 9, 9, 2, 3), 18, kSent},
+        LengthCase{"string", 2, B("S", 1, 2, 3, 4, 5, 6, 7, 8, "Hi", 0), 12, kSent},
+        LengthCase{"char", 2, B("t"), 9, kSent},
+        LengthCase{"button", 2, B("b", 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, "OK", 0), 15, kSent},
+        LengthCase{"screen to card", 2, B("@C"), 11, kSent},
+        LengthCase{"card to screen", 2, B("@I"), 12, kSent},
+        LengthCase{"video", 2, B("@V"), 9, kSent},
+        LengthCase{"screen to file", 2, B("@c", 1, 2, 3, 4, 5, 6, "F", 0), 10, kSent},
+        LengthCase{"image file", 2, B("@m", "F", 0), 11, kSent}));
 
 // The bytes without a rule, as a set, for every class.
 TEST(CommandLength, FirstBytesWithoutRuleAreUnhandled) {
@@ -248,8 +282,10 @@ TEST(CommandLength, RandomBytesKeepTheContract) {
         for (auto& b : bytes)
             b = static_cast<Byte>(random() % 4 == 0 ? interesting[random() % interesting.size()]
                                                     : random() % 256);
-        for (int deviceClass : {0, 1, 2, 4}) {
-            const auto result = CommandLength(bytes, deviceClass);
+        for (int variant = 0; variant < 8; ++variant) {
+            const int deviceClass = std::array{0, 1, 2, 4}[variant % 4];
+            const auto rules = variant < 4 ? q7::LengthRules::Script : q7::LengthRules::AsSent;
+            const auto result = CommandLength(bytes, deviceClass, rules);
             switch (result.kind) {
             case Kind::Ok: {
                 ASSERT_GE(result.length, 1u);
@@ -257,7 +293,7 @@ TEST(CommandLength, RandomBytesKeepTheContract) {
                 // Framing is stable: the command alone measures the same.
                 const ByteString alone(bytes.begin(),
                                        bytes.begin() + static_cast<long>(result.length));
-                const auto again = CommandLength(alone, deviceClass);
+                const auto again = CommandLength(alone, deviceClass, rules);
                 EXPECT_EQ(again.kind, Kind::Ok);
                 EXPECT_EQ(again.length, result.length);
                 break;
