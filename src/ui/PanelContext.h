@@ -43,6 +43,7 @@ struct VisibilityState {
     int deviceType = 0;
     int firmwareRevision = 0;
     bool deviceConnected = false;
+    bool cardStatus = false; // the status query read the card status ("z")
 };
 
 // The rules a panel control can be registered under. Controls that are not
@@ -61,6 +62,8 @@ enum class Visible {
     Class1Or2,        // device class 1 or 2
     NotSorva4,        // hidden for device type 3 (the card groups of "Raw SD"/"Fat")
     ConnectedDisplay, // a real module with a display ("Copy Screen to Display" ...)
+    SleepPanel,       // "Z - Sleep": a connected class-1 module (not type 3), firmware 17+
+    DoubleAck,        // "Double Ack to begin Xmit" (register with onHidden checking it)
 };
 
 using VisibilityPredicate = std::function<bool(const VisibilityState&)>;
@@ -94,6 +97,11 @@ class PanelContext {
     virtual SimSettings& Settings() = 0;
     // The window, as parent for anything a panel creates outside its page.
     virtual QWidget* Window() = 0;
+    // Where the picture dialogs start (the user's pictures folder) and where the
+    // script object dialogs start ("Trellon/" beside the executable, or in the user's
+    // documents when that is not writable). Both end in a separator.
+    virtual std::string PicturesFolder() const = 0;
+    virtual std::string ScriptFolder() const = 0;
 
     // Appends one line to the log list.
     virtual void LogLine(std::string_view text) = 0;

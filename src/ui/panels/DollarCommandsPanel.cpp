@@ -1,9 +1,99 @@
-// Placeholder until the "$ Commands" panels arrive; the window adds its own groups of
-// this page by itself.
+// The "$ Commands" tab: the floating pointer "$P", "$M", "$C", a bare "$" and "$V".
+#include "commands/PeripheralCommands.h"
+#include "commands/ReplyLines.h"
+#include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
 
-namespace q7::ui {
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
 
-void BuildDollarCommandsTab(QWidget*, PanelContext&) {}
+namespace q7::ui {
+namespace {
+
+using namespace kit;
+
+QGroupBox* BuildPointerAppearanceGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("$P Floating Point", "GroupDollarP", page);
+    auto* layout = new QVBoxLayout(group);
+    auto* row = new QHBoxLayout;
+    // Left to right as they go on the wire.
+    auto* mode = new RadioBox("Mode", "GroupDollarP_Mode", {"Hide", "Show"}, 0, group);
+    auto* appearance =
+        new RadioBox("Appearance", "GroupDollarP_Appearance", {"Outline", "Solid"}, 0, group);
+    auto* size = new RadioBox("Size", "GroupDollarP_Size", {"Small", "Large"}, 0, group);
+    row->addWidget(mode);
+    row->addWidget(appearance);
+    row->addWidget(size);
+    layout->addLayout(row);
+    auto* bottom = new QGroupBox(group);
+    bottom->setFlat(true);
+    Form form(bottom);
+    auto* swatch = Swatch(ctx, colors::kTeal, "GroupDollarP_Color", bottom);
+    form.Add("Color:", swatch);
+    auto* button = Button("Set", "Button82", bottom);
+    form.Add({}, button);
+    layout->addWidget(bottom);
+    ctx.OnClick(button, [&ctx, mode, appearance, size, swatch] {
+        ctx.Send(BuildPointerAppearance(
+            {mode->ItemIndex(), appearance->ItemIndex(), size->ItemIndex(), swatch->Color()}));
+    });
+    return group;
+}
+
+QGroupBox* BuildMovePointerGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("$M - Move Floating Pointer", "GroupDollarM", page);
+    Form form(group);
+    const PointSpins at = AddPoint(form, group, "GroupDollarM", "x:", "y:", {0, 0});
+    auto* button = Button("Move", "Button83", group);
+    form.AddWide(button);
+    ctx.OnClick(button, [&ctx, at] {
+        const Point p = at.Value();
+        ctx.Send(BuildMovePointer(p.x, p.y, ctx.DeviceClass()));
+    });
+    return group;
+}
+
+QGroupBox* BuildPointerCoordinatesGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("$C - Send Floating Coordinates", "GroupDollarC", page);
+    Form form(group);
+    auto* button = Button("Send", "Button84", group);
+    form.Add({}, button);
+    ctx.OnClick(button, [&ctx] {
+        if (!ctx.Send(BuildPointerCoordinates(), true, false))
+            return;
+        Engine& engine = ctx.GetEngine();
+        // Without a port nothing answered: the reply still holds an earlier command's bytes.
+        ctx.LogLine(engine.PortOpen() ? PointerCoordinatesLine(engine.reply)
+                                      : engine.Decoderesp(0));
+    });
+    return group;
+}
+
+QWidget* BuildLoneButtons(PanelContext& ctx, QWidget* page) {
+    auto* box = new QWidget(page);
+    box->setObjectName("DollarButtons");
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* dollar = Button("Send a $", "Button85", box);
+    auto* vsync = Button("$V - Vsync Lock", "Button86", box);
+    row->addWidget(dollar);
+    row->addWidget(vsync);
+    ctx.OnClick(dollar, [&ctx] { ctx.Send(BuildBareDollar()); });
+    ctx.OnClick(vsync, [&ctx] { ctx.Send(BuildVsyncLock()); });
+    return box;
+}
+
+} // namespace
+
+void BuildDollarCommandsTab(QWidget* page, PanelContext& ctx) {
+    Columns columns(page, 2);
+    columns.Add(0, BuildPointerAppearanceGroup(ctx, page));
+    columns.Add(0, BuildLoneButtons(ctx, page));
+    columns.Add(1, BuildMovePointerGroup(ctx, page));
+    columns.Add(1, BuildPointerCoordinatesGroup(ctx, page));
+    columns.Finish();
+}
 
 } // namespace q7::ui

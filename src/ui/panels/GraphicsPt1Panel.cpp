@@ -1,9 +1,154 @@
-// Placeholder until the "Graphics Pt1" panels arrive; the window adds its own groups of
-// this page by itself.
+// The "Graphics Pt1" tab: bitmapped characters "A" and "D", circle, triangle and line.
+#include "commands/GlyphSamples.h"
+#include "commands/GraphicsCommands.h"
+#include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
 
-namespace q7::ui {
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 
-void BuildGraphicsPt1Tab(QWidget*, PanelContext&) {}
+namespace q7::ui {
+namespace {
+
+using namespace kit;
+
+QStringList SampleNames(int group) {
+    QStringList names;
+    for (auto name : GlyphSampleNames(group))
+        names << QString::fromLatin1(name.data(), static_cast<int>(name.size()));
+    return names;
+}
+
+// The group selectors exist only on classes 1 and 2; elsewhere they are hidden and
+// held at 0, so no group travels and glyphs are 8 x 8.
+void RegisterGroupSelector(PanelContext& ctx, QLabel* label, QSpinBox* spin) {
+    ctx.RegisterVisibility(Visible::Class1Or2, label);
+    ctx.RegisterVisibility(Visible::Class1Or2, spin, [spin] { spin->setValue(0); });
+}
+
+QGroupBox* BuildAddCharGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("A", "GroupA", page);
+    Form form(group);
+    auto* grp = Spin("SpinEdit132", 0, kGlyphGroupMax, 0, group);
+    auto* character = Spin("GroupA_Char", 0, GlyphCharMax(0), 1, group);
+    RegisterGroupSelector(ctx, form.Add("Grp", grp), grp);
+    form.Add("Char", character);
+    auto* samples = new RadioBox("Samples", "RadioGroup14", SampleNames(0), -1, group, 4);
+    form.AddWide(samples);
+    auto* glyph = Edit({}, "GroupA_Glyph", group);
+    glyph->setMinimumWidth(240);
+    form.AddWide(glyph);
+    auto* button = Button("Add bitmapped Char", "Button92", group);
+    form.AddWide(button);
+
+    // SpinEdit132Change: new sample entries (none chosen, the text kept) and the
+    // character limit of the group.
+    QObject::connect(grp, &QSpinBox::valueChanged, group, [samples, character](int g) {
+        samples->SetItems(SampleNames(g));
+        character->setMaximum(GlyphCharMax(g));
+    });
+    // RadioGroup14Click.
+    samples->OnClicked([grp, glyph](int entry) {
+        glyph->setText(QString::fromStdString(GlyphSampleText(grp->value(), entry)));
+    });
+    ctx.OnClick(button, [&ctx, grp, character, glyph] {
+        SendBuilt(ctx, BuildAddChar({grp->value(), character->value(), glyph->text().toStdString()},
+                                    ctx.DeviceClass()));
+    });
+    ctx.RegisterVisibility(Visible::Display, group);
+    return group;
+}
+
+QGroupBox* BuildDrawCharGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("D", "GroupD", page);
+    Form form(group);
+    auto* grp = Spin("SpinEdit133", 0, kGlyphGroupMax, 0, group);
+    auto* character = Spin("GroupD_Char", 0, GlyphCharMax(0), 1, group);
+    RegisterGroupSelector(ctx, form.Add("Group", grp), grp);
+    form.Add("Char", character);
+    const PointSpins at = AddPoint(form, group, "GroupD", "Start x:", "Start y:", {44, 74});
+    auto* swatch = Swatch(ctx, colors::kWhite, "GroupD_Color", group);
+    form.Add({}, swatch);
+    auto* button = Button("Display bm char", "Button93", group);
+    form.Add({}, button);
+    // SpinEdit133Change: this panel's own group sets its character limit.
+    QObject::connect(grp, &QSpinBox::valueChanged, group,
+                     [character](int g) { character->setMaximum(GlyphCharMax(g)); });
+    ctx.OnClick(button, [&ctx, grp, character, at, swatch] {
+        ctx.Send(BuildDrawChar({grp->value(), character->value(), at.Value(), swatch->Color()},
+                               ctx.DeviceClass()));
+    });
+    ctx.RegisterVisibility(Visible::Display, group);
+    return group;
+}
+
+QGroupBox* BuildCircleGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("C", "GroupC", page);
+    Form form(group);
+    const PointSpins centre = AddPoint(form, group, "GroupC", "Start x:", "Start y:", {0, 0});
+    auto* radius = Spin("GroupC_Radius", 1, kCoordMax, 8, group);
+    form.Add("Radius:", radius);
+    auto* swatch = Swatch(ctx, colors::kBlue, "GroupC_Color", group);
+    form.Add({}, swatch);
+    auto* button = Button("Circle", "Button37", group);
+    form.AddWide(button);
+    ctx.OnClick(button, [&ctx, centre, radius, swatch] {
+        const Point c = centre.Value();
+        ctx.Send(BuildCircle({c.x, c.y, radius->value(), swatch->Color()}, ctx.DeviceClass()));
+    });
+    ctx.RegisterVisibility(Visible::Display, group);
+    return group;
+}
+
+QGroupBox* BuildTriangleGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("G", "GroupG", page);
+    Form form(group);
+    const TrianglePanel defaults;
+    const PointSpins p1 = AddPoint(form, group, "GroupG", "x1:", "y1:", defaults.p1);
+    const PointSpins p2 = AddPoint(form, group, "GroupG", "x2:", "y2:", defaults.p2);
+    const PointSpins p3 = AddPoint(form, group, "GroupG", "x3:", "y3:", defaults.p3);
+    auto* swatch = Swatch(ctx, defaults.color, "GroupG_Color", group);
+    form.Add({}, swatch);
+    auto* button = Button("Draw Triangle", "Button52", group);
+    form.Add({}, button);
+    ctx.OnClick(button, [&ctx, p1, p2, p3, swatch] {
+        ctx.Send(BuildTriangle({p1.Value(), p2.Value(), p3.Value(), swatch->Color()},
+                               ctx.DeviceClass()));
+    });
+    ctx.RegisterVisibility(Visible::Display, group);
+    return group;
+}
+
+QGroupBox* BuildLineGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("L", "GroupL", page);
+    Form form(group);
+    const LinePanel defaults;
+    const PointSpins start =
+        AddPoint(form, group, "GroupL", "Start x:", "Start y:", defaults.start);
+    const PointSpins end = AddPoint(form, group, "GroupL", "End x:", "End y:", defaults.end);
+    auto* swatch = Swatch(ctx, defaults.color, "GroupL_Color", group);
+    form.Add({}, swatch);
+    auto* button = Button("Draw Line", "Button33", group);
+    form.Add({}, button);
+    ctx.OnClick(button, [&ctx, start, end, swatch] {
+        ctx.Send(BuildLine({start.Value(), end.Value(), swatch->Color()}, ctx.DeviceClass()));
+    });
+    ctx.RegisterVisibility(Visible::Display, group);
+    return group;
+}
+
+} // namespace
+
+void BuildGraphicsPt1Tab(QWidget* page, PanelContext& ctx) {
+    Columns columns(page, 3);
+    columns.Add(0, BuildAddCharGroup(ctx, page));
+    columns.Add(0, BuildDrawCharGroup(ctx, page));
+    columns.Add(1, BuildCircleGroup(ctx, page));
+    columns.Add(1, BuildTriangleGroup(ctx, page));
+    columns.Add(2, BuildLineGroup(ctx, page));
+    columns.Finish();
+}
 
 } // namespace q7::ui

@@ -1,0 +1,80 @@
+// q7trellon: the main window, the settings dialog, the image-set dialog and the
+// simulated-screen window, created in that order. First argument "ALL" (any case):
+// the extended layout with the test controls.
+
+#include "platform/QtEventPump.h"
+#include "platform/QtNumberFormat.h"
+#include "platform/QtPrompts.h"
+#include "platform/QtSerialPort.h"
+#include "platform/SteadyClock.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+#include "ui/TForm3.h"
+#include "ui/TForm4.h"
+
+#include <QApplication>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Until an audio output is wired in, a simulated note takes its time in silence.
+class SilentTone : public q7::ToneGenerator {
+  public:
+    explicit SilentTone(q7::Clock& clock) : m_clock(clock) {}
+    void Tone(int, int ms) override { m_clock.SleepMs(ms); }
+
+  private:
+    q7::Clock& m_clock;
+};
+
+std::vector<std::string> SystemPorts() {
+    std::vector<std::string> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts())
+        ports.push_back(info.systemLocation().toStdString());
+    std::sort(ports.begin(), ports.end());
+    return ports;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Q7 Trellon");
+    QApplication::setApplicationDisplayName("Q7 Trellon");
+    QApplication::setApplicationVersion(Q7_VERSION_TEXT);
+
+    const QStringList args = QApplication::arguments();
+    const bool extended = args.size() > 1 && args[1].compare("ALL", Qt::CaseInsensitive) == 0;
+    std::string toolFolder = QApplication::applicationDirPath().toStdString();
+    if (toolFolder.empty() || toolFolder.back() != '/')
+        toolFolder += '/';
+
+    q7::SteadyClock clock;
+    q7::QtEventPump pump;
+    q7::QtPrompts prompts;
+    q7::QtNumberFormat numbers;
+    q7::QtSerialPort port;
+    SilentTone tone(clock);
+
+    q7::ui::WindowPlatform platform{port,    pump, clock,       prompts,
+                                    numbers, tone, SystemPorts, toolFolder};
+    q7::ui::TForm1 form1(platform, extended);
+    prompts.SetParent(&form1);
+    q7::ui::TForm2 form2(form1.Settings(), prompts, toolFolder, &form1);
+    q7::ui::TForm3 form3(&form1);
+    q7::ui::TForm4 form4(&form1);
+    form1.SetSettingsDialog(&form2);
+    form1.SetScreenWindow(&form4);
+    port.SetLossNotifier([&form1] { form1.DeviceLost(); });
+
+    form1.show();
+    const int result = QApplication::exec();
+
+    std::string error;
+    if (!form2.SaveRomList(error))
+        std::fprintf(stderr, "RomList.txt not written: %s\n", error.c_str());
+    return result;
+}

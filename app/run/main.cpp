@@ -1,0 +1,122 @@
+// q7trellon-run: the headless runner. The same engine as the window, no widgets.
+
+#include "link/Engine.h"
+#include "platform/QtEventPump.h"
+#include "platform/QtNumberFormat.h"
+#include "platform/QtSerialPort.h"
+#include "platform/QtToneOutput.h"
+#include "platform/SteadyClock.h"
+#include "runner/Runner.h"
+#include "runner/RunnerOptions.h"
+#include "sim/WavTone.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+namespace {
+
+// Message boxes become "message: <text>" lines on stderr; nothing ever waits for a user.
+class ConsolePrompts : public q7::Prompts {
+public:
+    void Message(std::string_view text) override {
+        std::cerr << "message: " << text << std::endl;
+    }
+    bool Question(std::string_view text) override {
+        std::cerr << "question: " << text << " (answered yes)" << std::endl;
+        return true;
+    }
+    std::optional<std::string> OpenFile(std::string_view, const q7::FileFilter&,
+                                        const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> SaveFile(std::string_view, const q7::FileFilter&,
+                                        const std::string&, bool) override {
+        return std::nullopt;
+    }
+    std::optional<q7::PcColor> ChooseColor(q7::PcColor) override { return std::nullopt; }
+    void SetBusy(bool) override {}
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i)
+        args.emplace_back(argv[i]);
+
+    const q7::RunnerParse parsed = q7::ParseRunnerArguments(args);
+    if (!parsed.options) {
+        std::cerr << "q7trellon-run: " << parsed.error << "\n" << q7::RunnerUsage();
+        return q7::RunnerUsageError;
+    }
+    const q7::RunnerOptions& options = *parsed.options;
+    if (options.help) {
+        std::cout << q7::RunnerUsage();
+        return q7::RunnerOk;
+    }
+    if (options.version) {
+        std::cout << "q7trellon-run " << Q7_VERSION_TEXT << "\n";
+        return q7::RunnerOk;
+    }
+
+    std::ofstream logFile;
+    if (!options.log.empty()) {
+        logFile.open(options.log, std::ios::binary | std::ios::trunc);
+        if (!logFile) {
+            std::cerr << "q7trellon-run: cannot write the log file " << options.log << "\n";
+            return q7::RunnerFileError;
+        }
+    }
+
+    q7::QtSerialPort port;
+    q7::QtEventPump pump;
+    q7::SteadyClock clock;
+    ConsolePrompts prompts;
+    q7::QtNumberFormat numbers;
+    q7::Engine engine(q7::Services{port, pump, clock, prompts, numbers});
+
+    std::unique_ptr<q7::WavTone> wav;
+    std::unique_ptr<q7::QtToneOutput> speaker;
+    q7::ToneGenerator* tone = nullptr;
+    if (!options.soundWav.empty()) {
+        wav = std::make_unique<q7::WavTone>();
+        tone = wav.get();
+    } else {
+        speaker = std::make_unique<q7::QtToneOutput>();
+        tone = speaker.get();
+    }
+
+    const std::string toolFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    const std::string configFolder =
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
+    q7::RunnerEnvironment env{
+        engine,
+        *tone,
+        toolFolder,
+        configFolder,
+        [&](std::string_view line) {
+            std::cout << line << "\n" << std::flush;
+            if (logFile)
+                logFile << line << "\n" << std::flush;
+        },
+        [](const std::string& text) { std::cerr << "q7trellon-run: " << text << std::endl; },
+    };
+
+    int code = q7::RunHeadless(options, env);
+    if (wav) {
+        std::string error;
+        if (!wav->Save(options.soundWav, error)) {
+            std::cerr << "q7trellon-run: " << error << std::endl;
+            if (code == q7::RunnerOk)
+                code = q7::RunnerFileError;
+        }
+    }
+    return code;
+}

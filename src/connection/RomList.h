@@ -1,0 +1,36 @@
+#pragma once
+// The remembered ROM image paths ("RomList.txt"): the first entry is the image that
+// opening a link loads.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace q7 {
+
+inline constexpr std::size_t kRomListKept = 10;
+
+// The first-run entry: the bundled image beside the executable. toolFolder ends in a
+// separator.
+std::string DefaultRomEntry(const std::string& toolFolder);
+
+// One path per line; CR LF, LF or CR end a line, blank lines are skipped.
+std::vector<std::string> ParseRomList(std::string_view text);
+// The first ten entries, each followed by CR LF.
+std::string RomListText(const std::vector<std::string>& entries);
+
+struct RomListState {
+    std::vector<std::string> entries;
+    int selected = -1;
+};
+
+// Moves entry `index` to the first position and selects it.
+void MoveToTop(RomListState& list, int index);
+// A file chosen with "...": appended, moved to the top and selected.
+void AddChosenFile(RomListState& list, const std::string& path);
+// The list loses focus with `editText` in its edit field: a text that differs from
+// the selected entry's (an empty one when nothing is selected) becomes a new entry,
+// selected when nothing was; then the selected entry moves to the top.
+void LeaveRomList(RomListState& list, const std::string& editText);
+
+} // namespace q7

@@ -1,0 +1,33 @@
+#include "ui/MagnifyLayout.h"
+
+#include <algorithm>
+
+namespace q7::ui {
+
+MagnifyLayoutResult MagnifyLayout(int wr, int hr, int aw, int ah) {
+    aw = std::max(aw, 0);
+    ah = std::max(ah, 0);
+    if (wr <= 0 || hr <= 0)
+        return {aw, ah, false};
+    // a = wr / hr; x * a = x * wr / hr and x / a = x * hr / wr, truncated.
+    const long long w = wr;
+    const long long h = hr;
+    long long fw = 0;
+    long long fh = 0;
+    if (w < h) {
+        fw = ah * w / h;
+        fh = fw * h / w;
+    } else {
+        fh = aw * h / w;
+        fw = fh * w / h;
+    }
+    const long long hFull = aw * h / w;
+    const long long wFull = ah * w / h;
+    if (w > fw || h > fh)
+        return {aw, ah, false};
+    if (aw < wFull)
+        return {aw, static_cast<int>(hFull), true};
+    return {static_cast<int>(wFull), ah, true};
+}
+
+} // namespace q7::ui

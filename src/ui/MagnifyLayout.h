@@ -1,0 +1,21 @@
+#pragma once
+// How big the screen area is and whether the view may be stretched, from the raster
+// size and the room the main window has for it.
+
+namespace q7::ui {
+
+struct MagnifyLayoutResult {
+    int areaWidth = 0;
+    int areaHeight = 0;
+    // False: the raster does not fit; it is shown unstretched in a scrolling area and
+    // "Magnify Screen" is unchecked and hidden.
+    bool fits = false;
+};
+
+// rasterWidth 0 means no raster yet: the area keeps the whole available room.
+// All sizes are truncated as the window does it; the arithmetic is exact integers, so
+// a 4:3 raster in a 4:3 room fills it to the pixel.
+MagnifyLayoutResult MagnifyLayout(int rasterWidth, int rasterHeight, int availableWidth,
+                                  int availableHeight);
+
+} // namespace q7::ui

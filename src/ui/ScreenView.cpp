@@ -1,0 +1,84 @@
+#include "ui/ScreenView.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace q7::ui {
+
+ScreenView::ScreenView(const SimPanel& panel, QWidget* parent) : QWidget(parent), m_panel(panel) {
+    setObjectName("ScreenView");
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void ScreenView::SetStretched(bool stretched) {
+    m_stretched = stretched;
+    update();
+}
+
+void ScreenView::PanelChanged() {
+    m_dirty = true;
+    update();
+}
+
+const QImage& ScreenView::Image() {
+    if (m_dirty || m_image.width() != m_panel.Width() || m_image.height() != m_panel.Height()) {
+        const int w = m_panel.Width();
+        const int h = m_panel.Height();
+        m_image = QImage(w, h, QImage::Format_RGB888);
+        const auto& pixels = m_panel.Pixels();
+        for (int y = 0; y < h; ++y) {
+            uchar* line = m_image.scanLine(y);
+            for (int x = 0; x < w; ++x) {
+                const PcColor c = pixels[static_cast<std::size_t>(y) * w + x];
+                line[3 * x] = c.r;
+                line[3 * x + 1] = c.g;
+                line[3 * x + 2] = c.b;
+            }
+        }
+        m_dirty = false;
+    }
+    return m_image;
+}
+
+void ScreenView::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    const QImage& image = Image();
+    if (image.isNull())
+        return;
+    if (m_stretched) {
+        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter.drawImage(rect(), image);
+    } else {
+        painter.drawImage(QPoint(0, 0), image);
+    }
+}
+
+void ScreenView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_pressAt = event->globalPosition().toPoint();
+        m_dragging = false;
+    }
+}
+
+void ScreenView::mouseMoveEvent(QMouseEvent* event) {
+    if ((event->buttons() & Qt::LeftButton) &&
+        (event->globalPosition().toPoint() - m_pressAt).manhattanLength() >=
+            QApplication::startDragDistance()) {
+        m_dragging = true;
+        setCursor(Qt::DragMoveCursor);
+    }
+}
+
+void ScreenView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton || !m_dragging)
+        return;
+    m_dragging = false;
+    unsetCursor();
+    const QWidget* home = window();
+    if (!home->frameGeometry().contains(event->globalPosition().toPoint()))
+        emit tearOff();
+}
+
+} // namespace q7::ui

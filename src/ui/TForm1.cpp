@@ -1,0 +1,856 @@
+#include "ui/TForm1.h"
+
+#include "connection/IdentifyDevice.h"
+#include "connection/LinkSequences.h"
+#include "connection/SpeedTable.h"
+#include "sim/Bmp.h"
+#include "ui/LogList.h"
+#include "ui/MagnifyLayout.h"
+#include "ui/MultiRowTabs.h"
+#include "ui/ScreenView.h"
+#include "ui/Splash.h"
+#include "ui/TForm2.h"
+#include "ui/TForm4.h"
+#include "ui/panels/Panels.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QSignalBlocker>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <filesystem>
+
+namespace q7::ui {
+
+namespace {
+
+constexpr const char* kInstructions1 =
+    "Select the port your device is connected to, or 'No Display' for display simulation.      "
+    "                        For  Display Simulation also set Q7rom in settings";
+constexpr const char* kInstructions2 =
+    "For Tarnix devices also select the initial speed.   Then click Open                        "
+    "                               See the manual for more information.";
+
+// The "Device Status" boxes in the order of the group.
+enum StatusBox { BoxProtectedFat, BoxRaw, BoxFat, BoxUsd, BoxV2Images, BoxOnly1stLine };
+
+QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
+    auto* button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
+}
+
+std::string WithSeparator(QString folder) {
+    if (!folder.endsWith('/'))
+        folder += '/';
+    return folder.toStdString();
+}
+
+// "Trellon/" beside the executable, or in the user's documents when the tool folder
+// cannot be written to.
+std::string MakeScriptFolder(const std::string& toolFolder) {
+    const QString beside = QString::fromStdString(toolFolder) + "Trellon";
+    if (QDir().mkpath(beside) && QFileInfo(beside).isWritable())
+        return WithSeparator(beside);
+    const QString documents =
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Trellon";
+    QDir().mkpath(documents);
+    return WithSeparator(documents);
+}
+
+VisibilityPredicate RuleFor(Visible rule) {
+    switch (rule) {
+    case Visible::Extended:
+        return [](const VisibilityState& s) { return s.extended; };
+    case Visible::Display:
+        return [](const VisibilityState& s) { return s.caps.display; };
+    case Visible::DisplayOrFat:
+        return [](const VisibilityState& s) { return s.caps.display || s.caps.fat; };
+    case Visible::Sound:
+        return [](const VisibilityState& s) { return s.caps.sound; };
+    case Visible::NewImages:
+        return [](const VisibilityState& s) { return s.caps.newImages; };
+    case Visible::Fat:
+        return [](const VisibilityState& s) { return s.caps.fat; };
+    case Visible::Raw:
+        return [](const VisibilityState& s) { return s.caps.raw; };
+    case Visible::Orientation:
+        return [](const VisibilityState& s) { return s.caps.orientation; };
+    case Visible::Variables:
+        return [](const VisibilityState& s) { return s.caps.variables; };
+    case Visible::Class1:
+        return [](const VisibilityState& s) { return s.deviceClass == 1; };
+    case Visible::Class1Or2:
+        return [](const VisibilityState& s) { return s.deviceClass == 1 || s.deviceClass == 2; };
+    case Visible::NotSorva4:
+        return [](const VisibilityState& s) { return s.deviceType != 3; };
+    case Visible::ConnectedDisplay:
+        return [](const VisibilityState& s) { return s.deviceConnected && s.caps.display; };
+    case Visible::SleepPanel:
+        return [](const VisibilityState& s) {
+            return s.deviceType != 3 && s.firmwareRevision >= 17 && s.deviceConnected &&
+                   s.deviceClass == 1;
+        };
+    case Visible::DoubleAck:
+        return [](const VisibilityState& s) {
+            return (s.deviceType != 3 && s.firmwareRevision >= 17 && s.deviceConnected &&
+                    s.deviceClass == 1) ||
+                   (s.deviceType == 3 && s.firmwareRevision >= 34);
+        };
+    }
+    return [](const VisibilityState&) { return true; };
+}
+
+} // namespace
+
+TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
+    : QMainWindow(parent), m_guardPump(platform.pump), m_prompts(platform.prompts),
+      m_tone(platform.tone), m_listPorts(platform.listPorts),
+      m_engine(
+          Services{platform.port, m_guardPump, platform.clock, platform.prompts, platform.numbers}),
+      m_extended(extended), m_toolFolder(platform.toolFolder) {
+    setObjectName("TForm1");
+    setWindowTitle("Q7 Trellon");
+    resize(1024, 665);
+
+    m_simulator = std::make_unique<CommandSimulator>(m_engine, m_rom, m_panel, m_tone);
+    m_engine.simulator = m_simulator.get();
+    m_engine.controlKeyMask = [] {
+        return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ? Byte{0x80}
+                                                                                  : Byte{0x00};
+    };
+    m_engine.defaultLog = [this](std::string_view line) { LogLine(line); };
+    m_simulator->orientationChanged = [this] { PanelGeometryChanged(); };
+
+    // Start-up, in the order the window has always done it.
+    m_engine.link.orientation = OrientationPortrait;
+    m_picturesFolder =
+        WithSeparator(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
+    m_scriptFolder = MakeScriptFolder(m_toolFolder);
+    m_engine.script.setscrpstat(ScriptStatus::NoScript);
+    m_engine.script.SetCounter(0);
+    m_engine.script.ClearRecording();
+    m_rom.isLoaded = false;
+
+    BuildWindow();
+    m_panel.changed = [this] {
+        if (m_view)
+            m_view->PanelChanged();
+    };
+    BuildTabs();
+
+    SetTouchButtonsEnabled(false);
+    {
+        const QSignalBlocker block(m_speed);
+        m_speed->setCurrentText(QString::fromUtf8(kDefaultSpeed.data(), kDefaultSpeed.size()));
+    }
+    SetConnectedLayout(true);
+    FillPortList();
+    const int ports = m_port->count() - 1;
+    m_port->setCurrentIndex(ports > 0 ? ports - 1 : -1);
+    if (ports <= 0)
+        m_port->setEditText({});
+
+    qApp->installEventFilter(this);
+}
+
+TForm1::~TForm1() {
+    qApp->removeEventFilter(this);
+    m_engine.simulator = nullptr;
+    m_panel.changed = nullptr;
+}
+
+void TForm1::SetScreenWindow(TForm4* screenWindow) {
+    m_screenWindow = screenWindow;
+    connect(screenWindow, &TForm4::closed, this, [this](ScreenView* view) { DockBack(view); });
+}
+
+void TForm1::BuildWindow() {
+    auto* central = new QWidget(this);
+    central->setObjectName("Central");
+    setCentralWidget(central);
+    auto* columns = new QHBoxLayout(central);
+    columns->setContentsMargins(8, 8, 8, 8);
+    columns->setSpacing(8);
+
+    // Left: connection, status, and the command panels (or the instructions).
+    auto* left = new QVBoxLayout;
+    left->setSpacing(6);
+    columns->addLayout(left, 62);
+
+    m_commsGroup = new QGroupBox("Comms Setup", central);
+    m_commsGroup->setObjectName("GroupCommsSetup");
+    auto* comms = new QGridLayout(m_commsGroup);
+    comms->setContentsMargins(8, 4, 8, 6);
+    comms->setVerticalSpacing(4);
+    auto* portLabel = new QLabel("Port:", m_commsGroup);
+    m_port = new PortComboBox(m_commsGroup);
+    m_port->setObjectName("ComboBox1");
+    m_port->setEditable(true);
+    m_port->setInsertPolicy(QComboBox::NoInsert);
+    m_port->setMinimumWidth(150);
+    m_port->setToolTip("A serial port, a typed device path, or 'No Display' for simulation only");
+    m_port->aboutToDrop = [this] { ComboBox1DropDown(); };
+    auto* speedLabel = new QLabel("Speed:", m_commsGroup);
+    m_speed = new QComboBox(m_commsGroup);
+    m_speed->setObjectName("ComboBox5");
+    for (const SpeedEntry& entry : kSpeedTable)
+        m_speed->addItem(QString::fromUtf8(entry.text.data(), entry.text.size()));
+    m_open = MakeButton("Button1", "Open", m_commsGroup);
+    m_close = MakeButton("Button3", "Close", m_commsGroup);
+    auto* settings = MakeButton("ButtonSettings", "Settings", m_commsGroup);
+    comms->addWidget(portLabel, 0, 0);
+    comms->addWidget(m_port, 0, 1, 1, 2);
+    comms->addWidget(speedLabel, 0, 3);
+    comms->addWidget(m_speed, 0, 4);
+    comms->addWidget(m_open, 0, 5);
+    comms->addWidget(m_close, 0, 6);
+    comms->addWidget(settings, 0, 7);
+    m_statusLine = new QLabel(m_commsGroup);
+    m_statusLine->setObjectName("LabelStatus");
+    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height());
+    comms->addWidget(m_statusLine, 1, 0, 1, 8);
+
+    // The second row: line control and raw port tools, extended layout only.
+    struct Tool {
+        const char* name;
+        const char* caption;
+    };
+    const Tool tools[] = {{"ButtonClrDtr", "Clr DTR"}, {"ButtonSetDtr", "Set DTR"},
+                          {"ButtonClrRts", "Clr RTS"}, {"ButtonSetRts", "Set RTS"},
+                          {"Button21", "Check Resp"},  {"ButtonSendNull", "Send Null"}};
+    int column = 0;
+    for (const Tool& tool : tools) {
+        QPushButton* button = MakeButton(tool.name, tool.caption, m_commsGroup);
+        comms->addWidget(button, 2, column++);
+        RegisterVisibility(Visible::Extended, button);
+    }
+    connect(findChild<QPushButton*>("ButtonClrDtr"), &QPushButton::clicked, this, [this] {
+        SetLineControl(m_engine, LineControl::ClearDtr);
+        SetTouchButtonsEnabled(false);
+    });
+    connect(findChild<QPushButton*>("ButtonSetDtr"), &QPushButton::clicked, this, [this] {
+        SetLineControl(m_engine, LineControl::SetDtr);
+        SetTouchButtonsEnabled(false);
+    });
+    connect(findChild<QPushButton*>("ButtonClrRts"), &QPushButton::clicked, this,
+            [this] { SetLineControl(m_engine, LineControl::ClearRts); });
+    connect(findChild<QPushButton*>("ButtonSetRts"), &QPushButton::clicked, this,
+            [this] { SetLineControl(m_engine, LineControl::SetRts); });
+    OnClick(findChild<QPushButton*>("Button21"), [this] { Button21Click(); });
+    OnClick(findChild<QPushButton*>("ButtonSendNull"), [this] { SendNullClick(); });
+    left->addWidget(m_commsGroup);
+
+    connect(m_open, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
+    connect(m_close, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+    connect(settings, &QPushButton::clicked, this, [this] {
+        if (m_settingsDialog)
+            m_settingsDialog->ShowSettings(m_open->isEnabled());
+    });
+    connect(m_speed, &QComboBox::currentIndexChanged, this, [this] { ComboBox5Change(); });
+
+    m_deviceStatus = new QGroupBox("Device Status", central);
+    m_deviceStatus->setObjectName("DeviceStatus");
+    auto* statusRow = new QHBoxLayout(m_deviceStatus);
+    statusRow->setContentsMargins(8, 2, 8, 4);
+    const Tool boxes[] = {{"CheckBoxProtectedFat", "Protected FAT"},
+                          {"CheckBoxRaw", "RAW"},
+                          {"CheckBoxFat", "FAT"},
+                          {"CheckBoxUsd", "uSD"},
+                          {"CheckBoxV2Images", "V2 Images"},
+                          {"CheckBoxOnly1stLineIndented", "Only 1st Line Indented"}};
+    for (std::size_t i = 0; i < m_statusBoxes.size(); ++i) {
+        auto* box = new QCheckBox(boxes[i].caption, m_deviceStatus);
+        box->setObjectName(boxes[i].name);
+        // They show the module's state; the user cannot change them.
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        statusRow->addWidget(box);
+        m_statusBoxes[i] = box;
+    }
+    statusRow->addStretch(1);
+    left->addWidget(m_deviceStatus);
+    RegisterVisibility([](const VisibilityState& s) { return s.open && s.cardStatus; },
+                       m_deviceStatus);
+    for (int box : {BoxProtectedFat, BoxRaw, BoxFat, BoxUsd})
+        RegisterVisibility([](const VisibilityState& s) { return s.cardStatus; },
+                           m_statusBoxes[static_cast<std::size_t>(box)]);
+    RegisterVisibility([](const VisibilityState& s) { return s.cardStatus && s.deviceType != 3; },
+                       m_statusBoxes[BoxV2Images]);
+    RegisterVisibility(
+        [](const VisibilityState& s) { return s.cardStatus && s.deviceType != 3 && s.extended; },
+        m_statusBoxes[BoxOnly1stLine]);
+
+    // The closed layout's instructions and picture.
+    m_version = new QLabel(central);
+    m_version->setObjectName("LabelVersion");
+    m_version->setText(QString("Q7 Trellon, Version ") + Q7_VERSION_TEXT);
+    auto* instructions1 = new QLabel(kInstructions1, central);
+    instructions1->setObjectName("LabelInstructions1");
+    instructions1->setWordWrap(true);
+    auto* instructions2 = new QLabel(kInstructions2, central);
+    instructions2->setObjectName("LabelInstructions2");
+    instructions2->setWordWrap(true);
+    auto* splash = new Splash(central);
+    left->addWidget(m_version);
+    left->addWidget(instructions1);
+    left->addWidget(instructions2);
+    left->addWidget(splash, 1);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{m_version, instructions1, instructions2, splash})
+        RegisterVisibility([](const VisibilityState& s) { return !s.open; }, w);
+
+    m_tabs = new MultiRowTabs(central);
+    m_tabs->setObjectName("PageControl1");
+    left->addWidget(m_tabs, 1);
+    RegisterVisibility([](const VisibilityState& s) { return s.open; }, m_tabs);
+
+    // Right: the log, its buttons and the simulated screen.
+    auto* right = new QVBoxLayout;
+    right->setSpacing(8);
+    columns->addLayout(right, 38);
+    m_log = new LogList(central);
+    right->addWidget(m_log->Area(), 1);
+    auto* logButtons = new QHBoxLayout;
+    m_clearLog = MakeButton("ClearLog", "Clear Log ", central);
+    m_copyLog = MakeButton("CopyToClipboard", "Copy to Clipboard", central);
+    m_magnify = new QCheckBox("Magnify Screen", central);
+    m_magnify->setObjectName("MagnifyScreen");
+    m_magnify->setChecked(true);
+    m_saveBmp = MakeButton("SaveToBmp", "Save to BMP", central);
+    logButtons->addWidget(m_clearLog);
+    logButtons->addSpacing(8);
+    logButtons->addWidget(m_copyLog);
+    logButtons->addStretch(1);
+    logButtons->addWidget(m_magnify);
+    logButtons->addWidget(m_saveBmp);
+    right->addLayout(logButtons);
+    // The log buttons work at any time, also while a command waits.
+    connect(m_clearLog, &QPushButton::clicked, this, [this] { ClearLogClick(); });
+    connect(m_copyLog, &QPushButton::clicked, this, [this] { CopyLogClick(); });
+    connect(m_magnify, &QCheckBox::clicked, this, [this] { RunMagnifyLayout(); });
+    OnClick(m_saveBmp, [this] { SaveToBmpClick(); });
+
+    m_screenHost = new QWidget(central);
+    m_screenHost->setObjectName("ScreenHost");
+    m_screenHost->installEventFilter(this);
+    m_screenArea = new QScrollArea(m_screenHost);
+    m_screenArea->setObjectName("ScreenArea");
+    m_screenArea->setFrameShape(QFrame::NoFrame);
+    m_view = new ScreenView(m_panel);
+    m_screenArea->setWidget(m_view);
+    connect(m_view, &ScreenView::tearOff, this, [this] { TearOff(); });
+    right->addWidget(m_screenHost, 1);
+    ShowScreenArea(false);
+}
+
+void TForm1::BuildTabs() {
+    for (const TabInfo& info : kTabs) {
+        auto* page = new QWidget;
+        page->setObjectName(QString("Tab") + info.name);
+        m_tabs->AddPage(page, info.caption);
+    }
+    for (int i = 0; i < m_tabs->Count(); ++i)
+        kTabs[i].build(m_tabs->Page(i), *this);
+
+    // The window's own groups that no panel placed go to the end of their page.
+    const struct {
+        ShellGroup group;
+        const char* tab;
+    } homes[] = {{ShellGroup::QueryVersion, "TabGeneral"},
+                 {ShellGroup::InitUsdFat, "TabFat"},
+                 {ShellGroup::InitUsdRaw, "TabRawSD"},
+                 {ShellGroup::Autobaud, "TabTests"}};
+    for (const auto& home : homes) {
+        if (m_shellGroups[static_cast<std::size_t>(home.group)])
+            continue;
+        QWidget* page = m_tabs->findChild<QWidget*>(home.tab);
+        if (!page)
+            continue;
+        QLayout* layout = page->layout();
+        if (!layout) {
+            auto* column = new QVBoxLayout(page);
+            column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+            layout = column;
+        }
+        layout->addWidget(CreateShellGroup(home.group, page));
+    }
+
+    const auto tab = [this](const char* name) {
+        return m_tabs->IndexOf(m_tabs->findChild<QWidget*>(name));
+    };
+    const auto addTab = [this](int index, VisibilityPredicate rule) {
+        if (index >= 0)
+            m_visibility.push_back({std::move(rule), nullptr, index, {}});
+    };
+    for (const char* name :
+         {"TabGraphicsPt1", "TabGraphicsPt2", "TabTextFunctions", "TabScriptCommands"})
+        addTab(tab(name), RuleFor(Visible::Display));
+    addTab(tab("TabGeneral"), RuleFor(Visible::DisplayOrFat));
+    addTab(tab("TabTouch"), RuleFor(Visible::Class1));
+    addTab(tab("TabIO"), RuleFor(Visible::Class1));
+    addTab(tab("TabFat"), RuleFor(Visible::Fat));
+    addTab(tab("TabRawSD"), RuleFor(Visible::Raw));
+    addTab(tab("TabVariableManipulation"), RuleFor(Visible::Variables));
+    addTab(tab("TabVariableOutput"), RuleFor(Visible::Variables));
+    addTab(tab("TabDollarCommands"), RuleFor(Visible::Extended));
+    addTab(tab("TabSound"),
+           [](const VisibilityState& s) { return s.deviceType != 3 && s.caps.fat; });
+}
+
+QWidget* TForm1::CreateShellGroup(ShellGroup group, QWidget* parent) {
+    QWidget*& slot = m_shellGroups[static_cast<std::size_t>(group)];
+    if (slot)
+        return slot;
+    const auto boxWith = [&](const char* name, const char* caption, QPushButton* button) {
+        auto* box = new QGroupBox(caption, parent);
+        box->setObjectName(name);
+        auto* layout = new QHBoxLayout(box);
+        button->setParent(box);
+        layout->addWidget(button);
+        return box;
+    };
+    switch (group) {
+    case ShellGroup::QueryVersion: {
+        QPushButton* button = MakeButton("Button4", "Query Version", nullptr);
+        OnClick(button, [this] { Button4Click(); });
+        slot = boxWith("GroupV", "V", button);
+        break;
+    }
+    case ShellGroup::InitUsdFat:
+    case ShellGroup::InitUsdRaw: {
+        const bool fat = group == ShellGroup::InitUsdFat;
+        QPushButton* button = MakeButton(fat ? "Button51" : "Button51Raw", "Init uSD", nullptr);
+        OnClick(button, [this] { Button51Click(); });
+        slot = boxWith(fat ? "GroupInitUsdFat" : "GroupInitUsdRaw", "@i", button);
+        break;
+    }
+    case ShellGroup::Autobaud: {
+        QPushButton* button = MakeButton("Button98", "Autobaud", parent);
+        OnClick(button, [this] { Button98Click(); });
+        RegisterVisibility(Visible::Extended, button);
+        slot = button;
+        break;
+    }
+    }
+    return slot;
+}
+
+// ---- PanelContext
+
+void TForm1::LogLine(std::string_view text) {
+    m_log->LogLine(text);
+}
+
+bool TForm1::Guarded(const std::function<void()>& handler) {
+    if (m_busy) {
+        // Deeper in the event pump than the running handler: a click that came in
+        // while it waits. At the same depth: the running handler itself.
+        if (m_guardPump.depth > m_ownerPumpDepth) {
+            LogLine(kBusyRefused);
+            return false;
+        }
+        handler();
+        return true;
+    }
+    m_busy = true;
+    m_ownerPumpDepth = m_guardPump.depth;
+    handler();
+    m_busy = false;
+    return true;
+}
+
+bool TForm1::Send(const CommandBytes& command, bool log, bool showOutcome, int timeoutMs) {
+    return Guarded([&] { m_engine.sendcmd(command, log, showOutcome, timeoutMs, Sink()); });
+}
+
+void TForm1::OnClick(QAbstractButton* button, std::function<void()> handler) {
+    if (!button)
+        return;
+    connect(button, &QAbstractButton::clicked, this,
+            [this, handler = std::move(handler)] { Guarded(handler); });
+}
+
+void TForm1::RegisterFontSelector(QComboBox* selector) {
+    m_fontSelectors.emplace_back(selector);
+    if (m_rom.isLoaded) {
+        const QSignalBlocker block(selector);
+        selector->clear();
+        for (const std::string& entry : FontSelectorEntries(m_rom))
+            selector->addItem(QString::fromStdString(entry));
+        selector->setCurrentIndex(selector->count() > 0 ? 0 : -1);
+    }
+}
+
+void TForm1::RegisterVisibility(Visible rule, QWidget* control, std::function<void()> onHidden) {
+    RegisterVisibility(RuleFor(rule), control, std::move(onHidden));
+}
+
+void TForm1::RegisterVisibility(VisibilityPredicate rule, QWidget* control,
+                                std::function<void()> onHidden) {
+    if (!control || !rule)
+        return;
+    m_visibility.push_back({std::move(rule), control, -1, std::move(onHidden)});
+    // Until the first Open the closed-layout state decides (e.g. extended-only tools).
+    const bool visible = m_visibility.back().rule(CurrentVisibility());
+    control->setVisible(visible);
+}
+
+void TForm1::RegisterRole(ShellRole role, QWidget* control) {
+    if (!control)
+        return;
+    switch (role) {
+    case ShellRole::TouchButton:
+        m_touchButtons.emplace_back(control);
+        control->setEnabled(false);
+        break;
+    case ShellRole::CopyDisplayToScreen:
+        m_copyDisplayButtons.emplace_back(control);
+        break;
+    case ShellRole::ImageButton:
+        RegisterVisibility(Visible::Display, control);
+        break;
+    }
+}
+
+void TForm1::RegisterOrientationSelector(std::function<void(int code)> select) {
+    if (select)
+        m_orientationSelectors.push_back(std::move(select));
+}
+
+void TForm1::PanelGeometryChanged() {
+    if (m_view)
+        m_view->PanelChanged();
+    RunMagnifyLayout();
+}
+
+void TForm1::AddOpenedHook(std::function<void()> hook) {
+    if (hook)
+        m_openedHooks.push_back(std::move(hook));
+}
+
+// ---- Visibility
+
+VisibilityState TForm1::CurrentVisibility() const {
+    VisibilityState s;
+    s.open = m_close && m_close->isEnabled();
+    s.extended = m_extended;
+    s.caps = m_caps;
+    s.deviceClass = m_engine.link.deviceClass;
+    s.deviceType = m_engine.link.deviceType;
+    s.firmwareRevision = m_engine.link.firmwareRevision;
+    s.deviceConnected = m_engine.link.deviceConnected;
+    s.cardStatus = m_status.cardStatusShown;
+    return s;
+}
+
+void TForm1::ApplyVisibility() {
+    const VisibilityState state = CurrentVisibility();
+    for (const VisibilityRow& row : m_visibility) {
+        const bool visible = row.rule(state);
+        if (row.tab >= 0)
+            m_tabs->SetTabVisible(row.tab, visible);
+        else if (row.control)
+            row.control->setVisible(visible);
+        else
+            continue;
+        if (!visible && row.onHidden)
+            row.onHidden();
+    }
+}
+
+// ---- Connection
+
+QString TForm1::PortEntry() const {
+    return m_port->currentText().trimmed();
+}
+
+void TForm1::FillPortList() {
+    std::vector<std::string> ports = m_listPorts ? m_listPorts() : std::vector<std::string>{};
+    std::sort(ports.begin(), ports.end());
+    const QSignalBlocker block(m_port);
+    m_port->clear();
+    for (const std::string& port : ports)
+        m_port->addItem(QString::fromStdString(port));
+    // Last whatever the names are, so Open can rely on it.
+    m_port->addItem(QString::fromUtf8(kNoDisplay.data(), kNoDisplay.size()));
+}
+
+void TForm1::ComboBox1DropDown() {
+    const int index = m_port->currentIndex();
+    const QString typed = m_port->currentText();
+    FillPortList();
+    const QSignalBlocker block(m_port);
+    if (index >= 0 && index < m_port->count())
+        m_port->setCurrentIndex(index);
+    else if (index < 0 && !typed.isEmpty())
+        m_port->setEditText(typed); // a typed path stays
+    else
+        m_port->setCurrentIndex(m_port->count() - 1);
+}
+
+bool TForm1::LoadRomForOpen() {
+    if (!m_settingsDialog)
+        return false;
+    std::vector<std::string> entries;
+    const bool ok = LoadRomForLink(m_engine, m_rom, m_settingsDialog->FirstRom(), entries);
+    if (ok)
+        RefillFonts(entries);
+    else
+        m_settingsDialog->SyncFromSettings();
+    return ok;
+}
+
+void TForm1::RefillFonts(const std::vector<std::string>& entries) {
+    for (const QPointer<QComboBox>& selector : m_fontSelectors) {
+        if (!selector)
+            continue;
+        const QSignalBlocker block(selector.data());
+        selector->clear();
+        for (const std::string& entry : entries)
+            selector->addItem(QString::fromStdString(entry));
+        selector->setCurrentIndex(selector->count() > 0 ? 0 : -1);
+    }
+}
+
+void TForm1::Button1Click() {
+    const std::string entry = PortEntry().toStdString();
+    const OpenResult result = OpenLink(
+        m_engine, m_panel, m_rom, OpenRequest{entry, m_speed->currentText().toStdString()},
+        [this] { return LoadRomForOpen(); }, Sink());
+    if (!result.opened)
+        return;
+    m_statusLine->setText(QString::fromStdString(result.statusLine));
+
+    RunQueryStatus();
+    SetConnectedLayout(false);
+
+    m_settingOrientation = true;
+    for (const auto& select : m_orientationSelectors)
+        select(m_engine.link.orientation);
+    m_settingOrientation = false;
+
+    if (m_engine.link.deviceConnected) {
+        const long bytes = static_cast<long>(m_engine.link.width) * m_engine.link.height * 2;
+        const long sectors = bytes > 0 ? (bytes + 511) / 512 : 0;
+        const QString hint =
+            QString("%1 Sectors starting at %2 will be overwritten in this operation")
+                .arg(sectors)
+                .arg(m_engine.settings.startSector);
+        for (const QPointer<QWidget>& button : m_copyDisplayButtons)
+            if (button)
+                button->setToolTip(hint);
+    }
+    RunMagnifyLayout();
+    for (const auto& hook : m_openedHooks)
+        hook();
+}
+
+void TForm1::RunQueryStatus() {
+    m_status = QueryStatus(m_engine, m_panel, m_extended, m_caps, Sink());
+    m_caps = m_status.caps;
+    const CardStatus& card = m_status.card;
+    const bool values[] = {card.protectedFat, card.raw,      card.fat,
+                           card.usd,          card.v2Images, card.only1stLineIndented};
+    for (std::size_t i = 0; i < m_statusBoxes.size(); ++i)
+        m_statusBoxes[i]->setChecked(values[i]);
+    ShowScreenArea(m_caps.display);
+    if (m_view)
+        m_view->PanelChanged();
+}
+
+void TForm1::ShowScreenArea(bool show) {
+    m_displayShown = show;
+    m_screenHost->setVisible(show);
+    m_magnify->setVisible(show);
+    m_saveBmp->setVisible(show);
+    // With a screen the log buttons sit at a fixed height and the screen takes the
+    // rest; without one the log runs down to its buttons at the bottom.
+    QScrollArea* logArea = m_log->Area();
+    if (show) {
+        logArea->setMinimumHeight(120);
+        logArea->setMaximumHeight(304 - 8 - 8 - 8);
+    } else {
+        logArea->setMinimumHeight(0);
+        logArea->setMaximumHeight(QWIDGETSIZE_MAX);
+    }
+}
+
+void TForm1::ResetToggles() {
+    const struct {
+        const char* name;
+        bool down;
+    } toggles[] = {{"SpeedButton1", true},
+                   {"SpeedButton2", true},
+                   {"SpeedButton3", true},
+                   {"SpeedButton4", false},
+                   {"SpeedButton5", false}};
+    for (const auto& toggle : toggles) {
+        if (auto* button = findChild<QAbstractButton*>(toggle.name)) {
+            const QSignalBlocker block(button);
+            button->setChecked(toggle.down);
+        }
+    }
+}
+
+void TForm1::SetTouchButtonsEnabled(bool enabled) {
+    for (const QPointer<QWidget>& button : m_touchButtons)
+        if (button)
+            button->setEnabled(enabled);
+}
+
+void TForm1::SetConnectedLayout(bool closed) {
+    m_open->setEnabled(closed);
+    m_port->setEnabled(closed);
+    m_close->setEnabled(!closed);
+    ResetToggles();
+    ApplyVisibility();
+}
+
+void TForm1::Button3Click() {
+    CloseLink(m_engine, PortEntry().toStdString(), Sink());
+    SetTouchButtonsEnabled(false);
+    {
+        const QSignalBlocker block(m_speed);
+        m_speed->setCurrentText(QString::fromUtf8(kDefaultSpeed.data(), kDefaultSpeed.size()));
+    }
+    m_speed->setEnabled(true);
+    SetConnectedLayout(true);
+}
+
+void TForm1::ComboBox5Change() {
+    if (m_open->isEnabled())
+        return; // closed: the entry is for the next Open
+    Guarded([this] { ChangeSpeed(m_engine, m_speed->currentText().toStdString(), Sink()); });
+}
+
+void TForm1::Button98Click() {
+    m_engine.sendcmd(CommandBytes{'U'}, true, true, -1, Sink());
+}
+
+void TForm1::Button21Click() {
+    CheckResp(m_engine, Sink());
+}
+
+void TForm1::SendNullClick() {
+    m_engine.sendcmd(CommandBytes{0x00}, true, true, -1, Sink());
+}
+
+void TForm1::Button4Click() {
+    QueryVersion(m_engine, Sink());
+}
+
+void TForm1::Button51Click() {
+    m_engine.sendcmd(CommandBytes{'@', 'i'}, true, true, -1, Sink());
+    RunQueryStatus();
+    ApplyVisibility();
+    RunMagnifyLayout();
+}
+
+void TForm1::DeviceLost() {
+    m_engine.CheckDeviceLost();
+}
+
+// ---- Log and screen
+
+void TForm1::ClearLogClick() {
+    m_log->ClearLog();
+}
+
+void TForm1::CopyLogClick() {
+    QGuiApplication::clipboard()->setText(m_log->CopyText());
+}
+
+void TForm1::SaveToBmpClick() {
+    if (m_panel.Width() == 0 || m_panel.Height() == 0) {
+        m_prompts.Message("There is no simulated screen to save yet: open a link first");
+        return;
+    }
+    const auto chosen =
+        m_prompts.SaveFile("Save to BMP", FileFilter{"Bitmaps", "*.bmp"}, m_picturesFolder, true);
+    if (!chosen)
+        return;
+    std::filesystem::path path(*chosen);
+    path.replace_extension(".bmp");
+    std::string error;
+    if (!WriteBmpFile(path.string(), m_panel, error))
+        m_prompts.Message(error);
+}
+
+void TForm1::RunMagnifyLayout() {
+    if (m_tornOff)
+        return; // the screen window sizes the view itself
+    const int wr = m_panel.Width();
+    const int hr = m_panel.Height();
+    const MagnifyLayoutResult layout =
+        MagnifyLayout(wr, hr, m_screenHost->width(), m_screenHost->height());
+    m_screenArea->setGeometry(0, 0, layout.areaWidth, layout.areaHeight);
+    if (wr > 0) {
+        if (!layout.fits) {
+            // Stays unchecked when the window grows again; the user checks it.
+            m_magnify->setChecked(false);
+            m_magnify->setVisible(false);
+        } else {
+            m_magnify->setVisible(m_displayShown);
+        }
+    }
+    const bool stretched = m_magnify->isChecked();
+    m_view->SetStretched(stretched);
+    m_screenArea->setWidgetResizable(stretched);
+    if (!stretched)
+        m_view->resize(std::max(wr, 1), std::max(hr, 1));
+    else
+        m_view->resize(m_screenArea->viewport()->size());
+}
+
+void TForm1::TearOff() {
+    if (m_tornOff || !m_screenWindow || m_panel.Width() == 0)
+        return;
+    m_tornOff = true;
+    m_screenArea->takeWidget();
+    m_screenWindow->TakeView(m_view, m_panel.Width(), m_panel.Height());
+}
+
+void TForm1::DockBack(ScreenView* view) {
+    m_tornOff = false;
+    m_screenArea->setWidget(view);
+    view->show();
+    RunMagnifyLayout();
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_screenHost && event->type() == QEvent::Resize) {
+        RunMagnifyLayout();
+        return false;
+    }
+    if (event->type() == QEvent::Wheel) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this) {
+            // Three log lines per notch; a turn towards the user moves down.
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            m_wheelRemainder += wheel->angleDelta().y();
+            const int notches = m_wheelRemainder / 120;
+            m_wheelRemainder -= notches * 120;
+            if (notches != 0)
+                m_log->ScrollLines(-3 * notches);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace q7::ui

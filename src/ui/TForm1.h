@@ -1,0 +1,228 @@
+#pragma once
+// The main window: connection controls, the tabbed command panels, the log, the
+// card status and the simulated screen. It owns the one engine, ROM image and panel.
+
+#include "connection/QueryStatus.h"
+#include "link/Engine.h"
+#include "sim/CommandSimulator.h"
+#include "sim/RomImage.h"
+#include "sim/SimPanel.h"
+#include "sim/ToneGenerator.h"
+#include "ui/PanelContext.h"
+
+#include <QComboBox>
+#include <QMainWindow>
+#include <QPointer>
+
+#include <array>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+
+namespace q7::ui {
+
+class LogList;
+class MultiRowTabs;
+class ScreenView;
+class TForm2;
+class TForm4;
+
+// The services the window is built on: the real ones in the application, fakes in
+// the tests.
+struct WindowPlatform {
+    SerialPort& port;
+    EventPump& pump;
+    Clock& clock;
+    Prompts& prompts;
+    NumberFormat& numbers;
+    ToneGenerator& tone;
+    // The system's serial ports, full device paths.
+    std::function<std::vector<std::string>()> listPorts;
+    // The executable's folder, ending in a separator.
+    std::string toolFolder;
+};
+
+// Counts how deep the window is inside "let the user interface process events", so
+// the guard can tell a handler's own transaction from one started by a click that
+// arrived while it was waiting.
+class GuardPump : public EventPump {
+  public:
+    explicit GuardPump(EventPump& inner) : m_inner(inner) {}
+    void ProcessEvents() override {
+        ++depth;
+        m_inner.ProcessEvents();
+        --depth;
+    }
+    int depth = 0;
+
+  private:
+    EventPump& m_inner;
+};
+
+// The port list: typed paths are accepted, and it is refilled each time it drops down.
+class PortComboBox : public QComboBox {
+  public:
+    using QComboBox::QComboBox;
+    std::function<void()> aboutToDrop;
+    void showPopup() override {
+        if (aboutToDrop)
+            aboutToDrop();
+        QComboBox::showPopup();
+    }
+};
+
+inline constexpr std::string_view kBusyRefused =
+    "Busy: the previous command is still waiting, this one was not sent";
+
+class TForm1 : public QMainWindow, public PanelContext {
+    Q_OBJECT
+  public:
+    TForm1(const WindowPlatform& platform, bool extended, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The other windows exist after this one; the window uses them only once they
+    // are attached.
+    void SetSettingsDialog(TForm2* settings) { m_settingsDialog = settings; }
+    void SetScreenWindow(TForm4* screenWindow);
+
+    // PanelContext
+    Engine& GetEngine() override { return m_engine; }
+    SimPanel& Panel() override { return m_panel; }
+    RomImage& Rom() override { return m_rom; }
+    Prompts& GetPrompts() override { return m_prompts; }
+    SimSettings& Settings() override { return m_engine.settings; }
+    QWidget* Window() override { return this; }
+    std::string PicturesFolder() const override { return m_picturesFolder; }
+    std::string ScriptFolder() const override { return m_scriptFolder; }
+    void LogLine(std::string_view text) override;
+    bool Send(const CommandBytes& command, bool log = true, bool showOutcome = true,
+              int timeoutMs = -1) override;
+    bool Guarded(const std::function<void()>& handler) override;
+    void OnClick(QAbstractButton* button, std::function<void()> handler) override;
+    bool Busy() const override { return m_busy; }
+    int DeviceClass() override { return m_engine.link.deviceClass; }
+    int DeviceType() override { return m_engine.link.deviceType; }
+    const DeviceCapabilities& Capabilities() const override { return m_caps; }
+    bool Extended() const override { return m_extended; }
+    void RegisterFontSelector(QComboBox* selector) override;
+    void RegisterVisibility(Visible rule, QWidget* control,
+                            std::function<void()> onHidden = {}) override;
+    void RegisterVisibility(VisibilityPredicate rule, QWidget* control,
+                            std::function<void()> onHidden = {}) override;
+    void RegisterRole(ShellRole role, QWidget* control) override;
+    QWidget* CreateShellGroup(ShellGroup group, QWidget* parent) override;
+    void RegisterOrientationSelector(std::function<void(int code)> select) override;
+    bool OrientationBeingSet() const override { return m_settingOrientation; }
+    void PanelGeometryChanged() override;
+    void AddOpenedHook(std::function<void()> hook) override;
+
+    // Handlers.
+    void FillPortList();
+    void ComboBox1DropDown();
+    void Button1Click(); // Open
+    void Button3Click(); // Close
+    void ComboBox5Change();
+    void SetConnectedLayout(bool closed);
+    void Button98Click(); // Autobaud
+    void Button21Click(); // Check Resp
+    void Button4Click();  // Query Version
+    void Button51Click(); // Init uSD
+    void SendNullClick();
+    void ClearLogClick();
+    void CopyLogClick();
+    void SaveToBmpClick();
+    void RunMagnifyLayout();
+    void TearOff();
+    // A device vanished under the open port while the window was idle.
+    void DeviceLost();
+
+    LogList* Log() const { return m_log; }
+    ScreenView* View() const { return m_view; }
+    MultiRowTabs* Tabs() const { return m_tabs; }
+    const StatusResult& LastStatus() const { return m_status; }
+    VisibilityState CurrentVisibility() const;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildWindow();
+    void BuildTabs();
+    void ApplyVisibility();
+    void RunQueryStatus();
+    void ShowScreenArea(bool show);
+    void ResetToggles();
+    void SetTouchButtonsEnabled(bool enabled);
+    void RefillFonts(const std::vector<std::string>& entries);
+    bool LoadRomForOpen();
+    void DockBack(ScreenView* view);
+    QString PortEntry() const;
+
+    struct VisibilityRow {
+        VisibilityPredicate rule;
+        QPointer<QWidget> control;
+        int tab = -1;
+        std::function<void()> onHidden;
+    };
+
+    GuardPump m_guardPump;
+    Prompts& m_prompts;
+    ToneGenerator& m_tone;
+    std::function<std::vector<std::string>()> m_listPorts;
+    Engine m_engine;
+    RomImage m_rom;
+    SimPanel m_panel;
+    std::unique_ptr<CommandSimulator> m_simulator;
+    const bool m_extended;
+    std::string m_toolFolder;
+    std::string m_picturesFolder;
+    std::string m_scriptFolder;
+
+    bool m_busy = false;
+    int m_ownerPumpDepth = 0;
+    bool m_settingOrientation = false;
+    bool m_displayShown = false;
+    bool m_tornOff = false;
+    int m_wheelRemainder = 0;
+    DeviceCapabilities m_caps;
+    StatusResult m_status;
+
+    TForm2* m_settingsDialog = nullptr;
+    TForm4* m_screenWindow = nullptr;
+
+    std::vector<VisibilityRow> m_visibility;
+    std::vector<QPointer<QComboBox>> m_fontSelectors;
+    std::vector<QPointer<QWidget>> m_touchButtons;
+    std::vector<QPointer<QWidget>> m_copyDisplayButtons;
+    std::vector<std::function<void(int)>> m_orientationSelectors;
+    std::vector<std::function<void()>> m_openedHooks;
+    std::array<QWidget*, 4> m_shellGroups{};
+
+    PortComboBox* m_port = nullptr;
+    QComboBox* m_speed = nullptr;
+    QPushButton* m_open = nullptr;
+    QPushButton* m_close = nullptr;
+    QLabel* m_statusLine = nullptr;
+    QLabel* m_version = nullptr;
+    QGroupBox* m_commsGroup = nullptr;
+    QGroupBox* m_deviceStatus = nullptr;
+    std::array<QCheckBox*, 6> m_statusBoxes{};
+    MultiRowTabs* m_tabs = nullptr;
+    LogList* m_log = nullptr;
+    QPushButton* m_clearLog = nullptr;
+    QPushButton* m_copyLog = nullptr;
+    QCheckBox* m_magnify = nullptr;
+    QPushButton* m_saveBmp = nullptr;
+    QWidget* m_screenHost = nullptr;
+    QScrollArea* m_screenArea = nullptr;
+    ScreenView* m_view = nullptr;
+};
+
+} // namespace q7::ui

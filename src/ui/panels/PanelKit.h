@@ -1,0 +1,124 @@
+#pragma once
+// Small helpers the command tabs share: group boxes, spins, buttons, swatches, radio
+// groups and font lists built the same way everywhere, and the step that shows a
+// builder's messages before sending its bytes.
+
+#include "commands/BuiltCommand.h"
+#include "commands/GraphicsCommands.h"
+#include "link/Color.h"
+#include "ui/ColorSwatch.h"
+#include "ui/PanelContext.h"
+
+#include <QGroupBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QBoxLayout;
+
+namespace q7::ui::kit {
+
+QGroupBox* Group(const QString& caption, const QString& name, QWidget* parent);
+QSpinBox* Spin(const QString& name, int min, int max, int value, QWidget* parent);
+QPushButton* Button(const QString& caption, const QString& name, QWidget* parent);
+QCheckBox* Check(const QString& caption, const QString& name, QWidget* parent);
+QLineEdit* Edit(const QString& text, const QString& name, QWidget* parent);
+ColorSwatch* Swatch(PanelContext& ctx, PcColor initial, const QString& name, QWidget* parent);
+// A non-editable list of the four fonts, registered for the ROM refill.
+QComboBox* FontList(PanelContext& ctx, const QString& name, QWidget* parent);
+// The font number is the entry's index; an empty list counts as font 0.
+int FontNumber(const QComboBox* list);
+
+// Rows of "label  control" in a two-column grid (or more columns side by side).
+class Form {
+  public:
+    explicit Form(QGroupBox* group);
+    // Adds a caption and a control in the next free cell pair of the row; NewRow starts
+    // another row.
+    QLabel* Add(const QString& caption, QWidget* control);
+    void AddWide(QWidget* control); // one control over the full width of a new row
+    void NewRow();
+    QGridLayout* Grid() const { return m_grid; }
+
+  private:
+    QGridLayout* m_grid;
+    int m_row = 0;
+    int m_column = 0;
+};
+
+// A radio group: a captioned box of exclusive radio buttons whose index is the value.
+class RadioBox : public QGroupBox {
+  public:
+    RadioBox(const QString& caption, const QString& name, const QStringList& items, int selected,
+             QWidget* parent, int columns = 1);
+    int ItemIndex() const;
+    // -1 clears the selection.
+    void SetItemIndex(int index);
+    // Replaces the entries; none is selected afterwards.
+    void SetItems(const QStringList& items);
+    QRadioButton* Item(int index) const;
+    int Count() const { return static_cast<int>(m_buttons.size()); }
+    // Runs when the user clicks an entry.
+    void OnClicked(std::function<void(int)> handler) { m_onClicked = std::move(handler); }
+
+  private:
+    QButtonGroup* m_group;
+    std::vector<QRadioButton*> m_buttons;
+    int m_columns;
+    std::function<void(int)> m_onClicked;
+};
+
+// The edit line's text as the 8-bit bytes the module takes. A character without an
+// 8-bit code is refused with a message (nothing would show what was sent for it).
+std::optional<std::string> EightBitText(PanelContext& ctx, const QString& text);
+
+// Shows the builder's messages, then sends its bytes if it has any.
+void SendBuilt(PanelContext& ctx, const BuiltCommand& built, bool log = true,
+               bool showOutcome = true);
+
+// Finds a control of the window by object name (other tabs' controls, status boxes).
+template <typename T> T* Find(PanelContext& ctx, const char* name) {
+    return ctx.Window() ? ctx.Window()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
+}
+
+// Columns of group boxes side by side, each column topped up with stretch.
+class Columns {
+  public:
+    explicit Columns(QWidget* page, int count);
+    void Add(int column, QWidget* group);
+    void Finish();
+
+  private:
+    std::vector<QBoxLayout*> m_columns;
+};
+
+} // namespace q7::ui::kit
+
+namespace q7::ui::kit {
+
+// An x and a y spin (0 to 500) on one row of a form, named <prefix>_<X|Y>.
+struct PointSpins {
+    QSpinBox* x;
+    QSpinBox* y;
+    Point Value() const;
+};
+PointSpins AddPoint(Form& form, QWidget* parent, const QString& prefix, const QString& xCaption,
+                    const QString& yCaption, Point initial);
+
+// "Start x:" -> "StartX": the object-name part of a caption.
+QString NamePart(const QString& caption);
+
+} // namespace q7::ui::kit
