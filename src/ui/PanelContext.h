@@ -25,6 +25,7 @@
 #include "sim/SimPanel.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 class QAbstractButton;
@@ -100,8 +101,8 @@ class PanelContext {
     // Where the picture dialogs start (the user's pictures folder) and where the
     // script object dialogs start ("Trellon/" beside the executable, or in the user's
     // documents when that is not writable). Both end in a separator.
-    virtual std::string PicturesFolder() const = 0;
-    virtual std::string ScriptFolder() const = 0;
+    virtual std::string PicturesFolder() const { return {}; }
+    virtual std::string ScriptFolder() const { return {}; }
 
     // Appends one line to the log list.
     virtual void LogLine(std::string_view text) = 0;
