@@ -20,6 +20,7 @@ constexpr std::uint32_t kFormatMask = 0xFFFFFF00u;
 constexpr std::uint32_t kCompressedMetrics = 0x00000100u;
 constexpr std::uint32_t kMsbFirstBytes = 1u << 2;
 constexpr std::uint32_t kMsbFirstBits = 1u << 3;
+constexpr std::size_t kMaxUnpackedBitmapBytes = 64u << 20;
 
 // Cursor over one table: reads integers in the table's byte order and remembers the
 // first overrun instead of reading past the end.
@@ -276,6 +277,7 @@ Parsed<SourceFont> ReadPcf(std::span<const std::uint8_t> data) {
         const bool msbBits = (format & kMsbFirstBits) != 0;
         const bool msbBytes = (format & kMsbFirstBytes) != 0;
 
+        std::size_t unpacked = 0;
         for (std::size_t g = 0; g < metrics.size(); ++g) {
             const Metric& m = metrics[g];
             const int w = m.right - m.left;
@@ -288,6 +290,11 @@ Parsed<SourceFont> ReadPcf(std::span<const std::uint8_t> data) {
             if (offsets[g] > block.size() || need > block.size() - offsets[g])
                 return Result::Fail("PCF glyph " + std::to_string(g) +
                                     " has bitmap data outside the table");
+            // Glyphs may share bitmap bytes; a damaged file could make every glyph claim
+            // the whole block, so the unpacked total is bounded as well.
+            unpacked += need;
+            if (unpacked > kMaxUnpackedBitmapBytes)
+                return Result::Fail("PCF bitmaps unpack to more than 64 MiB");
             std::vector<std::uint8_t> padded(block.begin() + offsets[g],
                                              block.begin() + offsets[g] + need);
             if (!msbBits)

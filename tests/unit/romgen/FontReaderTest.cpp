@@ -193,6 +193,20 @@ TEST(PcfReader, RefusesEveryTruncationAndDamage) {
         EXPECT_FALSE(ReadPcf(bad)) << d.what;
     }
     EXPECT_FALSE(ReadPcf(Bytes{'S', 'T', 'A', 'R'}));
+
+    // Random damage anywhere: a font or a refusal, never a crash or an overrun.
+    unsigned seed = 7;
+    for (int round = 0; round < 3000; ++round) {
+        Bytes bad = good;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            bad[(seed >> 8) % bad.size()] = static_cast<std::uint8_t>(seed >> 24);
+        }
+        auto font = ReadPcf(bad);
+        if (!font) {
+            EXPECT_FALSE(font.error.empty());
+        }
+    }
 }
 
 // The fonts in the tree were converted from the system's X11 fonts; where those are
