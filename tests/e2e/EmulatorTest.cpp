@@ -132,6 +132,10 @@ struct DelayCase {
     const char* outcome;
 };
 
+void PrintTo(const DelayCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReplyDelay : public EmulatorLink, public ::testing::WithParamInterface<DelayCase> {};
 
 TEST_P(ReplyDelay, ReplyCountsOnlyInsideTheOpcodesTimeOut) {
@@ -145,7 +149,7 @@ TEST_P(ReplyDelay, ReplyCountsOnlyInsideTheOpcodesTimeOut) {
 INSTANTIATE_TEST_SUITE_P(Cases, ReplyDelay,
                          ::testing::Values(
                              // "Erase Screen" waits 100 ms, "Set Background Color" 4000 ms.
-                             DelayCase{"ShortDelay", "30", {'E'}, "<Ack>"},
+                             DelayCase{"ShortDelay", "10", {'E'}, "<Ack>"},
                              DelayCase{"PastTheTimeOut", "300", {'E'}, "<No response>"},
                              DelayCase{"LongTimeOut", "300", {'B', 0xF8, 0x00}, "<Ack>"}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -14,6 +14,10 @@ struct FormatCase {
     const char* expected;
 };
 
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class QtNumberFormatCases : public ::testing::TestWithParam<FormatCase> {};
 
 TEST_P(QtNumberFormatCases, Formats) {

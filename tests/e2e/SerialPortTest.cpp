@@ -79,7 +79,7 @@ TEST(SerialPortOpen, BareNameIsLookedUpUnderDev) {
 TEST_F(SerialPortOnPty, OpenIsExclusive) {
     q7::QtSerialPort second;
     std::string text;
-    EXPECT_NE(second.Open(peer.SlavePath(), text), 0);
+    EXPECT_EQ(second.Open(peer.SlavePath(), text), EBUSY) << text;
     EXPECT_FALSE(second.IsOpen());
     EXPECT_FALSE(text.empty());
     // The first port is unaffected.
