@@ -37,6 +37,8 @@ std::string UsageText() {
             "  --link PATH        also make PATH a symlink to the terminal\n"
             "  --trace FILE       write one line per received command, in hex\n"
             "  --screen FILE      write the panel as a 24-bit BMP on SIGUSR1 and at exit\n"
+            "  --rom FILE         ROM image for the texts (default: Disp/H/ of the model\n"
+            "                     beside the executable)\n"
             "  --silent           answer nothing\n"
             "  --nak              answer every command with 0x15\n"
             "  --garbage          answer with bytes that are neither 0x06 nor 0x15\n"
@@ -66,7 +68,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         } else if (arg == "--garbage") {
             options.faults.garbage = true;
         } else if (arg == "--model" || arg == "--status" || arg == "--link" || arg == "--trace" ||
-                   arg == "--screen" || arg == "--reply-delay" || arg == "--drop-after") {
+                   arg == "--screen" || arg == "--rom" || arg == "--reply-delay" ||
+                   arg == "--drop-after") {
             const auto text = value();
             if (!text)
                 return fail(std::string(arg) + " needs a value");
@@ -95,6 +98,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 options.linkPath = *text;
             } else if (arg == "--trace") {
                 options.tracePath = *text;
+            } else if (arg == "--rom") {
+                options.romPath = *text;
             } else {
                 options.screenPath = *text;
             }

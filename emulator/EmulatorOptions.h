@@ -18,6 +18,7 @@ struct EmulatorOptions {
     std::string linkPath;   // --link: a symlink to the slave side
     std::string tracePath;  // --trace
     std::string screenPath; // --screen: BMP of the panel on SIGUSR1 and at exit
+    std::string romPath;    // --rom: else the bundled image of the model
     bool help = false;
 };
 

@@ -3,6 +3,7 @@
 #include "EmulatorOptions.h"
 #include "LineSpeed.h"
 #include "ModuleModel.h"
+#include "ModuleScreen.h"
 
 #include <cerrno>
 #include <csignal>
@@ -158,6 +159,21 @@ class Trace {
     std::FILE* m_file = nullptr;
 };
 
+// The folder of the running executable, where the bundled ROM images are.
+std::string ToolFolder(const char* argv0) {
+    char path[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string exe = n > 0 ? std::string(path, static_cast<std::size_t>(n)) : std::string(argv0);
+    const auto slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+void SaveScreen(const q7emu::ModuleScreen& screen, const std::string& path) {
+    std::string error;
+    if (!screen.WriteScreen(path, error))
+        Fail("cannot write the screen " + path + ": " + error);
+}
+
 struct Outgoing {
     long long dueMs = 0;
     ByteString bytes;
@@ -165,7 +181,7 @@ struct Outgoing {
     std::optional<unsigned> newBaud;
 };
 
-int Run(const EmulatorOptions& options) {
+int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     std::string error;
     Trace trace;
     if (!trace.Open(options.tracePath, error)) {
@@ -186,6 +202,15 @@ int Run(const EmulatorOptions& options) {
     ModuleModel model(*options.profile, options.faults);
     if (options.status)
         model.SetStatus(*options.status);
+    const std::string romPath = !options.romPath.empty()
+                                    ? options.romPath
+                                    : q7emu::BundledRomPath(toolFolder, *options.profile);
+    q7emu::ModuleScreen screen(*options.profile, romPath);
+    if (!screen.RomProblem().empty())
+        Fail("texts are not drawn: " + screen.RomProblem());
+    model.SetCommandHook([&screen](std::span<const Byte> command, ByteString& reply) {
+        screen.Handle(command, reply);
+    });
 
     // The signals are only let through while waiting, so none is lost between a check
     // of the flags and the wait.
@@ -202,9 +227,9 @@ int Run(const EmulatorOptions& options) {
     stop.sa_handler = OnStop;
     sigaction(SIGINT, &stop, nullptr);
     sigaction(SIGTERM, &stop, nullptr);
-    struct sigaction screen {};
-    screen.sa_handler = OnScreen;
-    sigaction(SIGUSR1, &screen, nullptr);
+    struct sigaction dump {};
+    dump.sa_handler = OnScreen;
+    sigaction(SIGUSR1, &dump, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     std::printf("%s\n", pty.path.c_str());
@@ -216,6 +241,8 @@ int Run(const EmulatorOptions& options) {
     while (!g_stop) {
         if (g_dumpScreen) {
             g_dumpScreen = 0;
+            if (!options.screenPath.empty())
+                SaveScreen(screen, options.screenPath);
         }
         const long long now = NowMs();
         bool wantWrite = false;
@@ -279,6 +306,8 @@ int Run(const EmulatorOptions& options) {
             out.pop_front();
         }
     }
+    if (!options.screenPath.empty())
+        SaveScreen(screen, options.screenPath);
     return 0;
 }
 
@@ -295,5 +324,5 @@ int main(int argc, char** argv) {
         std::fputs(q7emu::UsageText().c_str(), stdout);
         return 0;
     }
-    return Run(*parsed.options);
+    return Run(*parsed.options, ToolFolder(argv[0]));
 }

@@ -94,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                   B({0x06})},
         ReplyCase{"unknown opcode", "dv-128-k1", B({0x00}), B({0x15})},
         ReplyCase{"ctrl held", "dv-128-k1", B({0xC5}), B({0x15})},
-        ReplyCase{"csv command", "vireon-240x320", B({0x13}), B({0x15})},
+        ReplyCase{"read csv", "vireon-240x320",
+                  Cat(B({0x13, 0x00, ',', 3, 0x81, 0x41, 0x42}), B({'a', 'b', 0})), B({0x06})},
+        ReplyCase{"write csv", "dv-128-k1", Cat(B({0x14, 0x80, ',', 1, 0x81}), B({'f', 0})),
+                  B({0x06})},
+        ReplyCase{"string variable", "dv-128-k1", B({0x15, 3, 2, 'A', 'B', 0}), B({0x06})},
+        ReplyCase{"manipulate variable", "dv-128-k1", B({0x0D, 0x43, 0, 5}), B({0x06})},
+        ReplyCase{"write raw variable", "dv-128-k1", B({0x12, 1, 0, 1, 0, 0}), B({0x06})},
         ReplyCase{"long video", "dv-128-k1", B("@M"), B({0x15})},
         ReplyCase{"speed index unused", "dv-128-k1", B({'Q', 9}), B({0x15})}));
 

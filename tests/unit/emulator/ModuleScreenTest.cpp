@@ -1,0 +1,98 @@
+#include "ModuleScreen.h"
+#include "ModuleModel.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using q7::Byte;
+using q7::ByteString;
+using q7emu::FindProfile;
+using q7emu::ModuleModel;
+using q7emu::ModuleScreen;
+
+ByteString B(std::initializer_list<int> values) {
+    ByteString bytes;
+    for (int v : values)
+        bytes.push_back(static_cast<Byte>(v));
+    return bytes;
+}
+
+// A model whose commands are drawn on its screen; no ROM, so only shapes are drawn.
+struct DrawingModule {
+    explicit DrawingModule(const char* name)
+        : model(*FindProfile(name)), screen(*FindProfile(name), "") {
+        model.SetCommandHook([this](std::span<const Byte> command, ByteString& reply) {
+            screen.Handle(command, reply);
+        });
+    }
+    std::vector<ByteString> Send(const ByteString& bytes) {
+        std::vector<ByteString> replies;
+        for (auto& unit : model.Receive(bytes))
+            replies.push_back(unit.reply);
+        return replies;
+    }
+    ModuleModel model;
+    ModuleScreen screen;
+};
+
+TEST(ModuleScreen, DrawsAndReadsPixelsBack) {
+    DrawingModule module("dv-128-k1");
+    ASSERT_TRUE(module.screen.HasPanel());
+    EXPECT_EQ(module.screen.Panel().Width(), 128);
+    EXPECT_FALSE(module.screen.RomProblem().empty()); // no ROM given
+
+    // A red box from (10,10) to (20,20), then the pixel inside and one outside it.
+    const auto replies =
+        module.Send(B({'r', 10, 10, 20, 20, 0xF8, 0x00, 'R', 15, 15, 'R', 30, 30}));
+    EXPECT_EQ(replies, (std::vector<ByteString>{{0x06}, {0xF8, 0x00}, {0x00, 0x00}}));
+}
+
+TEST(ModuleScreen, TwoByteCoordinatesAndOrientationOnClass1) {
+    DrawingModule module("vireon-240x320");
+    EXPECT_EQ(module.screen.Panel().Width(), 240);
+    EXPECT_EQ(module.screen.Panel().Height(), 320);
+    auto replies = module.Send(B({'P', 0, 200, 1, 0x2C, 0x07, 0xE0, 'R', 0, 200, 1, 0x2C}));
+    EXPECT_EQ(replies.back(), B({0x07, 0xE0}));
+
+    // Landscape: the raster turns with the panel, so the pixel moves with it.
+    module.Send(B({'Y', 4, 1}));
+    EXPECT_EQ(module.screen.Panel().Width(), 320);
+    EXPECT_EQ(module.screen.Panel().Height(), 240);
+    replies = module.Send(B({'R', 0, 200, 1, 0x2C}));
+    EXPECT_EQ(replies.back(), B({0x00, 0x00}));
+}
+
+TEST(ModuleScreen, ModuleWithoutPanelDrawsNothing) {
+    DrawingModule module("sorva-4");
+    EXPECT_FALSE(module.screen.HasPanel());
+    EXPECT_EQ(module.Send(B({'R', 0, 1, 2})).back(), B({0x00, 0x00}));
+    std::string error;
+    EXPECT_FALSE(module.screen.WriteScreen("/nonexistent/screen.bmp", error));
+    EXPECT_EQ(error, "this model has no panel");
+}
+
+TEST(ModuleScreen, WritesTheScreenAsBmp) {
+    DrawingModule module("dv-96-k1");
+    module.Send(B({'B', 0x00, 0x1F, 'E'}));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("q7emu-screen-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "screen.bmp").string();
+    std::string error;
+    ASSERT_TRUE(module.screen.WriteScreen(path, error)) << error;
+    std::ifstream file(path, std::ios::binary);
+    const ByteString bytes((std::istreambuf_iterator<char>(file)), {});
+    // 96 x 64 at three bytes a pixel (rows already a multiple of 4) after the 54-byte headers;
+    // the first pixel is the blue background, blue-green-red.
+    ASSERT_EQ(bytes.size(), 54u + 96u * 64u * 3u);
+    EXPECT_EQ(bytes[54], 248);
+    EXPECT_EQ(bytes[56], 0);
+    std::filesystem::remove_all(dir);
+}
+
+} // namespace
