@@ -1,5 +1,7 @@
 #include "commands/PeripheralCommands.h"
 #include "BytesCase.h"
+#include "commands/GeneralCommands.h"
+#include "link/OpcodeTable.h"
 
 namespace {
 
@@ -94,6 +96,11 @@ TEST(Tune, ValuesKeepTheirLow16BitsAndTheWaitFollowsThem) {
     const BuiltCommand built = BuildTune("70000 -1");
     EXPECT_EQ(HexOfBytes(built.bytes), "6E 01 11 70 00 FF");
     EXPECT_EQ(built.timeoutOverrideMs, 255 + 100);
+}
+
+TEST(PointerCoordinates, TheWaitCoversTheThreeByteAnswer) {
+    EXPECT_EQ(LookupOpcode(BuildPointerCoordinates()).replyLength, 3);
+    EXPECT_EQ(LookupOpcode(BuildScrollSpeed(7)).replyLength, 1);
 }
 
 } // namespace

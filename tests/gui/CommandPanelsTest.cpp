@@ -1,0 +1,445 @@
+// The drawing, text, display-control and peripheral tabs, built on pages of one window
+// over an engine wired to fakes. Without a port the engine is in No Display mode and
+// every command ends its line with "<No Display>"; with the fake port open, the fake
+// module's reply is what the handlers decode.
+#include "q7test/Fakes.h"
+#include "ui/ColorSwatch.h"
+#include "ui/PanelContext.h"
+#include "ui/panels/Panels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QtTest>
+
+#include <map>
+#include <memory>
+
+using namespace q7;
+using namespace q7::ui;
+
+namespace {
+
+class TestContext : public PanelContext {
+  public:
+    q7test::FakeWorld w;
+    SimPanel panel;
+    RomImage rom;
+    std::vector<std::string> lines;
+    std::multimap<Visible, std::pair<QWidget*, std::function<void()>>> visibility;
+    std::function<void(int)> selectOrientation;
+    bool settingOrientation = false;
+    bool busy = false;
+    QWidget window;
+
+    Engine& GetEngine() override { return w.engine; }
+    SimPanel& Panel() override { return panel; }
+    RomImage& Rom() override { return rom; }
+    Prompts& GetPrompts() override { return w.prompts; }
+    SimSettings& Settings() override { return w.engine.settings; }
+    QWidget* Window() override { return &window; }
+    std::string PicturesFolder() const override { return {}; }
+    std::string ScriptFolder() const override { return {}; }
+    void LogLine(std::string_view text) override { lines.emplace_back(text); }
+    bool Send(const CommandBytes& command, bool log, bool showOutcome, int timeoutMs) override {
+        if (busy && !m_inHandler)
+            return false;
+        w.engine.sendcmd(command, log, showOutcome, timeoutMs, Sink());
+        return true;
+    }
+    bool Guarded(const std::function<void()>& handler) override {
+        if (busy)
+            return false;
+        busy = m_inHandler = true;
+        handler();
+        busy = m_inHandler = false;
+        return true;
+    }
+    void OnClick(QAbstractButton* button, std::function<void()> handler) override {
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [this, handler] { Guarded(handler); });
+    }
+    bool Busy() const override { return busy; }
+    int DeviceClass() override { return w.engine.link.deviceClass; }
+    int DeviceType() override { return w.engine.link.deviceType; }
+    const DeviceCapabilities& Capabilities() const override { return m_caps; }
+    bool Extended() const override { return false; }
+    void RegisterFontSelector(QComboBox*) override {}
+    void RegisterVisibility(Visible rule, QWidget* control,
+                            std::function<void()> onHidden) override {
+        visibility.emplace(rule, std::pair{control, std::move(onHidden)});
+    }
+    void RegisterVisibility(VisibilityPredicate, QWidget*, std::function<void()>) override {}
+    void RegisterRole(ShellRole, QWidget*) override {}
+    QWidget* CreateShellGroup(ShellGroup, QWidget* parent) override { return new QWidget(parent); }
+    void RegisterOrientationSelector(std::function<void(int)> select) override {
+        selectOrientation = std::move(select);
+    }
+    bool OrientationBeingSet() const override { return settingOrientation; }
+    void PanelGeometryChanged() override {}
+    void AddOpenedHook(std::function<void()>) override {}
+
+    // What the window does when a rule hides its controls.
+    void Hide(Visible rule) {
+        auto [from, to] = visibility.equal_range(rule);
+        for (auto it = from; it != to; ++it) {
+            it->second.first->hide();
+            if (it->second.second)
+                it->second.second();
+        }
+    }
+
+  private:
+    DeviceCapabilities m_caps;
+    bool m_inHandler = false;
+};
+
+// All eight tabs of these panels on pages of one window, as the main window has them.
+struct Tabs {
+    std::unique_ptr<TestContext> ctx = std::make_unique<TestContext>();
+
+    Tabs() {
+        for (auto build :
+             {&BuildGeneralTab, &BuildGraphicsPt1Tab, &BuildGraphicsPt2Tab, &BuildTextFunctionsTab,
+              &BuildTouchTab, &BuildIOTab, &BuildSoundTab, &BuildDollarCommandsTab})
+            build(new QWidget(&ctx->window), *ctx);
+    }
+
+    template <typename T = QWidget> T* Find(const char* name) const {
+        T* found = ctx->window.findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    // The pages are never shown, so a simulated mouse click could miss a radio button's
+    // caption; click() emits the same clicked() a user's click does.
+    void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
+    void Spin(const char* name, int value) const { Find<QSpinBox>(name)->setValue(value); }
+    void Type(const char* name, const QString& text) const { Find<QLineEdit>(name)->setText(text); }
+    QString LastLine() const {
+        return ctx->lines.empty() ? QString() : QString::fromStdString(ctx->lines.back());
+    }
+    std::vector<std::string>& Messages() const { return ctx->w.prompts.messages; }
+    // A module on the fake port that answers every command with `reply`.
+    void OpenPort(ByteString reply) const {
+        ctx->w.port.open = true;
+        ctx->w.engine.link.deviceConnected = true;
+        ctx->w.port.respond = [reply](const ByteString&) { return reply; };
+    }
+};
+
+using Setup = std::function<void(Tabs&)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class CommandPanelsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void handlersInNoDisplayMode_data();
+    void handlersInNoDisplayMode();
+    void refusedInputSendsNothing_data();
+    void refusedInputSendsNothing();
+    void decodedReplyLines_data();
+    void decodedReplyLines();
+    void touchToggleEnablesTheTouchButtons();
+    void orientationSendsOnlyWhenTheUserChooses();
+    void swatchTakesTheChosenColour();
+    void glyphGroupChangesSamplesAndLimits();
+    void hiddenGroupSelectorsAreHeldAtZero();
+    void busLabelFollowsTheBoxes();
+    void polygonCountGreysOutUnusedVertices();
+};
+
+void CommandPanelsTest::handlersInNoDisplayMode_data() {
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("message"); // the one message box shown, if any
+
+    const Setup none = [](Tabs&) {};
+    const QString noMessage;
+    QTest::newRow("circle") << none << "Button37"
+                            << "Circle 0.000 [43 00 00 08 00 1F] <No Display>" << noMessage;
+    QTest::newRow("circle class 1")
+        << Setup([](Tabs& t) { t.ctx->w.engine.link.deviceClass = 1; }) << "Button37"
+        << "Circle 0.000 [43 00 00 00 00 00 08 00 1F] <No Display>" << noMessage;
+    QTest::newRow("default tune")
+        << none << "Button17"
+        << "Play Tune 0.000 [6E 07 00 0D 00 FA 00 0D 00 FA 00 0F 00 FA 00 11 00 FA 00 0D 00 FA "
+           "00 11 00 FA 00 0F 00 FA] <No Display>"
+        << noMessage;
+    QTest::newRow("diamond glyph")
+        << Setup([](Tabs& t) { t.Click("RadioGroup14_0"); }) << "Button92"
+        << "Add Bitmapped Character 0.000 [41 01 18 24 42 81 81 42 24 18] <No Display>"
+        << noMessage;
+    const Setup proportional = [](Tabs& t) {
+        t.Find<QComboBox>("GroupS_Font")->setCurrentIndex(2);
+        t.Find<QCheckBox>("GroupS_Proportional")->setChecked(true);
+        t.Type("GroupS_Text", "");
+    };
+    QTest::newRow("font 2 proportional")
+        << proportional << "Button7"
+        << "Unformatted String 0.000 [53 00 00 12 F8 1F 01 01 00] <No Display>" << noMessage;
+    const Setup sleep = [](Tabs& t) {
+        t.Find<QCheckBox>("GroupZ_OffUsd")->setChecked(true);
+        t.Find<QCheckBox>("GroupZ_WakeSerial")->setChecked(true);
+    };
+    QTest::newRow("sleep ends with its bytes") << sleep << "Button128"
+                                               << "Sleep 0.000 [5A 81 3C]" << noMessage;
+    QTest::newRow("scroll speed") << none << "Button81"
+                                  << "Scroll Control 0.000 [24 53 02 07] <No Display>" << noMessage;
+    const Setup joystick = [](Tabs& t) {
+        t.Click("GroupJ_Mode_7");
+        t.Find<QCheckBox>("GroupJ_ResToVar")->setChecked(true);
+        t.Spin("GroupJ_Variable", 2);
+    };
+    QTest::newRow("joystick to variable") << joystick << "Button120"
+                                          << "Get Joystick 0.000 [4A 2F] <No Display>"
+                                          << "Cannot Simulate a Joystick";
+    const Setup waitJoystick = [](Tabs& t) {
+        t.Click("Groupj_WaitUntil_1");
+        t.Spin("Groupj_Msecs", 500);
+    };
+    QTest::newRow("wait joystick") << waitJoystick << "Button122"
+                                   << "Wait Joystick 0.000 [6A 01 01 F4] <No Display>"
+                                   << "Cannot Simulate a Joystick";
+    QTest::newRow("block copy") << none << "Button94"
+                                << "Block Copy + Paste 0.000 [63 00 00 0F 0F 00 20] <No Display>"
+                                << noMessage;
+    QTest::newRow("button up")
+        << Setup([](Tabs& t) { t.Click("Groupb_Button_State_1"); }) << "Button64"
+        << "Text Button 0.000 [62 01 00 00 FF FF 00 00 00 01 01 61 20 42 75 74 74 6F 6E 00] "
+           "<No Display>"
+        << noMessage;
+    QTest::newRow("play wav") << none << "Button58"
+                              << "Play WAV 0.000 [40 6C 00 44 65 6D 6F 2E 77 61 76 00] <No Display>"
+                              << noMessage;
+    QTest::newRow("send a dollar") << none << "Button85"
+                                   << "Scroll Control 0.000 [24] <No Display>" << noMessage;
+}
+
+void CommandPanelsTest::handlersInNoDisplayMode() {
+    QFETCH(Setup, setup);
+    QFETCH(QString, button);
+    QFETCH(QString, line);
+    QFETCH(QString, message);
+    Tabs t;
+    setup(t);
+    t.Click(button.toLatin1().constData());
+    QCOMPARE(t.LastLine(), line);
+    QStringList expected;
+    if (!message.isEmpty())
+        expected << message;
+    QStringList shown;
+    for (const auto& m : t.Messages())
+        shown << QString::fromStdString(m);
+    QCOMPARE(shown, expected);
+}
+
+void CommandPanelsTest::refusedInputSendsNothing_data() {
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QStringList>("messages");
+
+    QTest::newRow("odd tune") << Setup([](Tabs& t) {
+        t.Type("Groupn_Tune", "13 250 15");
+    }) << "Button17" << QStringList{"There must be an even number of Note / Duration Pairs"};
+    QTest::newRow("seven glyph numbers")
+        << Setup([](Tabs& t) { t.Type("GroupA_Glyph", "1 2 3 4 5 6 7"); }) << "Button92"
+        << QStringList{"There must be 8 bytes in each bitmapped character"};
+    QTest::newRow("empty glyph line")
+        << Setup([](Tabs&) {}) << "Button92"
+        << QStringList{"Invalid number ", "There must be 8 bytes in each bitmapped character"};
+    QTest::newRow("empty formatted char")
+        << Setup([](Tabs& t) { t.Type("GroupT_Char", ""); }) << "Button59"
+        << QStringList{"Enter the character to send"};
+    QTest::newRow("character without 8-bit code")
+        << Setup([](Tabs& t) { t.Type("GroupS_Text", QString::fromUtf8("1 \u20AC")); }) << "Button7"
+        << QStringList{QString::fromUtf8("The text holds the character \"\u20AC\", which has no "
+                                         "8-bit code; nothing was sent")};
+}
+
+void CommandPanelsTest::refusedInputSendsNothing() {
+    QFETCH(Setup, setup);
+    QFETCH(QString, button);
+    QFETCH(QStringList, messages);
+    Tabs t;
+    setup(t);
+    t.Click(button.toLatin1().constData());
+    QStringList shown;
+    for (const auto& m : t.Messages())
+        shown << QString::fromStdString(m);
+    QCOMPARE(shown, messages);
+    QVERIFY(t.ctx->lines.empty());
+    QVERIFY(t.ctx->w.engine.script.recorded.empty());
+}
+
+void CommandPanelsTest::decodedReplyLines_data() {
+    QTest::addColumn<bool>("port");
+    QTest::addColumn<ByteString>("reply");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("pixel") << true << ByteString{0xF8, 0x1F} << "Button73"
+                           << "F8,1F";
+    QTest::newRow("pixel refused") << true << ByteString{0x15} << "Button73"
+                                   << "Unexpected response <15>";
+    QTest::newRow("pixel silent") << true << ByteString{} << "Button73"
+                                  << "<No response>";
+    QTest::newRow("touch") << true << ByteString{0x00, 0x0C, 0x00, 0xC8} << "Button30"
+                           << "12 x 200";
+    QTest::newRow("touch refused") << true << ByteString{0x15} << "Button30"
+                                   << "Unexpected response <15>";
+    QTest::newRow("touch without port") << false << ByteString{} << "Button30"
+                                        << "<No Display>";
+    QTest::newRow("coordinates") << true << ByteString{0x01, 0x2C, 0x40} << "Button84"
+                                 << "01,2C,40";
+    QTest::newRow("coordinates short") << true << ByteString{0x01, 0x2C} << "Button84"
+                                       << "Length= 2 Incorrect";
+    QTest::newRow("coordinates without port") << false << ByteString{} << "Button84"
+                                              << "<No Display>";
+}
+
+void CommandPanelsTest::decodedReplyLines() {
+    QFETCH(bool, port);
+    QFETCH(ByteString, reply);
+    QFETCH(QString, button);
+    QFETCH(QString, line);
+    Tabs t;
+    // An earlier reply that a handler without a port must not decode.
+    t.ctx->w.engine.reply = {0x00, 0x01, 0x00, 0x02};
+    if (port)
+        t.OpenPort(reply);
+    t.Find<QWidget>(button.toLatin1().constData())->setEnabled(true);
+    t.Click(button.toLatin1().constData());
+    QCOMPARE(t.ctx->lines.size(), std::size_t{2});
+    // The transaction's own line carries no outcome.
+    QVERIFY(QString::fromStdString(t.ctx->lines[0]).endsWith("]"));
+    QCOMPARE(t.LastLine(), line);
+}
+
+void CommandPanelsTest::touchToggleEnablesTheTouchButtons() {
+    Tabs t;
+    for (const char* name : {"Button30", "Button63", "Button102"})
+        QVERIFY(!t.Find(name)->isEnabled());
+    t.Click("SpeedButton4");
+    QVERIFY(t.Find<QToolButton>("SpeedButton4")->isChecked());
+    QVERIFY(t.LastLine().contains("[59 05 00]"));
+    for (const char* name : {"Button30", "Button63", "Button102"})
+        QVERIFY(t.Find(name)->isEnabled());
+    t.Click("SpeedButton4");
+    QVERIFY(t.LastLine().contains("[59 05 01]"));
+    QVERIFY(!t.Find("Button102")->isEnabled());
+
+    // "Display on" starts down: pressing it lifts it and switches the display off.
+    t.Click("SpeedButton1");
+    QVERIFY(!t.Find<QToolButton>("SpeedButton1")->isChecked());
+    QVERIFY(t.LastLine().contains("[59 01 00]"));
+
+    // Refused while another transaction waits: the toggle keeps the state last sent.
+    t.ctx->busy = true;
+    t.Click("SpeedButton1");
+    QVERIFY(!t.Find<QToolButton>("SpeedButton1")->isChecked());
+}
+
+void CommandPanelsTest::orientationSendsOnlyWhenTheUserChooses() {
+    Tabs t;
+    Engine& e = t.ctx->w.engine;
+    e.link.width = 128;
+    e.link.height = 160;
+    QVERIFY(t.Find<QRadioButton>("RadioGroup11_0")->isChecked());
+    t.Click("RadioGroup11_1"); // Portrait R
+    QCOMPARE(t.LastLine(), QString("Control  0.000 [59 04 04] <No Display>"));
+    QCOMPARE(e.link.orientation, 248);
+    t.Click("RadioGroup11_2"); // Landscape
+    QVERIFY(t.LastLine().contains("[59 04 01]"));
+    QCOMPARE(e.link.orientation, 249);
+    QCOMPARE(e.link.width, 160);
+
+    // Showing the module's orientation on Open sends nothing.
+    const auto count = t.ctx->lines.size();
+    t.ctx->settingOrientation = true;
+    t.ctx->selectOrientation(247);
+    t.ctx->settingOrientation = false;
+    QVERIFY(t.Find<QRadioButton>("RadioGroup11_3")->isChecked());
+    QCOMPARE(t.ctx->lines.size(), count);
+}
+
+void CommandPanelsTest::swatchTakesTheChosenColour() {
+    Tabs t;
+    auto* swatch = t.Find<ColorSwatch>("GroupB_Color");
+    t.ctx->w.prompts.colorAnswers.push_back(std::nullopt); // cancelled
+    QTest::mouseRelease(swatch, Qt::LeftButton, {}, QPoint(4, 4));
+    t.Click("BitBtn2");
+    QVERIFY(t.LastLine().contains("[42 00 00]"));
+    t.ctx->w.prompts.colorAnswers.push_back(PcColor{255, 0, 0});
+    QTest::mouseRelease(swatch, Qt::LeftButton, {}, QPoint(4, 4));
+    t.Click("BitBtn2");
+    QVERIFY(t.LastLine().contains("[42 F8 00]"));
+}
+
+void CommandPanelsTest::glyphGroupChangesSamplesAndLimits() {
+    Tabs t;
+    t.Click("RadioGroup14_0");
+    const QString diamond = t.Find<QLineEdit>("GroupA_Glyph")->text();
+    QCOMPARE(diamond, QString("24 36 66 129 129 66 36 24"));
+    t.Spin("SpinEdit132", 1);
+    auto* samples = t.Find<QGroupBox>("RadioGroup14");
+    QCOMPARE(samples->findChildren<QRadioButton*>().size(), qsizetype{3});
+    for (auto* b : samples->findChildren<QRadioButton*>())
+        QVERIFY(!b->isChecked());
+    QCOMPARE(t.Find<QLineEdit>("GroupA_Glyph")->text(), diamond);
+    QCOMPARE(t.Find<QSpinBox>("GroupA_Char")->maximum(), 15);
+    t.Spin("SpinEdit133", 2);
+    QCOMPARE(t.Find<QSpinBox>("GroupD_Char")->maximum(), 3);
+}
+
+void CommandPanelsTest::hiddenGroupSelectorsAreHeldAtZero() {
+    Tabs t;
+    t.Spin("SpinEdit132", 2);
+    t.Spin("SpinEdit133", 1);
+    t.ctx->Hide(Visible::Class1Or2);
+    QCOMPARE(t.Find<QSpinBox>("SpinEdit132")->value(), 0);
+    QCOMPARE(t.Find<QSpinBox>("SpinEdit133")->value(), 0);
+    QCOMPARE(t.Find<QSpinBox>("GroupA_Char")->maximum(), 63);
+
+    t.Find<QCheckBox>("GroupJ_ResToVar")->setChecked(true);
+    t.ctx->Hide(Visible::Variables);
+    QVERIFY(!t.Find<QCheckBox>("GroupJ_ResToVar")->isChecked());
+}
+
+void CommandPanelsTest::busLabelFollowsTheBoxes() {
+    Tabs t;
+    QCOMPARE(t.Find<QLabel>("GroupW_WriteBus_Value")->text(), QString("0x00"));
+    t.Click("GroupW_WriteBus_Bit7");
+    t.Click("GroupW_WriteBus_Bit0");
+    QCOMPARE(t.Find<QLabel>("GroupW_WriteBus_Value")->text(), QString("0x81"));
+    t.Click("Button131");
+    QCOMPARE(t.LastLine(), QString("Write Bus 0.000 [57 81] <No Display>"));
+}
+
+void CommandPanelsTest::polygonCountGreysOutUnusedVertices() {
+    Tabs t;
+    t.Spin("SpinEdit129", 3);
+    QVERIFY(t.Find("Groupg_X3")->isEnabled());
+    QVERIFY(!t.Find("Groupg_X4")->isEnabled());
+    QVERIFY(!t.Find("Groupg_Y7")->isEnabled());
+    t.Click("Button106");
+    QCOMPARE(t.LastLine(),
+             QString("Draw Polygon 0.000 [67 03 10 00 21 04 21 42 F8 1F] <No Display>"));
+    t.Spin("SpinEdit129", 5);
+    QVERIFY(t.Find("Groupg_Y5")->isEnabled());
+    QVERIFY(!t.Find("Groupg_X6")->isEnabled());
+}
+
+QTEST_MAIN(CommandPanelsTest)
+#include "CommandPanelsTest.moc"
