@@ -134,6 +134,9 @@ OpcodeEntry LookupOpcode(std::span<const Byte> command) {
     case 'Y': // Y FF asks for four bytes
         entry.replyLength = At(command, 1) == 0xFF ? 4 : 1;
         break;
+    case '$': // the floating pointer's coordinates come back as three bytes
+        entry.replyLength = At(command, 1) == 'C' ? 3 : 1;
+        break;
     case 'j': // waits the module's own time-out plus 100 ms
         entry.timeoutMs = At(command, 2) * 256 + At(command, 3) + 100;
         break;
