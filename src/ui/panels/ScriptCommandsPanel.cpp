@@ -58,7 +58,10 @@ AddressFields AddAddress(QFormLayout* form, const QString& prefix) {
             AddSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0)};
 }
 
-std::string ScriptDialogFolder() {
+// The window's script folder; made here when the window has none.
+std::string ScriptDialogFolder(const PanelContext& ctx) {
+    if (std::string folder = ctx.ScriptFolder(); !folder.empty())
+        return folder;
     const QString tool = QCoreApplication::applicationDirPath();
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     return ScriptFolder(tool.toStdString(), docs.toStdString());
@@ -195,7 +198,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     ctx.OnClick(button29, [runner] { runner->Step(); });
     QObject::connect(button31, &QPushButton::clicked, page, [runner] { runner->Pause(); });
     QObject::connect(button32, &QPushButton::clicked, page, [&ctx, &engine] {
-        LoadScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder());
+        LoadScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
     });
 
     // Script Creation
@@ -207,7 +210,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* button18 = AddButton(createLayout, "Save Script", "Button18");
     auto* button19 = AddButton(createLayout, "Clear Script", "Button19");
     ctx.OnClick(button18, [&ctx, &engine] {
-        SaveScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder());
+        SaveScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
     });
     ctx.OnClick(button19, [&engine] { ClearScript(engine.script); });
     grid->addWidget(createBox, 2, 2, 2, 1);

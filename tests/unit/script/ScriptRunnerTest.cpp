@@ -1,6 +1,7 @@
 #include "ScriptTempDir.h"
 
 #include "q7test/Fakes.h"
+#include "script/CommandLength.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
 
@@ -237,25 +238,58 @@ TEST_F(Interpreter, ExitByHandLeavesTheStatusAlone) {
     EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
 }
 
-// Random byte strings, biased towards opcodes that have a rule so that scripts get past
-// their first command, run and stepped on both coordinate widths: the interpreter must
-// neither crash nor read outside the script. A pause after a few hundred event rounds
-// ends the endless loops that random gotos make.
+// Random scripts, made of pieces that start with an opcode that has a rule followed by a
+// few parameter bytes that are mostly small (so that counts, sizes and goto addresses
+// often land inside the script), with now and then a wholly random byte; run and
+// stepped on both coordinate widths. The interpreter must neither crash nor read
+// outside the script. A pause after a few hundred event rounds ends the endless loops
+// that random gotos make.
 TEST_F(Interpreter, RandomScriptsNeverReadOutOfBounds) {
-    static constexpr Byte kCommon[] = {0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E, 0x11,
-                                       'A',  'b',  'C',  'E',  'g',  'I',  'n',  'S',  's',
-                                       '@',  'A',  't',  'a',  'm',  'c',  'W',  0x00};
+    static constexpr Byte kOpcodes[] = {0x07, 0x08, 0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x0E,
+                                        0x11, 'A',  'b',  'C',  'E',  'g',  'I',  'n',
+                                        'S',  's',  'P',  'r',  'T',  'V',  '$',  '@'};
+    static constexpr Byte kSubOpcodes[] = {'A', 'a', 'C', 'c', 'd', 'I', 'l', 'm', 't', 'W', 'w'};
     std::mt19937 rng(20261222);
+    auto small = [&] { return static_cast<Byte>(rng() % 5 == 0 ? rng() : rng() % 6); };
     int pumps = 0;
     w.pump.onPump = [&] {
         if (++pumps % 400 == 0)
             runner.Pause();
     };
+    std::size_t executed = 0;
     for (int round = 0; round < 3000; ++round) {
-        const std::size_t length = rng() % 48;
-        ByteString script(length);
-        for (Byte& b : script)
-            b = (rng() % 3 != 0) ? kCommon[rng() % std::size(kCommon)] : static_cast<Byte>(rng());
+        ByteString script;
+        std::vector<std::size_t> starts;
+        const int pieces = 1 + static_cast<int>(rng() % 12);
+        for (int p = 0; p < pieces; ++p) {
+            starts.push_back(script.size());
+            const Byte opcode =
+                rng() % 20 == 0 ? static_cast<Byte>(rng()) : kOpcodes[rng() % std::size(kOpcodes)];
+            script.push_back(opcode);
+            if (opcode == '@')
+                script.push_back(kSubOpcodes[rng() % std::size(kSubOpcodes)]);
+            // Mostly complete commands, so that runs get past their first one.
+            ByteString piece(script.end() - (opcode == '@' ? 2 : 1), script.end());
+            const bool complete = rng() % 8 != 0;
+            for (int i = 0; i < 40; ++i) {
+                if (complete &&
+                    CommandLength(piece, (round % 2) ? 1 : 0).kind == CommandLengthResult::Kind::Ok)
+                    break;
+                piece.push_back(small());
+                script.push_back(piece.back());
+            }
+        }
+        // Most gotos aim at the start of a piece, as recorded ones do.
+        for (std::size_t start : starts) {
+            if (start + 5 <= script.size() && (script[start] == 0x0A || script[start] == 0x0B) &&
+                rng() % 4 != 0) {
+                const auto target = static_cast<Byte>(starts[rng() % starts.size()]);
+                script[start + 1] = script[start + 2] = script[start + 3] = 0;
+                script[start + 4] = target;
+            }
+        }
+        if (rng() % 4 == 0)
+            script.resize(rng() % (script.size() + 1)); // cut anywhere
         e.link.deviceClass = (round % 2) ? 1 : 0;
         LoadBytes(script);
         if (round % 3 == 0) {
@@ -268,9 +302,12 @@ TEST_F(Interpreter, RandomScriptsNeverReadOutOfBounds) {
         ASSERT_TRUE(s == ScriptStatus::NoScript || s == ScriptStatus::Loaded ||
                     s == ScriptStatus::Paused)
             << "round " << round << ": " << HexOfBytes(script);
+        executed += w.log.lines.size();
         w.log.lines.clear();
         w.prompts.messages.clear();
     }
+    // The scripts got well past their first command.
+    EXPECT_GT(executed, 10000u);
 }
 
 } // namespace

@@ -1,0 +1,337 @@
+// The "Script Commands", "Variable Manipulation" and "Variable Output" tabs, each built
+// on its own page over an engine wired to fakes (no port: No Display mode, so every
+// sent command is recorded and its bytes can be read back from the recording).
+#include "q7test/Fakes.h"
+#include "script/ScriptBuffer.h"
+#include "ui/ColorSwatch.h"
+#include "ui/PanelContext.h"
+#include "ui/panels/Panels.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <map>
+#include <memory>
+
+using namespace q7;
+using namespace q7::ui;
+
+namespace {
+
+class TestContext : public PanelContext {
+  public:
+    q7test::FakeWorld w;
+    SimPanel panel;
+    RomImage rom;
+    std::vector<std::string> lines;
+    std::vector<QComboBox*> fontSelectors;
+    std::multimap<Visible, QWidget*> visibility;
+    bool busy = false;
+    int refused = 0;
+    QWidget window;
+
+    Engine& GetEngine() override { return w.engine; }
+    SimPanel& Panel() override { return panel; }
+    RomImage& Rom() override { return rom; }
+    Prompts& GetPrompts() override { return w.prompts; }
+    SimSettings& Settings() override { return w.engine.settings; }
+    QWidget* Window() override { return &window; }
+    void LogLine(std::string_view text) override { lines.emplace_back(text); }
+    bool Send(const CommandBytes& command, bool log, bool showOutcome, int timeoutMs) override {
+        w.engine.sendcmd(command, log, showOutcome, timeoutMs, Sink());
+        return true;
+    }
+    bool Guarded(const std::function<void()>& handler) override {
+        if (busy) {
+            ++refused;
+            return false;
+        }
+        busy = true;
+        handler();
+        busy = false;
+        return true;
+    }
+    void OnClick(QAbstractButton* button, std::function<void()> handler) override {
+        QObject::connect(button, &QAbstractButton::clicked, button,
+                         [this, handler] { Guarded(handler); });
+    }
+    bool Busy() const override { return busy; }
+    int DeviceClass() override { return w.engine.link.deviceClass; }
+    int DeviceType() override { return 0; }
+    const DeviceCapabilities& Capabilities() const override { return m_caps; }
+    bool Extended() const override { return false; }
+    void RegisterFontSelector(QComboBox* selector) override {
+        selector->addItems({"0 - 5x7", "1 - 8x8", "2 - 8x12"});
+        selector->setCurrentIndex(0);
+        fontSelectors.push_back(selector);
+    }
+    void RegisterVisibility(Visible rule, QWidget* control, std::function<void()>) override {
+        visibility.emplace(rule, control);
+    }
+    void RegisterVisibility(VisibilityPredicate, QWidget*, std::function<void()>) override {}
+    void RegisterRole(ShellRole, QWidget*) override {}
+    QWidget* CreateShellGroup(ShellGroup, QWidget* parent) override { return new QWidget(parent); }
+    void RegisterOrientationSelector(std::function<void(int)>) override {}
+    bool OrientationBeingSet() const override { return false; }
+    void PanelGeometryChanged() override {}
+    void AddOpenedHook(std::function<void()>) override {}
+
+  private:
+    DeviceCapabilities m_caps;
+};
+
+struct Tab {
+    std::unique_ptr<TestContext> ctx = std::make_unique<TestContext>();
+    std::unique_ptr<QWidget> page = std::make_unique<QWidget>();
+
+    explicit Tab(void (*build)(QWidget*, PanelContext&)) { build(page.get(), *ctx); }
+
+    template <typename T> T* Find(const char* name) const {
+        T* found = page->findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    void Click(const char* name) const {
+        QTest::mouseClick(Find<QPushButton>(name), Qt::LeftButton);
+    }
+    void Spin(const char* name, int value) const { Find<QSpinBox>(name)->setValue(value); }
+    void Choose(const char* name, int index) const {
+        Find<QComboBox>(name)->setCurrentIndex(index);
+    }
+    void Type(const char* name, const QString& text) const { Find<QLineEdit>(name)->setText(text); }
+    QString Label(const char* name) const { return Find<QLabel>(name)->text(); }
+    // What the last click sent, cut off the recording.
+    ByteString Sent() {
+        ByteString all = ctx->w.engine.script.recorded;
+        ctx->w.engine.script.recorded.clear();
+        return all;
+    }
+    std::vector<std::string>& Messages() const { return ctx->w.prompts.messages; }
+};
+
+using Setup = std::function<void(Tab&)>;
+
+QByteArray Hex(const ByteString& bytes) {
+    return QByteArray::fromStdString(HexOfBytes(bytes));
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Setup)
+
+class ScriptPanelsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void scriptControlButtons_data();
+    void scriptControlButtons();
+    void executionGroupFollowsTheScript();
+    void saveLoadAndRunFromThePanel();
+    void variableManipulation();
+    void variableOutput_data();
+    void variableOutput();
+    void refusalsShowAMessageAndSendNothing();
+    void controlsAreRegistered();
+};
+
+void ScriptPanelsTest::scriptControlButtons_data() {
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("delay default") << Setup{} << QByteArray("Button44") << QByteArray("07 00 64");
+    QTest::newRow("set counter 300") << Setup{[](Tab& t) { t.Spin("SetCounterValue", 300); }}
+                                     << QByteArray("Button45") << QByteArray("08 2C");
+    QTest::newRow("dec counter") << Setup{} << QByteArray("Button12") << QByteArray("09");
+    QTest::newRow("go if not 0 to 8") << Setup{[](Tab& t) { t.Spin("GotoIfNot0AddL", 8); }}
+                                      << QByteArray("Button25") << QByteArray("0A 00 00 00 08");
+    QTest::newRow("goto 1:65536") << Setup{[](Tab& t) {
+        t.Spin("GotoAddH", 1);
+        t.Spin("GotoAddL", 65536);
+    }} << QByteArray("Button26") << QByteArray("0B 00 01 00 00");
+    QTest::newRow("exit") << Setup{} << QByteArray("Button46") << QByteArray("0C");
+    QTest::newRow("cond goto 1 <> 5 to 8") << Setup{[](Tab& t) {
+        t.Choose("CondGotoOperation", 5);
+        t.Spin("CondGotoData", 5);
+        t.Spin("CondGotoAddL", 8);
+    }} << QByteArray("Button27") << QByteArray("0E 51 00 05 00 00 00 08");
+    QTest::newRow("trace on") << Setup{} << QByteArray("Button126") << QByteArray("0F");
+    QTest::newRow("trace off") << Setup{} << QByteArray("Button124") << QByteArray("10");
+}
+
+void ScriptPanelsTest::scriptControlButtons() {
+    QFETCH(Setup, setup);
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, bytes);
+    Tab tab(&BuildScriptCommandsTab);
+    if (setup)
+        setup(tab);
+    tab.Click(button.constData());
+    QCOMPARE(Hex(tab.Sent()), bytes);
+}
+
+void ScriptPanelsTest::executionGroupFollowsTheScript() {
+    Tab tab(&BuildScriptCommandsTab);
+    QCOMPARE(tab.Label("LabelCurrentAddress"), QString("Current Address: 0"));
+    QCOMPARE(tab.Label("LabelScriptAddress"), QString("No Script Loaded"));
+    QCOMPARE(tab.Label("LabelScriptCounter"), QString("Counter: 0"));
+    QCOMPARE(tab.Find<QLabel>("ScriptIndicator")->property("indicator").toString(), QString("red"));
+    QVERIFY(!tab.Find<QPushButton>("Button95")->isEnabled());
+    QVERIFY(!tab.Find<QPushButton>("Button29")->isEnabled());
+    QVERIFY(!tab.Find<QPushButton>("Button31")->isEnabled());
+    QVERIFY(tab.Find<QPushButton>("Button32")->isEnabled());
+
+    tab.Spin("SetCounterValue", 5);
+    tab.Click("Button45");
+    QCOMPARE(tab.Label("LabelScriptCounter"), QString("Counter: 5"));
+    QCOMPARE(tab.Label("LabelCurrentAddress"), QString("Current Address: 2"));
+    tab.Click("Button19");
+    QCOMPARE(tab.Label("LabelCurrentAddress"), QString("Current Address: 0"));
+}
+
+void ScriptPanelsTest::saveLoadAndRunFromThePanel() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath("loop.txt").toStdString();
+    Tab tab(&BuildScriptCommandsTab);
+    auto& prompts = tab.ctx->w.prompts;
+
+    // Record: counter 2, decrement at address 2, go back while not 0.
+    tab.Spin("SetCounterValue", 2);
+    tab.Click("Button45");
+    tab.Click("Button12");
+    tab.Spin("GotoIfNot0AddL", 2);
+    tab.Click("Button25");
+    prompts.fileAnswers.push_back(path);
+    tab.Click("Button18");
+    const std::string saved = dir.filePath("loop.Q7ScrpObj").toStdString();
+    std::ifstream in(saved, std::ios::binary);
+    const ByteString bytes((std::istreambuf_iterator<char>(in)), {});
+    QCOMPARE(Hex(bytes), QByteArray("08 02 09 0A 00 00 00 02 0C"));
+
+    prompts.fileAnswers.push_back(saved);
+    tab.Click("Button32");
+    QCOMPARE(tab.Label("LabelScriptName"), QString("loop"));
+    QCOMPARE(tab.Label("LabelScriptAddress"), QString("Address: 0"));
+    QCOMPARE(tab.Find<QLabel>("ScriptIndicator")->property("indicator").toString(),
+             QString("yellow"));
+    QVERIFY(tab.Find<QPushButton>("Button95")->isEnabled());
+
+    tab.Click("Button29"); // one step
+    QCOMPARE(tab.Label("LabelScriptAddress"), QString("Address: 2"));
+    QVERIFY(tab.Find<QPushButton>("Button29")->isEnabled());
+
+    tab.Click("Button95");
+    QCOMPARE(tab.Label("LabelScriptCounter"), QString("Counter: 0"));
+    QCOMPARE(tab.Label("LabelScriptAddress"), QString("No Script Loaded"));
+    QCOMPARE(tab.Label("LabelScriptName"), QString());
+    QCOMPARE(tab.Find<QLabel>("ScriptIndicator")->property("indicator").toString(), QString("red"));
+    QVERIFY(!tab.Find<QPushButton>("Button95")->isEnabled());
+    QVERIFY(prompts.messages.empty());
+}
+
+void ScriptPanelsTest::variableManipulation() {
+    Tab tab(&BuildVariableManipulationTab);
+    tab.Spin("ManipulateVariable", 3);
+    tab.Choose("ManipulateOperation", 4); // "Sub 32"
+    tab.Spin("ManipulateData", 0x0102);
+    tab.Click("Button123");
+    QCOMPARE(Hex(tab.Sent()), QByteArray("0D 43 01 02"));
+
+    QCOMPARE(tab.Find<QLineEdit>("Edit19")->text(), QString("Edit19"));
+    tab.Choose("StringOperation", 3); // "Append"
+    tab.Spin("StringDest", 2);
+    tab.Type("Edit19", "AB");
+    tab.Click("Button107");
+    QCOMPARE(Hex(tab.Sent()), QByteArray("15 03 02 41 42 00"));
+    tab.Type("Edit19", "");
+    tab.Spin("StringSource", 7);
+    tab.Click("Button107");
+    QCOMPARE(Hex(tab.Sent()), QByteArray("15 03 02 07 00"));
+}
+
+void ScriptPanelsTest::variableOutput_data() {
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("read variable defaults")
+        << Setup{} << QByteArray("Button11") << QByteArray("11 01 00 01 00 00");
+    QTest::newRow("write variable 4 at 0:9") << Setup{[](Tab& t) {
+        t.Spin("WriteVariableVariable", 4);
+        t.Spin("WriteVariableAddH", 0);
+        t.Spin("WriteVariableAddL", 9);
+    }} << QByteArray("Button99") << QByteArray("12 04 00 00 00 09");
+    QTest::newRow("formatted variable defaults")
+        << Setup{} << QByteArray("Button103") << QByteArray("73 00 00 00 FF FF 11 00");
+    QTest::newRow("formatted variable DEC3") << Setup{[](Tab& t) {
+        const auto* list = t.Find<QComboBox>("FormattedVariableFormatFormat");
+        t.Choose("FormattedVariableFormatFormat", list->findText("DEC3"));
+    }} << QByteArray("Button121") << QByteArray("73 00 00 00 FF FF 01 0A 30 00");
+    QTest::newRow("formatted variable red at 2,3 font 1 var 9") << Setup{[](Tab& t) {
+        t.Spin("FormattedVariableChrX", 2);
+        t.Spin("FormattedVariableChrY", 3);
+        t.Choose("FormattedVariableFont", 1);
+        t.Find<ColorSwatch>("FormattedVariableColor")->SetColor({255, 0, 0});
+        t.Spin("FormattedVariableVariable", 9);
+    }} << QByteArray("Button103") << QByteArray("73 02 03 01 F8 00 19 00");
+    QTest::newRow("read CSV defaults")
+        << Setup{} << QByteArray("Button72") << QByteArray("13 00 2C 03 81 41 42 61 62 63 64 00");
+    QTest::newRow("read CSV first, closing, semicolon") << Setup{[](Tab& t) {
+        t.Choose("CsvReadOperation", 0);
+        t.Find<QCheckBox>("CsvReadClose")->setChecked(true);
+        t.Type("CsvReadDelim", ";");
+        t.Type("CsvReadFile", "f");
+    }} << QByteArray("Button72") << QByteArray("13 30 3B 03 81 41 42 66 00");
+    QTest::newRow("write CSV defaults")
+        << Setup{} << QByteArray("Button110")
+        << QByteArray("14 80 2C 07 81 82 01 02 83 84 85 61 62 63 64 00");
+}
+
+void ScriptPanelsTest::variableOutput() {
+    QFETCH(Setup, setup);
+    QFETCH(QByteArray, button);
+    QFETCH(QByteArray, bytes);
+    Tab tab(&BuildVariableOutputTab);
+    if (setup)
+        setup(tab);
+    tab.Click(button.constData());
+    QCOMPARE(Hex(tab.Sent()), bytes);
+    QVERIFY(tab.Messages().empty());
+}
+
+void ScriptPanelsTest::refusalsShowAMessageAndSendNothing() {
+    Tab tab(&BuildVariableOutputTab);
+    QCOMPARE(tab.Find<QComboBox>("FormattedVariableFormatFormat")->count(), 80);
+    tab.Click("Button121"); // no format chosen yet
+    tab.Type("CsvReadVariables", "S1 16");
+    tab.Click("Button72");
+    tab.Type("CsvWriteDelim", "");
+    tab.Click("Button110");
+    QCOMPARE(tab.Messages(),
+             (std::vector<std::string>{"Please select a format first", "Error in parameter list",
+                                       "Please enter a delimiter character"}));
+    QVERIFY(tab.Sent().empty());
+    QVERIFY(tab.ctx->lines.empty());
+    QCOMPARE(tab.Find<QLineEdit>("CsvReadVariables")->text(), QString("S1 16"));
+}
+
+void ScriptPanelsTest::controlsAreRegistered() {
+    Tab output(&BuildVariableOutputTab);
+    QCOMPARE(output.ctx->fontSelectors.size(), std::size_t{2});
+    QCOMPARE(output.ctx->visibility.count(Visible::Variables), std::size_t{3});
+    Tab manipulation(&BuildVariableManipulationTab);
+    QCOMPARE(manipulation.ctx->visibility.count(Visible::Variables), std::size_t{2});
+    Tab script(&BuildScriptCommandsTab);
+    QCOMPARE(script.ctx->visibility.count(Visible::Variables), std::size_t{3});
+    QCOMPARE(script.ctx->visibility.count(Visible::Display), std::size_t{1});
+}
+
+QTEST_MAIN(ScriptPanelsTest)
+#include "ScriptPanelsTest.moc"
