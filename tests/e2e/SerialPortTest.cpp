@@ -150,8 +150,10 @@ TEST_F(SerialPortOnPty, NormalReadTakesWhatIsThereUpToTheCount) {
     EXPECT_EQ(port.Read(10), (ByteString{4, 5}));
 }
 
-TEST_F(SerialPortOnPty, NormalReadOfOneByteWithNothingThereComesBackEmpty) {
+TEST_F(SerialPortOnPty, NormalReadWithNothingThereComesBackEmpty) {
+    // One byte ends after about 2 ms, 500 bytes after about 501 ms.
     EXPECT_TRUE(port.Read(1).empty());
+    EXPECT_TRUE(port.Read(500).empty());
     EXPECT_TRUE(port.IsOpen());
     EXPECT_FALSE(port.TakeDeviceLost());
 }
