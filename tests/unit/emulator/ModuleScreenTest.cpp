@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <unistd.h>
 
 namespace {
@@ -93,6 +94,32 @@ TEST(ModuleScreen, WritesTheScreenAsBmp) {
     EXPECT_EQ(bytes[54], 248);
     EXPECT_EQ(bytes[56], 0);
     std::filesystem::remove_all(dir);
+}
+
+} // namespace
+
+namespace {
+
+// Random streams, cut into random chunks, never crash the framing or the drawing, and
+// every byte ends up in a unit or still pending.
+TEST(ModuleScreen, RandomStreamsAreFramedAndDrawnSafely) {
+    std::mt19937 random(7041);
+    for (const auto& profile : q7emu::Profiles()) {
+        DrawingModule module(std::string(profile.name).c_str());
+        std::size_t framed = 0;
+        std::size_t fed = 0;
+        for (int chunk = 0; chunk < 400; ++chunk) {
+            ByteString bytes(random() % 40);
+            fed += bytes.size();
+            for (auto& b : bytes)
+                b = static_cast<Byte>(random() % 3 == 0 ? "CrPRELSsIgYbe@"[random() % 14]
+                                                        : random() % 256);
+            for (auto& unit : module.model.Receive(bytes))
+                framed += unit.command.size();
+        }
+        EXPECT_EQ(framed + module.model.Pending(), fed) << profile.name;
+        EXPECT_LE(module.model.Pending(), ModuleModel::kMaxCommandBytes) << profile.name;
+    }
 }
 
 } // namespace
