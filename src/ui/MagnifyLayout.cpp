@@ -23,7 +23,10 @@ MagnifyLayoutResult MagnifyLayout(int wr, int hr, int aw, int ah) {
     }
     const long long hFull = aw * h / w;
     const long long wFull = ah * w / h;
-    if (w > fw || h > fh)
+    // The fitted size above looks at one side only (the width for a wide raster), so a
+    // raster taller than a short area would be "magnified" below its own size; it is
+    // shown unstretched instead, like one that is too wide.
+    if (w > fw || h > fh || w > aw || h > ah)
         return {aw, ah, false};
     if (aw < wFull)
         return {aw, static_cast<int>(hFull), true};

@@ -12,7 +12,8 @@ struct MagnifyLayoutResult {
     bool fits = false;
 };
 
-// rasterWidth 0 means no raster yet: the area keeps the whole available room.
+// Stretching only ever enlarges: a raster larger than the room in either direction
+// does not fit. rasterWidth 0 means no raster yet: the area keeps the whole available room.
 // All sizes are truncated as the window does it; the arithmetic is exact integers, so
 // a 4:3 raster in a 4:3 room fills it to the pixel.
 MagnifyLayoutResult MagnifyLayout(int rasterWidth, int rasterHeight, int availableWidth,

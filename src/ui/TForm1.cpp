@@ -202,7 +202,7 @@ void TForm1::BuildWindow() {
     m_port->setObjectName("ComboBox1");
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
-    m_port->setMinimumWidth(150);
+    m_port->setMinimumWidth(130);
     m_port->setToolTip("A serial port, a typed device path, or 'No Display' for simulation only");
     m_port->aboutToDrop = [this] { ComboBox1DropDown(); };
     auto* speedLabel = new QLabel("Speed:", m_commsGroup);
@@ -332,8 +332,8 @@ void TForm1::BuildWindow() {
     m_magnify->setObjectName("MagnifyScreen");
     m_magnify->setChecked(true);
     m_saveBmp = MakeButton("SaveToBmp", "Save to BMP", central);
+    logButtons->setSpacing(8); // "Copy to Clipboard" sits 8 pixels right of "Clear Log "
     logButtons->addWidget(m_clearLog);
-    logButtons->addSpacing(8);
     logButtons->addWidget(m_copyLog);
     logButtons->addStretch(1);
     logButtons->addWidget(m_magnify);
@@ -359,13 +359,21 @@ void TForm1::BuildWindow() {
 }
 
 void TForm1::BuildTabs() {
+    // Each page scrolls inside its tab, so a wide panel never widens the window.
+    std::vector<QWidget*> pages;
     for (const TabInfo& info : kTabs) {
+        auto* scroller = new QScrollArea;
+        scroller->setObjectName(QString("Scroll") + info.name);
+        scroller->setFrameShape(QFrame::NoFrame);
+        scroller->setWidgetResizable(true);
         auto* page = new QWidget;
         page->setObjectName(QString("Tab") + info.name);
-        m_tabs->AddPage(page, info.caption);
+        scroller->setWidget(page);
+        m_tabs->AddPage(scroller, info.caption);
+        pages.push_back(page);
     }
-    for (int i = 0; i < m_tabs->Count(); ++i)
-        kTabs[i].build(m_tabs->Page(i), *this);
+    for (std::size_t i = 0; i < pages.size(); ++i)
+        kTabs[i].build(pages[i], *this);
 
     // The window's own groups that no panel placed go to the end of their page.
     const struct {
@@ -391,7 +399,8 @@ void TForm1::BuildTabs() {
     }
 
     const auto tab = [this](const char* name) {
-        return m_tabs->IndexOf(m_tabs->findChild<QWidget*>(name));
+        const QWidget* page = m_tabs->findChild<QWidget*>(name);
+        return page ? m_tabs->IndexOf(page->parentWidget()->parentWidget()) : -1;
     };
     const auto addTab = [this](int index, VisibilityPredicate rule) {
         if (index >= 0)

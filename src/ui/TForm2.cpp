@@ -204,9 +204,12 @@ void TForm2::BrowseClick() {
 }
 
 void TForm2::RomListExit() {
-    if (m_rom->currentIndex() != m_list.selected && m_rom->currentIndex() >= 0)
-        m_list.selected = m_rom->currentIndex();
-    LeaveRomList(m_list, m_rom->currentText().toStdString());
+    // Typing into the edit field leaves no entry selected, unless the text is an
+    // entry's own.
+    const int index = m_rom->currentIndex();
+    const QString text = m_rom->currentText();
+    m_list.selected = index >= 0 && m_rom->itemText(index) == text ? index : -1;
+    LeaveRomList(m_list, text.toStdString());
     ShowList();
 }
 

@@ -87,6 +87,7 @@ FormattedFields AddFormattedFields(QFormLayout* form, PanelContext& ctx, const Q
     ctx.RegisterFontSelector(f.font);
     f.color = new ColorSwatch(ctx.GetPrompts(), PcColor{255, 255, 255});
     f.color->setObjectName(prefix + "Color");
+    f.color->setFixedSize(f.color->sizeHint());
     form->addRow("Color:", f.color);
     f.variable = AddSpin(form, "Variable:", prefix + "Variable", 1, 15, 1);
     return f;

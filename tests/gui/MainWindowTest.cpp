@@ -1,0 +1,455 @@
+// The main window on fake services: layouts, Open and Close in No Display mode, the
+// transaction guard, the log, the screen view and the settings dialog.
+
+#include "WindowHarness.h"
+
+#include "connection/LinkSequences.h"
+#include "ui/MagnifyLayout.h"
+#include "ui/MultiRowTabs.h"
+#include "ui/ScreenView.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
+
+using q7::ByteString;
+
+namespace {
+
+bool Shown(const QWidget* w) {
+    return w && !w->isHidden();
+}
+
+bool TabShown(const WindowHarness& h, const char* page) {
+    q7::ui::MultiRowTabs* tabs = h.form->Tabs();
+    // Pages sit in a scroll area (viewport, then the area itself).
+    const QWidget* area = tabs->findChild<QWidget*>(page)->parentWidget()->parentWidget();
+    return tabs->IsTabVisible(tabs->IndexOf(area));
+}
+
+void SelectPort(WindowHarness& h, const QString& entry) {
+    h.Find<QComboBox>("ComboBox1")->setEditText(entry);
+}
+
+void Click(WindowHarness& h, const char* button) {
+    QPushButton* b = h.Find<QPushButton>(button);
+    QVERIFY2(b, button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void closedLayoutAtStart() {
+        WindowHarness h;
+        h.systemPorts = {"/dev/ttyS3", "/dev/ttyS1"};
+        h.Create();
+        QCOMPARE(h.form->windowTitle(), QString("Q7 Trellon"));
+        QCOMPARE(h.form->size(), QSize(1024, 665));
+        auto* port = h.Find<QComboBox>("ComboBox1");
+        QCOMPARE(port->count(), 3);
+        QCOMPARE(port->itemText(0), QString("/dev/ttyS1"));
+        QCOMPARE(port->itemText(2), QString("No Display"));
+        QCOMPARE(port->currentText(), QString("/dev/ttyS3"));
+        QCOMPARE(h.Find<QComboBox>("ComboBox5")->currentText(), QString("9600"));
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(!h.Find<QPushButton>("Button3")->isEnabled());
+        QVERIFY(!Shown(h.form->Tabs()));
+        QVERIFY(Shown(h.Find<QWidget>("Splash")));
+        QVERIFY(h.Find<QLabel>("LabelVersion")->text().startsWith("Q7 Trellon, Version 0."));
+        QVERIFY(!Shown(h.Find<QWidget>("DeviceStatus")));
+        QVERIFY(!Shown(h.Find<QWidget>("ScreenHost")));
+        QVERIFY(h.Find<QCheckBox>("MagnifyScreen")->isChecked());
+        for (const char* name : {"Button21", "ButtonSendNull", "ButtonSetDtr", "ButtonClrDtr",
+                                 "ButtonSetRts", "ButtonClrRts", "Button98"})
+            QVERIFY2(!Shown(h.Find<QWidget>(name)), name);
+        QVERIFY(Shown(h.Find<QWidget>("ButtonSettings")));
+        // Every tab page exists, in order, with the window's own groups on theirs.
+        QCOMPARE(h.form->Tabs()->Count(), 14);
+        QCOMPARE(h.form->Tabs()->Page(0)->objectName(), QString("ScrollGeneral"));
+        QCOMPARE(h.form->Tabs()->Page(13)->objectName(), QString("ScrollVariableOutput"));
+        QVERIFY(h.Find<QWidget>("TabGeneral")->findChild<QPushButton*>("Button4"));
+        QVERIFY(h.Find<QWidget>("TabFat")->findChild<QPushButton*>("Button51"));
+        QVERIFY(h.Find<QWidget>("TabRawSD")->findChild<QPushButton*>("Button51Raw"));
+        QVERIFY(h.Find<QWidget>("TabTests")->findChild<QPushButton*>("Button98"));
+    }
+
+    void noSystemPortSelectsNothing() {
+        WindowHarness h;
+        h.Create();
+        auto* port = h.Find<QComboBox>("ComboBox1");
+        QCOMPARE(port->count(), 1);
+        QCOMPARE(port->currentIndex(), -1);
+        // Open with nothing chosen says what to do and stays closed.
+        Click(h, "Button1");
+        QCOMPARE(h.prompts.messages.size(), size_t(1));
+        QCOMPARE(QString::fromStdString(h.prompts.messages[0]),
+                 QString::fromUtf8(q7::kNoPortSelected.data()));
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+    }
+
+    void extendedLayout_data() {
+        QTest::addColumn<bool>("extended");
+        QTest::newRow("plain") << false;
+        QTest::newRow("ALL") << true;
+    }
+    void extendedLayout() {
+        QFETCH(bool, extended);
+        WindowHarness h;
+        h.Create(extended);
+        for (const char* name : {"Button21", "ButtonSendNull", "ButtonSetDtr", "ButtonClrRts"})
+            QCOMPARE(Shown(h.Find<QWidget>(name)), extended);
+        QCOMPARE(TabShown(h, "TabDollarCommands"), extended);
+    }
+
+    void openNoDisplay() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create();
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
+        QVERIFY(h.prompts.messages.empty());
+        QCOMPARE(h.Find<QLabel>("LabelStatus")->text(),
+                 QString("Internal test(Tarnix), no display"));
+        QVERIFY(!h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(h.Find<QPushButton>("Button3")->isEnabled());
+        QVERIFY(Shown(h.form->Tabs()));
+        QVERIFY(!Shown(h.Find<QWidget>("Splash")));
+        QCOMPARE(h.form->Panel().Width(), 128);
+        QCOMPARE(h.form->Panel().Height(), 128);
+        for (const q7::PcColor& c : h.form->Panel().Pixels())
+            QCOMPARE(c, q7::PcColor{});
+        QVERIFY(Shown(h.Find<QWidget>("ScreenHost")));
+        QVERIFY(Shown(h.Find<QWidget>("SaveToBmp")));
+        QCOMPARE(h.form->GetEngine().link.deviceClass, 0);
+        QVERIFY(!h.form->GetEngine().link.deviceConnected);
+        // Class 0 at firmware 17: display, sound and raw sectors; no card status.
+        QVERIFY(TabShown(h, "TabGraphicsPt1"));
+        QVERIFY(TabShown(h, "TabGeneral"));
+        QVERIFY(TabShown(h, "TabRawSD"));
+        QVERIFY(!TabShown(h, "TabFat"));
+        QVERIFY(!TabShown(h, "TabTouch"));
+        QVERIFY(!Shown(h.Find<QWidget>("DeviceStatus")));
+
+        // Commands now log "<No Display>".
+        h.form->Send(ByteString{'E'});
+        QCOMPARE(QString::fromStdString(h.LastLine()),
+                 QString("Erase Screen 0.000 [45] <No Display>"));
+
+        Click(h, "Button3");
+        QCOMPARE(QString::fromStdString(h.LastLine()), QString("No Display Closed"));
+        QVERIFY(h.clock.sleeps.empty());
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(!Shown(h.form->Tabs()));
+    }
+
+    void openNoDisplayWithoutRom() {
+        WindowHarness h; // no ROM installed: the default entry names a missing file
+        h.Create();
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
+        QCOMPARE(h.prompts.messages.size(), size_t(2));
+        QCOMPARE(QString::fromStdString(h.prompts.messages[0]),
+                 QString("Q7Rom file not found, cannot simulate a device"));
+        QCOMPARE(QString::fromStdString(h.prompts.messages[1]),
+                 QString("Please select a valid Q7Rom Image first"));
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(!h.form->Settings().simulate);
+        QVERIFY(!h.settings->findChild<QCheckBox*>("CheckBoxSimulate")->isChecked());
+    }
+
+    void openOnAPortIdentifies() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.port.respond = [](const ByteString& w) {
+            switch (w[0]) {
+            case 'V':
+                return ByteString{0x01, 0x01, 0x12, 0x24, 0x32};
+            case 'z':
+                return ByteString{0xC8};
+            default:
+                return ByteString{0x06};
+            }
+        };
+        h.Create();
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        QVERIFY(h.prompts.messages.empty());
+        QCOMPARE(h.form->GetEngine().link.deviceClass, 1);
+        QVERIFY(h.Find<QLabel>("LabelStatus")->text().startsWith("Sorva-2"));
+        QVERIFY(Shown(h.Find<QWidget>("DeviceStatus")));
+        QVERIFY(h.Find<QCheckBox>("CheckBoxUsd")->isChecked());
+        QVERIFY(h.Find<QCheckBox>("CheckBoxFat")->isChecked());
+        QVERIFY(!h.Find<QCheckBox>("CheckBoxRaw")->isChecked());
+        QVERIFY(!h.Find<QCheckBox>("CheckBoxV2Images")->isChecked());
+        QVERIFY(Shown(h.Find<QWidget>("CheckBoxV2Images")));
+        QVERIFY(!Shown(h.Find<QWidget>("CheckBoxOnly1stLineIndented"))); // extended only
+        QVERIFY(TabShown(h, "TabTouch"));
+        QVERIFY(TabShown(h, "TabFat"));
+        QVERIFY(TabShown(h, "TabSound"));
+        QCOMPARE(h.form->Panel().Width(), 240);
+        QCOMPARE(h.form->Panel().Height(), 320);
+
+        // "Query Version" logs one line per field; "Init uSD" reads the status again.
+        h.port.writes.clear();
+        Click(h, "Button4");
+        const auto& lines = h.Lines();
+        QCOMPARE(QString::fromStdString(lines[lines.size() - 5]), QString("Sorva-2"));
+        QCOMPARE(QString::fromStdString(lines.back()), QString("V res: 320"));
+        h.port.respond = [](const ByteString& w) {
+            return w[0] == 'z' ? ByteString{0x30} : ByteString{0x06};
+        };
+        Click(h, "Button51");
+        QCOMPARE(h.port.writes.size(), size_t(3));
+        QCOMPARE(h.port.writes[1], (ByteString{'@', 'i'}));
+        QVERIFY(h.Find<QCheckBox>("CheckBoxProtectedFat")->isChecked());
+        QVERIFY(h.Find<QCheckBox>("CheckBoxV2Images")->isChecked());
+
+        // Changing the speed while open tells the module first.
+        h.port.writes.clear();
+        h.Find<QComboBox>("ComboBox5")->setCurrentText("128/129");
+        QCOMPARE(h.port.writes.front(), (ByteString{'Q', 0x0E}));
+        QCOMPARE(h.port.baud, 129032);
+        QVERIFY(h.LastLine().starts_with("Set Comm Speed 128/129 "));
+
+        Click(h, "Button3");
+        QCOMPARE(QString::fromStdString(h.LastLine()), QString("/dev/pts/9 Closed"));
+        QCOMPARE(h.clock.sleeps.back(), 1000);
+        QCOMPARE(h.Find<QComboBox>("ComboBox5")->currentText(), QString("9600"));
+        QVERIFY(!h.port.open);
+    }
+
+    void speedChangeWhileClosedSendsNothing() {
+        WindowHarness h;
+        h.Create();
+        h.Find<QComboBox>("ComboBox5")->setCurrentText("115200");
+        QVERIFY(h.port.writes.empty());
+        QVERIFY(h.Lines().empty());
+    }
+
+    void secondTransactionWhileOneWaitsIsRefused() {
+        WindowHarness h;
+        h.Create();
+        h.port.open = true;
+        h.form->GetEngine().link.deviceConnected = true;
+        bool nestedResult = true;
+        bool once = false;
+        h.pump.onPump = [&] {
+            if (once)
+                return;
+            once = true;
+            // A click that arrives while "E" waits for its reply.
+            nestedResult = h.form->Send(ByteString{'B', 0x00, 0x00});
+        };
+        QVERIFY(h.form->Send(ByteString{'E'}));
+        QVERIFY(!nestedResult);
+        QCOMPARE(h.port.writes.size(), size_t(1));
+        QCOMPARE(h.Lines().size(), size_t(2));
+        QCOMPARE(QString::fromStdString(h.Lines()[0]),
+                 QString::fromUtf8(q7::ui::kBusyRefused.data()));
+        // A handler's own transactions run one after another without refusal.
+        h.pump.onPump = nullptr;
+        int sent = 0;
+        QVERIFY(h.form->Guarded([&] {
+            sent += h.form->Send(ByteString{'E'});
+            sent += h.form->Send(ByteString{'E'});
+        }));
+        QCOMPARE(sent, 2);
+    }
+
+    void logGrowsCopiesAndScrollsByWheel() {
+        WindowHarness h;
+        h.Create();
+        q7::ui::LogList* log = h.form->Log();
+        for (int i = 0; i < 200; ++i)
+            h.form->LogLine("line " + std::to_string(i));
+        QCOMPARE(log->height(), 201 * log->LineHeight() + 4);
+        QScrollBar* bar = log->Area()->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum()); // the newest line is in view
+        const int wide = log->Model().Widest();
+        h.form->LogLine(std::string(300, 'W'));
+        QVERIFY(log->Model().Widest() > wide);
+        const int widest = log->Model().Widest();
+        h.form->LogLine("x");
+        QCOMPARE(log->Model().Widest(), widest);
+
+        // One notch away from the user: three lines up.
+        const int before = bar->value();
+        QWidget* over = h.Find<QWidget>("GroupCommsSetup");
+        QWheelEvent wheel(QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(over, &wheel);
+        QCOMPARE(bar->value(), before - 3 * log->LineHeight());
+
+        Click(h, "ClearLog");
+        QVERIFY(log->Model().Lines().empty());
+        QCOMPARE(log->Model().Widest(), widest);
+        h.form->LogLine("a");
+        h.form->LogLine("b");
+        Click(h, "CopyToClipboard");
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("a\r\nb\r\n"));
+    }
+
+    void magnifyLayout_data() {
+        QTest::addColumn<int>("wr");
+        QTest::addColumn<int>("hr");
+        QTest::addColumn<int>("aw");
+        QTest::addColumn<int>("ah");
+        QTest::addColumn<int>("areaW");
+        QTest::addColumn<int>("areaH");
+        QTest::addColumn<bool>("fits");
+        QTest::newRow("square in wide room") << 128 << 128 << 400 << 300 << 300 << 300 << true;
+        QTest::newRow("4:3 fills 4:3 room") << 320 << 240 << 400 << 300 << 400 << 300 << true;
+        QTest::newRow("portrait in wide room") << 240 << 320 << 400 << 400 << 300 << 400 << true;
+        QTest::newRow("wide in tall room") << 160 << 128 << 200 << 600 << 200 << 160 << true;
+        QTest::newRow("too narrow") << 320 << 240 << 300 << 200 << 300 << 200 << false;
+        QTest::newRow("too short") << 128 << 128 << 421 << 123 << 421 << 123 << false;
+        QTest::newRow("no raster") << 0 << 0 << 350 << 250 << 350 << 250 << false;
+    }
+    void magnifyLayout() {
+        QFETCH(int, wr);
+        QFETCH(int, hr);
+        QFETCH(int, aw);
+        QFETCH(int, ah);
+        const q7::ui::MagnifyLayoutResult r = q7::ui::MagnifyLayout(wr, hr, aw, ah);
+        QTEST(r.areaWidth, "areaW");
+        QTEST(r.areaHeight, "areaH");
+        QTEST(r.fits, "fits");
+    }
+
+    void shrinkingHidesMagnifyUntilTheUserChecksIt() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create();
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
+        auto* magnify = h.Find<QCheckBox>("MagnifyScreen");
+        QVERIFY(Shown(magnify));
+        QVERIFY(h.form->View()->Stretched());
+        QVERIFY(h.form->minimumSizeHint().width() <= 1024);
+        h.form->resize(500, 300);
+        QApplication::processEvents();
+        QVERIFY(!magnify->isChecked());
+        QVERIFY(!Shown(magnify));
+        QVERIFY(!h.form->View()->Stretched());
+        QCOMPARE(h.form->View()->size(), QSize(128, 128));
+        h.form->resize(1024, 665);
+        QApplication::processEvents();
+        QVERIFY(Shown(magnify));
+        QVERIFY(!magnify->isChecked());
+    }
+
+    void saveToBmpForcesTheExtension() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create();
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
+        const QString asked = h.dir.path() + "/shot.png";
+        h.prompts.fileAnswers.push_back(asked.toStdString());
+        Click(h, "SaveToBmp");
+        QVERIFY(h.prompts.messages.empty());
+        const QFileInfo written(h.dir.path() + "/shot.bmp");
+        QVERIFY(written.exists());
+        QVERIFY(!QFileInfo::exists(asked));
+        QCOMPARE(written.size(), qint64(54 + 128 * 128 * 3));
+    }
+
+    void tearOffAndDockBack() {
+        WindowHarness h;
+        h.Create();
+        h.form->Panel().SetSize(160, 128);
+        h.form->TearOff();
+        QCOMPARE(h.screen->View(), h.form->View());
+        QVERIFY(h.screen->isVisible());
+        QCOMPARE(h.screen->size(), QSize(160, 128));
+        QCOMPARE(h.screen->minimumSize(), QSize(160, 128));
+        h.screen->resize(640, 256);
+        QApplication::processEvents();
+        QCOMPARE(h.form->View()->geometry(), QRect(0, 0, 640, 256));
+        QVERIFY(h.form->View()->Stretched());
+        h.screen->close();
+        QCOMPARE(h.form->findChild<QScrollArea*>("ScreenArea")->widget(), h.form->View());
+    }
+
+    void settingsRomList() {
+        WindowHarness h;
+        h.Create();
+        q7::ui::TForm2& s = *h.settings;
+        QCOMPARE(s.List().entries,
+                 std::vector<std::string>{h.ToolFolder() + "Disp/H/Dv-128-K1.Q7Rom"});
+        QCOMPARE(s.windowTitle(), QString("Settings"));
+
+        h.prompts.fileAnswers.push_back(h.ToolFolder() + "mine.Q7Rom");
+        s.Prepare(true);
+        QTest::mouseClick(s.findChild<QPushButton*>("ButtonBrowse"), Qt::LeftButton);
+        QCOMPARE(s.FirstRom(), h.ToolFolder() + "mine.Q7Rom");
+
+        auto* list = s.findChild<QComboBox*>("ComboBoxRom");
+        list->setEditText("/typed/other.Q7Rom");
+        s.RomListExit();
+        QCOMPARE(s.FirstRom(), std::string("/typed/other.Q7Rom"));
+        QCOMPARE(s.List().entries.size(), size_t(3));
+
+        // The third entry chosen and the list left: it moves up, the rest keep order.
+        list->setCurrentIndex(2);
+        s.RomListExit();
+        QCOMPARE(s.List().entries[0], h.ToolFolder() + "Disp/H/Dv-128-K1.Q7Rom");
+        QCOMPARE(s.List().entries[1], std::string("/typed/other.Q7Rom"));
+
+        // Written at the end, at most ten; read again by the next start.
+        for (int i = 0; i < 12; ++i)
+            h.prompts.fileAnswers.push_back(h.ToolFolder() + "r" + std::to_string(i) + ".Q7Rom");
+        for (int i = 0; i < 12; ++i)
+            s.BrowseClick();
+        std::string error;
+        QVERIFY(s.SaveRomList(error));
+        q7::ui::TForm2 again(h.form->Settings(), h.prompts, h.ToolFolder());
+        QCOMPARE(again.List().entries.size(), size_t(10));
+        QCOMPARE(again.FirstRom(), h.ToolFolder() + "r11.Q7Rom");
+    }
+
+    void settingsStartSectorAndLock() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create();
+        q7::ui::TForm2& s = *h.settings;
+        QCOMPARE(h.form->Settings().startSector, 100000L);
+        QVERIFY(h.form->Settings().simDisplayObject);
+        QVERIFY(!h.form->Settings().simVideo);
+        auto* sector = s.findChild<QSpinBox*>("SpinEditStartSector");
+        s.Prepare(true);
+        sector->setValue(5000);
+        s.CancelClick();
+        QCOMPARE(h.form->Settings().startSector, 100000L);
+        s.Prepare(true);
+        sector->setValue(5000);
+        s.OkClick();
+        QCOMPARE(h.form->Settings().startSector, 5000L);
+
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
+        s.Prepare(!h.Find<QPushButton>("Button1")->isEnabled() ? false : true);
+        QVERIFY(!s.findChild<QComboBox*>("ComboBoxRom")->isEnabled());
+        QVERIFY(!s.findChild<QPushButton*>("ButtonBrowse")->isEnabled());
+        QVERIFY(s.findChild<QCheckBox*>("CheckBoxSimVideo")->isEnabled());
+        s.findChild<QCheckBox*>("CheckBoxSimVideo")->setChecked(true);
+        QVERIFY(h.form->Settings().simVideo);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,58 @@
+#pragma once
+// A main window, settings dialog and screen window on fake services, in a temporary
+// tool folder that holds the bundled default ROM image.
+
+#include "sim/ToneGenerator.h"
+#include "ui/LogList.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+#include "ui/TForm4.h"
+
+#include "q7test/Fakes.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <memory>
+
+struct WindowHarness {
+    q7test::FakeClock clock;
+    q7test::FakePump pump;
+    q7test::FakePrompts prompts;
+    q7::PlainNumberFormat numbers;
+    q7test::FakeSerialPort port{clock};
+    q7::RecordingTone tone;
+    QTemporaryDir dir;
+    std::vector<std::string> systemPorts;
+    std::unique_ptr<q7::ui::TForm1> form;
+    std::unique_ptr<q7::ui::TForm2> settings;
+    std::unique_ptr<q7::ui::TForm4> screen;
+
+    std::string ToolFolder() const { return dir.path().toStdString() + "/"; }
+
+    // Copies a bundled ROM image into the tool folder under its own name.
+    bool InstallRom(const char* name = "Dv-128-K1.Q7Rom") {
+        QDir().mkpath(dir.path() + "/Disp/H");
+        return QFile::copy(QString(Q7_TEST_TOOL_DIR) + "Disp/H/" + name,
+                           dir.path() + "/Disp/H/" + name);
+    }
+
+    void Create(bool extended = false) {
+        q7::ui::WindowPlatform platform{
+            port,        pump, clock, prompts, numbers, tone, [this] { return systemPorts; },
+            ToolFolder()};
+        form = std::make_unique<q7::ui::TForm1>(platform, extended);
+        settings =
+            std::make_unique<q7::ui::TForm2>(form->Settings(), prompts, ToolFolder(), form.get());
+        screen = std::make_unique<q7::ui::TForm4>(form.get());
+        form->SetSettingsDialog(settings.get());
+        form->SetScreenWindow(screen.get());
+        form->show();
+    }
+
+    template <typename T> T* Find(const char* name) const { return form->findChild<T*>(name); }
+
+    const std::vector<std::string>& Lines() const { return form->Log()->Model().Lines(); }
+    std::string LastLine() const { return Lines().empty() ? std::string() : Lines().back(); }
+};
