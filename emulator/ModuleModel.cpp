@@ -1,6 +1,6 @@
 #include "ModuleModel.h"
 
-#include "script/CommandLength.h"
+#include "ModuleFraming.h"
 
 #include <algorithm>
 
@@ -8,35 +8,6 @@ namespace q7emu {
 namespace {
 
 using Kind = q7::CommandLengthResult::Kind;
-
-// The variable commands the script rules leave out: the CSV file commands 0x13 and 0x14
-// (mode, delimiter, a count, that many variable codes, a file name) and the string
-// command 0x15 (operation, destination, a text or a source byte, then 0x00).
-std::optional<q7::CommandLengthResult> VariableCommandLength(std::span<const Byte> bytes) {
-    const auto text = [&](std::size_t from) -> std::optional<std::size_t> {
-        for (std::size_t i = from; i < bytes.size(); ++i)
-            if (bytes[i] == 0x00)
-                return i + 1;
-        return std::nullopt;
-    };
-    std::optional<std::size_t> end;
-    switch (bytes[0]) {
-    case 0x13:
-    case 0x14:
-        if (bytes.size() < 4)
-            return q7::CommandLengthResult{Kind::NeedMore, 0, {}};
-        end = text(4 + std::size_t{bytes[3]});
-        break;
-    case 0x15:
-        end = text(3);
-        break;
-    default:
-        return std::nullopt;
-    }
-    if (!end)
-        return q7::CommandLengthResult{Kind::NeedMore, 0, {}};
-    return q7::CommandLengthResult{Kind::Ok, *end, {}};
-}
 
 std::uint32_t Sector24(std::span<const Byte> at) {
     return std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
@@ -69,8 +40,7 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
     while (m_start < m_pending.size()) {
         const std::span<const Byte> rest(m_pending.data() + m_start, m_pending.size() - m_start);
         // Framed by the layouts the tool writes for this class, as the module reads them.
-        auto measured = VariableCommandLength(rest).value_or(
-            q7::CommandLength(rest, DeviceClass(), q7::LengthRules::AsSent));
+        const auto measured = ModuleCommandLength(rest, DeviceClass(), (m_status & 0x08) == 0);
         if (measured.kind == Kind::Unhandled) {
             // Resync on the next byte; an unknown sub-opcode goes with its "@".
             out.push_back(Drop(rest[0] == '@' ? 2 : 1));
@@ -161,6 +131,10 @@ ByteString ModuleModel::Answer(std::span<const Byte> command, std::optional<unsi
         newBaud = BaudOfSpeedIndex(command[1]);
         if (!newBaud)
             return {kNak};
+        return {kAck};
+    case '$':
+        if (command.size() > 1 && command[1] == 'C')
+            return ByteString(3, 0x00); // the floating pointer's coordinates
         return {kAck};
     case '@':
         return AnswerCard(command);

@@ -26,11 +26,11 @@ enum class LengthRules {
     // The script interpreter's rules: one coordinate width W for x and y, 2 on device
     // class 1 and 1 on every other class.
     Script,
-    // The layouts the command builders write: x quantities are words on classes 1, 2
-    // and 4, y quantities (and the circle radius) on class 1 only, and the optional size
-    // byte of "A" and "D" is present on classes 1 and 2. The same as Script on classes 0
-    // and 1 except "e", which is 11 bytes only with two-byte coordinates. What a module
-    // reads from the line, so the emulator frames with it.
+    // The same rules with the coordinate widths the command builders write: x quantities
+    // are words on classes 1, 2 and 4, y quantities (and the circle radius) on class 1
+    // only, and the size byte of "A" and "D" is present on classes 1 and 2. The same as
+    // Script on classes 0 and 1 except "e", which is 11 bytes only with two-byte
+    // coordinates. The emulator frames the line with these.
     AsSent,
 };
 

@@ -101,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"string variable", "dv-128-k1", B({0x15, 3, 2, 'A', 'B', 0}), B({0x06})},
         ReplyCase{"manipulate variable", "dv-128-k1", B({0x0D, 0x43, 0, 5}), B({0x06})},
         ReplyCase{"write raw variable", "dv-128-k1", B({0x12, 1, 0, 1, 0, 0}), B({0x06})},
-        ReplyCase{"long video", "dv-128-k1", B("@M"), B({0x15})},
+        ReplyCase{"unknown card command", "dv-128-k1", B("@Q"), B({0x15})},
+        ReplyCase{"pointer coordinates", "vireon-240x320", B("$C"), B({0, 0, 0})},
+        ReplyCase{"sleep", "vireon-240x320", B({'Z', 0x81, 0x3C}), B({0x06})},
         ReplyCase{"speed index unused", "dv-128-k1", B({'Q', 9}), B({0x15})}));
 
 // A command is answered only once its last parameter byte has come, however the bytes
@@ -123,8 +125,8 @@ TEST(ModuleModel, WaitsForAllParameterBytes) {
 // An unknown byte is refused and dropped; the command after it is framed as usual.
 TEST(ModuleModel, ResyncsAfterUnknownBytes) {
     auto model = Model("dv-128-k1");
-    const auto e = Feed(model, Cat(B({0x00, 0xC5, '@', 'M'}), B("E")));
-    EXPECT_EQ(e.trace, (std::vector<std::string>{"00", "C5", "40 4D", "45"}));
+    const auto e = Feed(model, Cat(B({0x00, 0xC5, '@', 'Q'}), B("E")));
+    EXPECT_EQ(e.trace, (std::vector<std::string>{"00", "C5", "40 51", "45"}));
     EXPECT_EQ(e.replies, (std::vector<ByteString>{{0x15}, {0x15}, {0x15}, {0x06}}));
 }
 

@@ -1,0 +1,84 @@
+#include "ModuleFraming.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace q7emu {
+namespace {
+
+using Kind = q7::CommandLengthResult::Kind;
+using Result = q7::CommandLengthResult;
+
+Result Fixed(std::size_t length, std::size_t available) {
+    if (length > available)
+        return {Kind::NeedMore, length, {}};
+    return {Kind::Ok, length, {}};
+}
+
+// Up to and including the first 0x00 at or after from.
+Result Text(std::span<const Byte> bytes, std::size_t from) {
+    for (std::size_t i = from; i < bytes.size(); ++i) {
+        if (bytes[i] == 0x00)
+            return {Kind::Ok, i + 1, {}};
+    }
+    return {Kind::NeedMore, 0, {}};
+}
+
+} // namespace
+
+q7::CommandLengthResult ModuleCommandLength(std::span<const Byte> bytes, int deviceClass,
+                                            bool newImageFormat) {
+    if (bytes.empty())
+        return {Kind::NeedMore, 0, {}};
+    const std::size_t x = deviceClass == 1 || deviceClass == 2 || deviceClass == 4 ? 2 : 1;
+    const std::size_t y = deviceClass == 1 ? 2 : 1;
+    const std::size_t n = bytes.size();
+    switch (bytes[0]) {
+    case 0x13: // CSV read and write: mode, delimiter, count, the codes, a file name
+    case 0x14:
+        if (n < 4)
+            return {Kind::NeedMore, 0, {}};
+        return Text(bytes, 4 + std::size_t{bytes[3]});
+    case 0x15: // string variable: operation, destination, a text or a source byte
+        return Text(bytes, 3);
+    case '$':
+        if (n < 2)
+            return {Kind::NeedMore, 0, {}};
+        switch (bytes[1]) {
+        case 'S':
+            return Fixed(4, n);
+        case 'P': // mode, appearance, size, colour
+            return Fixed(7, n);
+        case 'M':
+            return Fixed(2 + x + y, n);
+        case 'C':
+        case 'V':
+            return Fixed(2, n);
+        default:
+            return Fixed(1, n); // a bare "$"; the next byte starts the next command
+        }
+    case 'Z': // flags and a time in seconds
+        return Fixed(3, n);
+    case 'u':
+        return Fixed(1 + 2 * (x + y), n);
+    case '@':
+        if (n < 2)
+            return {Kind::NeedMore, 0, {}};
+        switch (bytes[1]) {
+        case 'I': // x, y[, width, height, colour mode], sector
+            return Fixed(newImageFormat ? 2 + x + y + 3 : 2 + 2 * (x + y) + 1 + 3, n);
+        case 'V': // x, y[, width, height, colour mode], delay[, frames], sector
+            return Fixed(newImageFormat ? 2 + x + y + 1 + 3 : 2 + 2 * (x + y) + 1 + 1 + 2 + 3, n);
+        case 'M': // always the long layout
+            return Fixed(2 + 2 * (x + y) + 1 + 1 + 2 + 3, n);
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    return q7::CommandLength(bytes, deviceClass, q7::LengthRules::AsSent);
+}
+
+} // namespace q7emu
