@@ -1,8 +1,8 @@
 #include "sim/Bmp.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 namespace q7 {
@@ -67,9 +67,12 @@ bool WriteFileAtomically(const std::string& path, std::span<const Byte> bytes, s
         error = "No file name given";
         return false;
     }
-    std::random_device rd;
+    // Unique enough within one folder: the clock and a running count.
+    static unsigned counter = 0;
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
     const fs::path temp = target.parent_path() / ("." + target.filename().string() + "." +
-                                                  std::to_string(rd() % 1000000) + ".tmp");
+                                                  std::to_string(stamp % 1000000007) + "-" +
+                                                  std::to_string(++counter) + ".tmp");
     {
         std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         if (!out) {

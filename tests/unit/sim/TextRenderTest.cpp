@@ -88,6 +88,24 @@ TEST(Drawchar, CharacterOutsideTheFontOrMissingFontDrawsNothing) {
     EXPECT_EQ(InkCount(p), 0);
 }
 
+TEST(Drawchar, ProportionalWidthBeyondTheCellHasNoInkColumns) {
+    RomSpec spec;
+    FontSpec f;
+    f.firstChar = 'W';
+    f.cellWidth = 3;
+    f.cellHeight = 1;
+    f.widths = {7};
+    f.rows = {{"###"}};
+    spec.fonts.push_back(f);
+    const RomImage rom = ParseRomImage(SmallRom(spec)).image;
+    SimPanel p = Blank(10, 1);
+    p.backColour = kBlue;
+    int x = 0;
+    drawchar(p, rom, 'W', x, 0, 0, 1, 1, kInk, true, true);
+    EXPECT_EQ(x, 7);
+    EXPECT_EQ(Rows(p)[0], "###bbbb...");
+}
+
 TEST(TextOperations, UnformattedStringWrapsAfterEachCharacterToColumnZero) {
     const RomImage rom = TestRom();
     SimPanel p = Blank(128, 32);
