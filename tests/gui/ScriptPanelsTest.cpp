@@ -323,14 +323,15 @@ void ScriptPanelsTest::refusalsShowAMessageAndSendNothing() {
 }
 
 void ScriptPanelsTest::controlsAreRegistered() {
+    // The tabs themselves are the window's rows; these are the groups and buttons.
     Tab output(&BuildVariableOutputTab);
     QCOMPARE(output.ctx->fontSelectors.size(), std::size_t{2});
-    QCOMPARE(output.ctx->visibility.count(Visible::Variables), std::size_t{3});
+    QCOMPARE(output.ctx->visibility.count(Visible::Variables), std::size_t{2});
     Tab manipulation(&BuildVariableManipulationTab);
-    QCOMPARE(manipulation.ctx->visibility.count(Visible::Variables), std::size_t{2});
+    QCOMPARE(manipulation.ctx->visibility.count(Visible::Variables), std::size_t{1});
     Tab script(&BuildScriptCommandsTab);
     QCOMPARE(script.ctx->visibility.count(Visible::Variables), std::size_t{3});
-    QCOMPARE(script.ctx->visibility.count(Visible::Display), std::size_t{1});
+    QCOMPARE(script.ctx->visibility.size(), std::size_t{3});
 }
 
 QTEST_MAIN(ScriptPanelsTest)

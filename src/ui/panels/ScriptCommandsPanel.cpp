@@ -245,8 +245,6 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     engine.script.setscrpstat(ScriptStatus::NoScript);
     engine.script.SetCounter(0);
     ClearScript(engine.script);
-
-    ctx.RegisterVisibility(Visible::Display, page);
 }
 
 } // namespace q7::ui

@@ -80,8 +80,6 @@ void BuildVariableManipulationTab(QWidget* page, PanelContext& ctx) {
     ctx.RegisterVisibility(Visible::Variables, varBox);
     row->addWidget(varBox, 0, Qt::AlignTop);
     row->addStretch(1);
-
-    ctx.RegisterVisibility(Visible::Variables, page);
 }
 
 } // namespace q7::ui

@@ -214,8 +214,6 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     grid->addWidget(writeBox, 0, 3, 2, 1, Qt::AlignTop);
     grid->setRowStretch(2, 1);
     grid->setColumnStretch(4, 1);
-
-    ctx.RegisterVisibility(Visible::Variables, page);
 }
 
 } // namespace q7::ui
