@@ -25,6 +25,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -233,12 +234,15 @@ void TForm1::BuildWindow() {
     const Tool tools[] = {{"ButtonClrDtr", "Clr DTR"}, {"ButtonSetDtr", "Set DTR"},
                           {"ButtonClrRts", "Clr RTS"}, {"ButtonSetRts", "Set RTS"},
                           {"Button21", "Check Resp"},  {"ButtonSendNull", "Send Null"}};
-    int column = 0;
+    auto* toolRow = new QHBoxLayout;
+    toolRow->setSpacing(6);
     for (const Tool& tool : tools) {
         QPushButton* button = MakeButton(tool.name, tool.caption, m_commsGroup);
-        comms->addWidget(button, 2, column++);
+        toolRow->addWidget(button);
         RegisterVisibility(Visible::Extended, button);
     }
+    toolRow->addStretch(1);
+    comms->addLayout(toolRow, 2, 0, 1, 8);
     connect(findChild<QPushButton*>("ButtonClrDtr"), &QPushButton::clicked, this, [this] {
         SetLineControl(m_engine, LineControl::ClearDtr);
         SetTouchButtonsEnabled(false);
@@ -299,10 +303,14 @@ void TForm1::BuildWindow() {
     m_version = new QLabel(central);
     m_version->setObjectName("LabelVersion");
     m_version->setText(QString("Q7 Trellon, Version ") + Q7_VERSION_TEXT);
-    auto* instructions1 = new QLabel(kInstructions1, central);
+    // The long runs of blanks in the instructions are where their lines break.
+    const auto wrapped = [](const char* text) {
+        return QString(text).replace(QRegularExpression(" {6,}"), "\n");
+    };
+    auto* instructions1 = new QLabel(wrapped(kInstructions1), central);
     instructions1->setObjectName("LabelInstructions1");
     instructions1->setWordWrap(true);
-    auto* instructions2 = new QLabel(kInstructions2, central);
+    auto* instructions2 = new QLabel(wrapped(kInstructions2), central);
     instructions2->setObjectName("LabelInstructions2");
     instructions2->setWordWrap(true);
     auto* splash = new Splash(central);

@@ -16,7 +16,7 @@ using namespace kit;
 
 QGroupBox* BuildPointerAppearanceGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("$P Floating Point", "GroupDollarP", page);
-    auto* layout = new QVBoxLayout(group);
+    auto* layout = Tight(new QVBoxLayout(group));
     auto* row = new QHBoxLayout;
     // Left to right as they go on the wire.
     auto* mode = new RadioBox("Mode", "GroupDollarP_Mode", {"Hide", "Show"}, 0, group);

@@ -94,6 +94,7 @@ QGroupBox* BuildBackgroundGroup(PanelContext& ctx, QWidget* page) {
     Form form(group);
     auto* swatch = Swatch(ctx, colors::kBlack, "GroupB_Color", group);
     form.Add({}, swatch);
+    form.NewRow();
     auto* button = Button("Set Background Color", "BitBtn2", group);
     form.Add({}, button);
     ctx.OnClick(button, [&ctx, swatch] { ctx.Send(BuildBackground(swatch->Color())); });
@@ -120,7 +121,7 @@ void RegisterVariableOption(PanelContext& ctx, QCheckBox* box, QSpinBox* spin) {
 
 QGroupBox* BuildGetJoystickGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("J - Get joystick", "GroupJ", page);
-    auto* layout = new QVBoxLayout(group);
+    auto* layout = Tight(new QVBoxLayout(group));
     QStringList modes;
     for (auto entry : kJoystickModeEntries)
         modes << QString::fromLatin1(entry.data(), static_cast<int>(entry.size()));
@@ -145,11 +146,11 @@ QGroupBox* BuildGetJoystickGroup(PanelContext& ctx, QWidget* page) {
 
 QGroupBox* BuildWaitJoystickGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("j - Wait for Joystick", "Groupj", page);
-    auto* layout = new QVBoxLayout(group);
+    auto* layout = Tight(new QVBoxLayout(group));
     QStringList entries;
     for (auto entry : kJoystickWaitEntries)
         entries << QString::fromLatin1(entry.data(), static_cast<int>(entry.size()));
-    auto* waitUntil = new RadioBox("Wait until", "Groupj_WaitUntil", entries, 0, group, 2);
+    auto* waitUntil = new RadioBox("Wait until", "Groupj_WaitUntil", entries, 0, group);
     layout->addWidget(waitUntil);
     auto* grid = new QGridLayout;
     auto* toVariable = Check("Result to Variable", "Groupj_ResultToVariable", group);
@@ -194,7 +195,6 @@ QGroupBox* BuildTuneGroup(PanelContext& ctx, QWidget* page) {
     auto* tune =
         Edit(QString::fromLatin1(kDefaultTune.data(), static_cast<int>(kDefaultTune.size())),
              "Groupn_Tune", group);
-    tune->setMinimumWidth(260);
     form.AddWide(tune);
     auto* button = Button("Play Tune", "Button17", group);
     button->setToolTip(QString::fromLatin1(kSoundHint.data(), static_cast<int>(kSoundHint.size())));
@@ -206,7 +206,7 @@ QGroupBox* BuildTuneGroup(PanelContext& ctx, QWidget* page) {
 
 QGroupBox* BuildScrollGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("$S - Scroll Control", "GroupScroll", page);
-    auto* grid = new QGridLayout(group);
+    auto* grid = Tight(new QGridLayout(group));
     const std::pair<const char*, ScrollAction> actions[] = {
         {"Enable", ScrollAction::Enable},
         {"Disable", ScrollAction::Disable},
@@ -234,7 +234,7 @@ QGroupBox* BuildScrollGroup(PanelContext& ctx, QWidget* page) {
 
 QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("Y - Display Control", "GroupY", page);
-    auto* layout = new QVBoxLayout(group);
+    auto* layout = Tight(new QVBoxLayout(group));
     layout->setSpacing(3);
 
     auto* display = Toggle("Display on", "SpeedButton1", true, group);
@@ -337,16 +337,16 @@ QWidget* BuildFatProtection(PanelContext& ctx, QWidget* page) {
 
 QGroupBox* BuildSleepGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("Z - Sleep", "GroupZ", page);
-    auto* layout = new QGridLayout(group);
+    auto* layout = Tight(new QGridLayout(group));
     auto* turnOff = Group("Turn off", "GroupZ_TurnOff", group);
-    auto* offLayout = new QVBoxLayout(turnOff);
+    auto* offLayout = Tight(new QVBoxLayout(turnOff));
     auto* offUsd = Check("uSD", "GroupZ_OffUsd", turnOff);
     auto* offSound = Check("Sound", "GroupZ_OffSound", turnOff);
     auto* offTouch = Check("Touch", "GroupZ_OffTouch", turnOff);
     for (QCheckBox* b : {offUsd, offSound, offTouch})
         offLayout->addWidget(b);
     auto* wakeOn = Group("Wake on", "GroupZ_WakeOn", group);
-    auto* wakeLayout = new QVBoxLayout(wakeOn);
+    auto* wakeLayout = Tight(new QVBoxLayout(wakeOn));
     auto* wakePin1 = Check("Pin1 Chg", "GroupZ_WakePin1", wakeOn);
     auto* wakePin0 = Check("Pin0 Chg", "GroupZ_WakePin0", wakeOn);
     auto* wakeTouch = Check("Touch", "GroupZ_WakeTouch", wakeOn);
@@ -383,9 +383,9 @@ void BuildGeneralTab(QWidget* page, PanelContext& ctx) {
     columns.Add(0, ctx.CreateShellGroup(ShellGroup::QueryVersion, page));
     columns.Add(0, BuildScrollGroup(ctx, page));
     columns.Add(0, BuildNoteGroup(ctx, page));
+    columns.Add(0, BuildTuneGroup(ctx, page));
     columns.Add(1, BuildGetJoystickGroup(ctx, page));
     columns.Add(1, BuildWaitJoystickGroup(ctx, page));
-    columns.Add(1, BuildTuneGroup(ctx, page));
     columns.Add(2, BuildDisplayControlGroup(ctx, page));
     columns.Add(2, BuildFatProtection(ctx, page));
     columns.Add(2, BuildSleepGroup(ctx, page));

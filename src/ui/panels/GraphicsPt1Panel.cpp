@@ -38,7 +38,6 @@ QGroupBox* BuildAddCharGroup(PanelContext& ctx, QWidget* page) {
     auto* samples = new RadioBox("Samples", "RadioGroup14", SampleNames(0), -1, group, 4);
     form.AddWide(samples);
     auto* glyph = Edit({}, "GroupA_Glyph", group);
-    glyph->setMinimumWidth(240);
     form.AddWide(glyph);
     auto* button = Button("Add bitmapped Char", "Button92", group);
     form.AddWide(button);
@@ -142,12 +141,12 @@ QGroupBox* BuildLineGroup(PanelContext& ctx, QWidget* page) {
 } // namespace
 
 void BuildGraphicsPt1Tab(QWidget* page, PanelContext& ctx) {
-    Columns columns(page, 3);
+    Columns columns(page, 2);
     columns.Add(0, BuildAddCharGroup(ctx, page));
     columns.Add(0, BuildDrawCharGroup(ctx, page));
     columns.Add(1, BuildCircleGroup(ctx, page));
     columns.Add(1, BuildTriangleGroup(ctx, page));
-    columns.Add(2, BuildLineGroup(ctx, page));
+    columns.Add(1, BuildLineGroup(ctx, page));
     columns.Finish();
 }
 

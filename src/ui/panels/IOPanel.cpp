@@ -41,7 +41,7 @@ QGroupBox* BuildReadPinGroup(PanelContext& ctx, QWidget* page) {
 
 QGroupBox* BuildWriteBusGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("(W) Write Bus", "GroupW_WriteBus", page);
-    auto* grid = new QGridLayout(group);
+    auto* grid = Tight(new QGridLayout(group));
     std::array<QCheckBox*, 8> boxes{};
     // Leftmost box is bit 7.
     for (int i = 0; i < 8; ++i) {

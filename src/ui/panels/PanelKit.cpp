@@ -43,6 +43,7 @@ QCheckBox* Check(const QString& caption, const QString& name, QWidget* parent) {
 QLineEdit* Edit(const QString& text, const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(name);
+    edit->setCursorPosition(0); // show a long default from its start
     return edit;
 }
 
@@ -103,7 +104,8 @@ RadioBox::RadioBox(const QString& caption, const QString& name, const QStringLis
     setObjectName(name);
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(6, 2, 6, 4);
-    grid->setVerticalSpacing(1);
+    grid->setVerticalSpacing(0);
+    grid->setHorizontalSpacing(6);
     QObject::connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {
         if (m_onClicked)
             m_onClicked(id);
@@ -175,8 +177,8 @@ void SendBuilt(PanelContext& ctx, const BuiltCommand& built, bool log, bool show
 
 Columns::Columns(QWidget* page, int count) {
     auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(4, 4, 4, 4);
-    row->setSpacing(6);
+    row->setContentsMargins(2, 2, 2, 2);
+    row->setSpacing(4);
     for (int i = 0; i < count; ++i) {
         auto* column = new QVBoxLayout;
         column->setSpacing(4);

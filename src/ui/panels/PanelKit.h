@@ -94,6 +94,13 @@ template <typename T> T* Find(PanelContext& ctx, const char* name) {
     return ctx.Window() ? ctx.Window()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 
+// The compact margins every group of these tabs uses; returns the layout.
+template <typename L> L* Tight(L* layout) {
+    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setSpacing(3);
+    return layout;
+}
+
 // Columns of group boxes side by side, each column topped up with stretch.
 class Columns {
   public:

@@ -1,0 +1,200 @@
+// The main window on the real serial port, clock and event pump, against the module
+// emulator on a pseudo-terminal.
+
+#include "platform/QtEventPump.h"
+#include "platform/QtSerialPort.h"
+#include "platform/SteadyClock.h"
+#include "sim/ToneGenerator.h"
+#include "ui/LogList.h"
+#include "ui/MultiRowTabs.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+
+#include "q7test/Fakes.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// One emulator process and a window opened on its terminal.
+struct EmulatorHarness {
+    q7::SteadyClock clock;
+    q7::QtEventPump pump;
+    q7test::FakePrompts prompts;
+    q7::PlainNumberFormat numbers;
+    q7::QtSerialPort port;
+    q7::RecordingTone tone;
+    QTemporaryDir dir;
+    QProcess emulator;
+    QString terminal;
+    std::unique_ptr<q7::ui::TForm1> form;
+    std::unique_ptr<q7::ui::TForm2> settings;
+
+    ~EmulatorHarness() {
+        settings.reset();
+        form.reset();
+        if (emulator.state() != QProcess::NotRunning) {
+            emulator.terminate();
+            if (!emulator.waitForFinished(3000))
+                emulator.kill();
+        }
+    }
+
+    QString TracePath() const { return dir.path() + "/trace.txt"; }
+
+    bool Start(const QStringList& options) {
+        const QString tool = Q7_TEST_TOOL_DIR;
+        QDir().mkpath(dir.path() + "/Disp/H");
+        QFile::copy(tool + "Disp/H/Dv-128-K1.Q7Rom", dir.path() + "/Disp/H/Dv-128-K1.Q7Rom");
+        emulator.start(tool + "q7trellon-emu", options + QStringList{"--trace", TracePath()});
+        if (!emulator.waitForStarted(5000))
+            return false;
+        while (!emulator.canReadLine())
+            if (!emulator.waitForReadyRead(5000))
+                return false;
+        terminal = QString::fromUtf8(emulator.readLine()).trimmed();
+        const std::string toolFolder = dir.path().toStdString() + "/";
+        q7::ui::WindowPlatform platform{port, pump, clock, prompts, numbers, tone, {}, toolFolder};
+        form = std::make_unique<q7::ui::TForm1>(platform, false);
+        settings =
+            std::make_unique<q7::ui::TForm2>(form->Settings(), prompts, toolFolder, form.get());
+        form->SetSettingsDialog(settings.get());
+        form->show();
+        return !terminal.isEmpty();
+    }
+
+    void Open() {
+        form->findChild<QComboBox*>("ComboBox1")->setEditText(terminal);
+        QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
+    }
+
+    template <typename T> T* Find(const char* name) const { return form->findChild<T*>(name); }
+    std::string LastLine() const {
+        const auto& lines = form->Log()->Model().Lines();
+        return lines.empty() ? std::string() : lines.back();
+    }
+    bool TabShown(const char* page) const {
+        q7::ui::MultiRowTabs* tabs = form->Tabs();
+        const QWidget* area = tabs->findChild<QWidget*>(page)->parentWidget()->parentWidget();
+        return tabs->IsTabVisible(tabs->IndexOf(area));
+    }
+    QString Trace() const {
+        QFile file(TracePath());
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    }
+};
+
+} // namespace
+
+class EmulatorWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void openEachModel_data() {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("deviceClass");
+        QTest::addColumn<QSize>("panel");
+        QTest::addColumn<bool>("cardStatus");
+        QTest::addColumn<QStringList>("shownTabs");
+        QTest::addColumn<QStringList>("hiddenTabs");
+        const QString tarnix = "Sorva-1      Hardware Revision: 11   Firmware Revision: 12   ";
+        QTest::newRow("dv-96-k1") << "dv-96-k1" << tarnix + "H res: 96   V res: 64  Dv-96-K1" << 0
+                                  << QSize(96, 64) << true
+                                  << QStringList{"TabGeneral", "TabGraphicsPt1", "TabRawSD"}
+                                  << QStringList{"TabFat", "TabTouch", "TabSound"};
+        QTest::newRow("dv-128-k1")
+            << "dv-128-k1" << tarnix + "H res: 128   V res: 128  Dv-128-K1" << 0 << QSize(128, 128)
+            << true << QStringList{"TabTextFunctions", "TabScriptCommands"}
+            << QStringList{"TabIO", "TabVariableOutput"};
+        QTest::newRow("dv-160-k1")
+            << "dv-160-k1" << tarnix + "H res: 160   V res: 128  Dv-160-K1" << 0 << QSize(160, 128)
+            << true << QStringList{"TabGraphicsPt2"} << QStringList{"TabFat"};
+        QTest::newRow("dv-320-k2")
+            << "dv-320-k2"
+            << "Sorva-2      Hardware Revision: 1   Firmware Revision: 10   H res: 240   V res: "
+               "320  Dv-320-K2"
+            << 2 << QSize(240, 320) << false << QStringList{"TabGeneral", "TabGraphicsPt1"}
+            << QStringList{"TabTouch", "TabFat"};
+        QTest::newRow("vireon-240x320")
+            << "vireon-240x320"
+            << "Sorva-2      Hardware Revision: 1   Firmware Revision: 12   H res: 240   V res: 320"
+            << 1 << QSize(240, 320) << true
+            << QStringList{"TabTouch", "TabIO", "TabFat", "TabSound", "TabRawSD"}
+            << QStringList{"TabDollarCommands"};
+        QTest::newRow("sorva-4") << "sorva-4"
+                                 << "Sorva-4    Hardware Revision: 1   Firmware Revision: 22" << 4
+                                 << QSize(0, 0) << true
+                                 << QStringList{"TabGeneral", "TabFat", "TabRawSD"}
+                                 << QStringList{"TabGraphicsPt1", "TabTouch", "TabSound"};
+    }
+    void openEachModel() {
+        QFETCH(QString, model);
+        QFETCH(QSize, panel);
+        QFETCH(QStringList, shownTabs);
+        QFETCH(QStringList, hiddenTabs);
+        EmulatorHarness h;
+        QVERIFY(h.Start({"--model", model}));
+        h.Open();
+        QVERIFY2(h.prompts.messages.empty(),
+                 h.prompts.messages.empty() ? "" : h.prompts.messages[0].c_str());
+        QTEST(h.Find<QLabel>("LabelStatus")->text(), "status");
+        QTEST(h.form->GetEngine().link.deviceClass, "deviceClass");
+        QCOMPARE(QSize(h.form->Panel().Width(), h.form->Panel().Height()), panel);
+        QTEST(!h.Find<QWidget>("DeviceStatus")->isHidden(), "cardStatus");
+        for (const QString& tab : shownTabs)
+            QVERIFY2(h.TabShown(tab.toUtf8().constData()), tab.toUtf8().constData());
+        for (const QString& tab : hiddenTabs)
+            QVERIFY2(!h.TabShown(tab.toUtf8().constData()), tab.toUtf8().constData());
+        QVERIFY(h.port.IsOpen());
+
+        QTest::mouseClick(h.Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(h.LastLine()), h.terminal + " Closed");
+        QVERIFY(!h.port.IsOpen());
+    }
+
+    void refusingModuleStaysClosed() {
+        EmulatorHarness h;
+        QVERIFY(h.Start({"--nak"}));
+        h.Open();
+        QCOMPARE(h.prompts.messages, std::vector<std::string>{"Autobaud failed"});
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(!h.port.IsOpen());
+    }
+
+    void queryVersionAndSpeedChange() {
+        EmulatorHarness h;
+        QVERIFY(h.Start({"--model", "dv-128-k1"}));
+        h.Open();
+        QVERIFY(h.port.IsOpen());
+        QTest::mouseClick(h.Find<QPushButton>("Button4"), Qt::LeftButton);
+        const auto& lines = h.form->Log()->Model().Lines();
+        QVERIFY(lines.size() >= 6);
+        QVERIFY(lines[lines.size() - 6].starts_with("Version "));
+        QVERIFY(lines[lines.size() - 6].ends_with(" [56 01]"));
+        QCOMPARE(QString::fromStdString(lines[lines.size() - 5]), QString("Sorva-1"));
+        QCOMPARE(QString::fromStdString(lines.back()), QString("V res: 128"));
+
+        h.Find<QComboBox>("ComboBox5")->setCurrentText("115200");
+        // The outcome depends on when the module acknowledges (before or after the
+        // discard at the new rate); what counts is that both sides moved.
+        QVERIFY(h.LastLine().starts_with("Set Comm Speed 115200 <"));
+        QCOMPARE(h.port.Baud(), 115200);
+        QVERIFY(h.form->Send(q7::CommandBytes{'E'}));
+        QVERIFY(h.LastLine().ends_with("[45] <Ack>"));
+        QTRY_VERIFY(h.Trace().contains("speed 115200"));
+    }
+};
+
+QTEST_MAIN(EmulatorWindowTest)
+#include "EmulatorWindowTest.moc"
