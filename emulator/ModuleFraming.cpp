@@ -71,6 +71,12 @@ q7::CommandLengthResult ModuleCommandLength(std::span<const Byte> bytes, int dev
             return Fixed(newImageFormat ? 2 + x + y + 1 + 3 : 2 + 2 * (x + y) + 1 + 1 + 2 + 3, n);
         case 'M': // always the long layout
             return Fixed(2 + 2 * (x + y) + 1 + 1 + 2 + 3, n);
+        case 't': { // handshake byte, name, four size bytes; the data follows in blocks
+            const auto name = Text(bytes, 3);
+            if (name.kind != Kind::Ok)
+                return name;
+            return Fixed(name.length + 4, n);
+        }
         default:
             break;
         }

@@ -3,6 +3,8 @@
 #include "ModuleFraming.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string_view>
 
 namespace q7emu {
 namespace {
@@ -38,6 +40,8 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
     m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
     std::vector<Framed> out;
     while (m_start < m_pending.size()) {
+        if (ReceiveFileData(out))
+            continue;
         const std::span<const Byte> rest(m_pending.data() + m_start, m_pending.size() - m_start);
         // Framed by the layouts the tool writes for this class, as the module reads them.
         const auto measured = ModuleCommandLength(rest, DeviceClass(), (m_status & 0x08) == 0);
@@ -89,8 +93,9 @@ Framed ModuleModel::Drop(std::size_t count) {
     return unit;
 }
 
-void ModuleModel::ApplyFaults(ByteString& reply) {
-    ++m_commands;
+void ModuleModel::ApplyFaults(ByteString& reply, bool countsAsCommand) {
+    if (countsAsCommand)
+        ++m_commands;
     if (m_faults.silent || (m_faults.dropAfter >= 0 && m_commands > m_faults.dropAfter)) {
         reply.clear();
         return;
@@ -166,7 +171,184 @@ ByteString ModuleModel::AnswerControl(Byte sub, Byte value) {
     return {kAck};
 }
 
+// File data in, or acknowledgements for file data out; false when the bytes are commands.
+bool ModuleModel::ReceiveFileData(std::vector<Framed>& out) {
+    if (m_writing) {
+        WriteTransfer& w = *m_writing;
+        const std::size_t available = m_pending.size() - m_start;
+        const std::size_t remaining = w.size - w.data.size();
+        const std::size_t blockLeft = w.blockSize == 0 ? remaining : w.blockSize - w.inBlock;
+        const std::size_t take = std::min({available, remaining, blockLeft});
+        const auto from = m_pending.begin() + static_cast<long>(m_start);
+        w.data.insert(w.data.end(), from, from + static_cast<long>(take));
+        m_start += take;
+        w.inBlock += take;
+        const bool done = w.data.size() == w.size;
+        if (!done && w.inBlock < (w.blockSize == 0 ? w.size : w.blockSize))
+            return true; // the block goes on in the next bytes
+        // One byte after every block but the last, and one final byte after the last.
+        Framed unit;
+        unit.command.assign(w.data.end() - static_cast<long>(w.inBlock), w.data.end());
+        unit.trace = q7::HexOfBytes(unit.command);
+        unit.reply = {kAck};
+        w.inBlock = 0;
+        if (done) {
+            const auto old = FindFile(w.name);
+            if (w.append && old != m_files.end())
+                w.data.insert(w.data.begin(), old->second.begin(), old->second.end());
+            PutFile(w.name, std::move(w.data));
+            m_writing.reset();
+        }
+        ApplyFaults(unit.reply, false);
+        out.push_back(std::move(unit));
+        return true;
+    }
+    if (m_reading) {
+        if (m_pending[m_start] != kAck) {
+            m_reading.reset(); // the PC gave up; this byte starts a command
+            return false;
+        }
+        ++m_start;
+        ReadTransfer& r = *m_reading;
+        Framed unit;
+        unit.command = {kAck};
+        unit.trace = "06";
+        if (r.missing) {
+            unit.reply = {kNak};
+            m_reading.reset();
+        } else {
+            // Each acknowledgement grants one block; the last one is followed by the final byte.
+            const std::size_t left = r.data.size() - r.sent;
+            const std::size_t block = r.blockSize == 0 ? left : std::min(left, r.blockSize);
+            const auto from = r.data.begin() + static_cast<long>(r.sent);
+            unit.reply.assign(from, from + static_cast<long>(block));
+            r.sent += block;
+            if (r.sent == r.data.size()) {
+                unit.reply.push_back(kAck);
+                m_reading.reset();
+            }
+        }
+        ApplyFaults(unit.reply, false);
+        out.push_back(std::move(unit));
+        return true;
+    }
+    return false;
+}
+
+std::map<std::string, ByteString>::iterator ModuleModel::FindFile(const std::string& name) {
+    return std::find_if(m_files.begin(), m_files.end(), [&](const auto& entry) {
+        return std::ranges::equal(entry.first, name, [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) ==
+                   std::tolower(static_cast<unsigned char>(b));
+        });
+    });
+}
+
+void ModuleModel::PutFile(const std::string& name, ByteString data) {
+    const auto found = FindFile(name);
+    if (found != m_files.end())
+        m_files.erase(found);
+    m_files.emplace(name, std::move(data));
+}
+
+// "@t", handshake byte, name, 0x00, four size bytes; the data follows in blocks.
+ByteString ModuleModel::StartWrite(std::span<const Byte> command) {
+    const auto nameEnd = std::find(command.begin() + 3, command.end(), Byte{0x00});
+    WriteTransfer w;
+    w.name.assign(command.begin() + 3, nameEnd);
+    const auto size = nameEnd + 1;
+    w.size = std::size_t{size[0]} << 24 | std::size_t{size[1]} << 16 | std::size_t{size[2]} << 8 |
+             size[3];
+    w.blockSize = command[2] & 0x3F;
+    w.append = (command[2] & 0x80) != 0;
+    if (w.size > kMaxCommandBytes)
+        return {kNak}; // more than the emulator keeps in memory
+    if (w.size == 0) {
+        // Nothing to send: the start and the final acknowledgement at once.
+        if (!w.append || FindFile(w.name) == m_files.end())
+            PutFile(w.name, {});
+        return {kAck, kAck};
+    }
+    m_writing = std::move(w);
+    return {kAck};
+}
+
+// "@a", block size, name, 0x00: the size now, the data as the PC acknowledges.
+ByteString ModuleModel::StartRead(std::span<const Byte> command) {
+    ReadTransfer r;
+    r.blockSize = command[2];
+    const auto nameEnd = std::find(command.begin() + 3, command.end(), Byte{0x00});
+    const auto found = FindFile(std::string(command.begin() + 3, nameEnd));
+    if (found == m_files.end())
+        r.missing = true; // size 0, then a refusal for the acknowledgement
+    else
+        r.data = found->second;
+    const auto size = static_cast<std::uint32_t>(r.data.size());
+    ByteString reply = {static_cast<Byte>(size >> 24), static_cast<Byte>(size >> 16),
+                        static_cast<Byte>(size >> 8), static_cast<Byte>(size)};
+    // An empty file is answered with the final 0x06 at the first acknowledgement.
+    m_reading = std::move(r);
+    return reply;
+}
+
+namespace {
+
+// "*" any run, "?" any one character, others without regard to case.
+bool Matches(std::string_view pattern, std::string_view name) {
+    if (pattern.empty())
+        return name.empty();
+    if (pattern[0] == '*')
+        return Matches(pattern.substr(1), name) ||
+               (!name.empty() && Matches(pattern, name.substr(1)));
+    if (name.empty())
+        return false;
+    const bool same = pattern[0] == '?' || std::tolower(static_cast<unsigned char>(pattern[0])) ==
+                                               std::tolower(static_cast<unsigned char>(name[0]));
+    return same && Matches(pattern.substr(1), name.substr(1));
+}
+
+} // namespace
+
+// "@d", pattern, 0x00: one line per matching name, each ended by a line feed, then 0x06.
+ByteString ModuleModel::Directory(std::span<const Byte> command) const {
+    const std::string pattern(command.begin() + 2, command.end() - 1);
+    ByteString listing;
+    for (const auto& [name, data] : m_files) {
+        if (!Matches(pattern.empty() ? "*" : pattern, name))
+            continue;
+        listing.insert(listing.end(), name.begin(), name.end());
+        listing.push_back('\n');
+    }
+    listing.push_back(kAck);
+    return listing;
+}
+
 ByteString ModuleModel::AnswerCard(std::span<const Byte> command) {
+    const bool fat = (m_status & 0x40) != 0;
+    switch (command[1]) {
+    case 't':
+        return fat ? StartWrite(command) : ByteString{kNak};
+    case 'a':
+        return fat ? StartRead(command) : ByteString{kNak};
+    case 'd':
+        return fat ? Directory(command) : ByteString{kNak};
+    case 'e': {
+        if (!fat)
+            return {kNak};
+        const auto found = FindFile(std::string(command.begin() + 2, command.end() - 1));
+        if (found == m_files.end())
+            return {kNak};
+        m_files.erase(found);
+        return {kAck};
+    }
+    case 'c':
+    case 'l':
+    case 'm':
+    case 'p':
+        return fat ? ByteString{kAck} : ByteString{kNak};
+    default:
+        break;
+    }
     switch (command[1]) {
     case 'R': {
         const Sector sector = ReadSector(Sector24(command.subspan(2)));

@@ -71,11 +71,38 @@ class ModuleModel {
     Sector ReadSector(std::uint32_t sector) const;
     void WriteSector(std::uint32_t sector, std::span<const Byte> data);
 
+    // The card's FAT files, by name as sent (compared without regard to case). They are
+    // kept apart from the raw sectors: the emulator has no file system on them.
+    const std::map<std::string, ByteString>& Files() const { return m_files; }
+    void PutFile(const std::string& name, ByteString data);
+
   private:
+    // While a file goes to or comes from the card, the bytes on the line are not commands.
+    struct WriteTransfer {
+        std::string name;
+        ByteString data;
+        std::size_t size = 0;
+        std::size_t blockSize = 0; // 0: the whole file in one block
+        std::size_t inBlock = 0;
+        bool append = false;
+    };
+    struct ReadTransfer {
+        ByteString data;
+        std::size_t sent = 0;
+        std::size_t blockSize = 0;
+        bool missing = false;
+    };
+
+    bool ReceiveFileData(std::vector<Framed>& out);
+    ByteString StartWrite(std::span<const Byte> command);
+    ByteString StartRead(std::span<const Byte> command);
+    ByteString Directory(std::span<const Byte> command) const;
+    std::map<std::string, ByteString>::iterator FindFile(const std::string& name);
     ByteString Answer(std::span<const Byte> command, std::optional<unsigned>& newBaud);
     ByteString AnswerCard(std::span<const Byte> command);
     ByteString AnswerControl(Byte sub, Byte value);
-    void ApplyFaults(ByteString& reply);
+    // countsAsCommand: file data and acknowledgements do not count for dropAfter.
+    void ApplyFaults(ByteString& reply, bool countsAsCommand = true);
     Framed Drop(std::size_t count);
 
     ModuleProfile m_profile;
@@ -88,6 +115,9 @@ class ModuleModel {
     std::uint32_t m_garbageSeed = 0x2545F491;
     std::uint32_t m_byteAddress = 0;
     std::map<std::uint32_t, Sector> m_card;
+    std::map<std::string, ByteString> m_files;
+    std::optional<WriteTransfer> m_writing;
+    std::optional<ReadTransfer> m_reading;
 };
 
 } // namespace q7emu
