@@ -71,8 +71,13 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         break;
     }
 
-    if (!Main())
+    if (!Main()) {
+        // With nothing simulated and no module to answer, an earlier reply must not
+        // pass for this pixel or version.
+        if ((opcode == 'R' || opcode == 'V') && !m_engine.link.deviceConnected)
+            m_engine.reply.clear();
         return;
+    }
 
     switch (opcode) {
     case '@':

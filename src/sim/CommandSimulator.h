@@ -1,6 +1,7 @@
 #pragma once
 // Draws every simulated command on the panel as the module would draw it on its
-// screen, and makes up the replies of "R" and "V" when no module is attached.
+// screen, and makes up the replies of "R" and "V" when no module is attached (with
+// the main switch off they leave an empty reply then, never an earlier one).
 //
 // The engine calls Simulate for every "Simulate" row before anything is sent. The
 // parameters are decoded in exactly the widths the command builders write them:

@@ -193,13 +193,16 @@ TEST(CommandSimulator, MainSwitchGatesAllButFontOpacityPenAndPixel) {
     s.Send(Cmd('p', {1}));
     s.w.engine.reply = {0x42};
     s.Send(Cmd('R', {1, 1}));
+    EXPECT_TRUE(s.w.engine.reply.empty()) << "no stale reply passes for the pixel";
+    s.w.engine.reply = {0x42};
+    s.Send(Cmd('V', {0}));
+    EXPECT_TRUE(s.w.engine.reply.empty());
     EXPECT_EQ(Rows(s.panel)[0], "........");
     EXPECT_EQ(Rows(s.panel)[1], ".r......");
     EXPECT_EQ(s.panel.backColour, PcColor{});
     EXPECT_EQ(s.panel.fontIndex, 1);
     EXPECT_TRUE(s.panel.opaqueText);
     EXPECT_FALSE(s.panel.solidPen);
-    EXPECT_EQ(s.w.engine.reply, ByteString{0x42});
 
     s.panel.opaqueText = true;
     s.Send(Cmd('O', {2})); // only 1 means opaque
