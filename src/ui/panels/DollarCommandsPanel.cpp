@@ -27,8 +27,7 @@ QGroupBox* BuildPointerAppearanceGroup(PanelContext& ctx, QWidget* page) {
     row->addWidget(appearance);
     row->addWidget(size);
     layout->addLayout(row);
-    auto* bottom = new QGroupBox(group);
-    bottom->setFlat(true);
+    auto* bottom = new QWidget(group);
     Form form(bottom);
     auto* swatch = Swatch(ctx, colors::kTeal, "GroupDollarP_Color", bottom);
     form.Add("Color:", swatch);

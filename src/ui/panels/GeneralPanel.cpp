@@ -130,6 +130,7 @@ QGroupBox* BuildGetJoystickGroup(PanelContext& ctx, QWidget* page) {
     auto* row = new QHBoxLayout;
     auto* toVariable = Check("Res to Var", "GroupJ_ResToVar", group);
     auto* variable = Spin("GroupJ_Variable", 0, kVariableMax, 1, group);
+    variable->setMaximumWidth(50);
     auto* button = Button("Get", "Button120", group);
     row->addWidget(toVariable);
     row->addWidget(variable);
@@ -157,8 +158,9 @@ QGroupBox* BuildWaitJoystickGroup(PanelContext& ctx, QWidget* page) {
     auto* variable = Spin("Groupj_Variable", 0, kVariableMax, 1, group);
     auto* msecs = Spin("Groupj_Msecs", 0, kWaitMsMax, kWaitMsDefault, group);
     auto* button = Button("Wait", "Button122", group);
-    grid->addWidget(toVariable, 0, 0);
-    grid->addWidget(variable, 0, 1);
+    variable->setMaximumWidth(50);
+    grid->addWidget(toVariable, 0, 0, 1, 2);
+    grid->addWidget(variable, 0, 2);
     grid->addWidget(new QLabel("msecs", group), 1, 0, Qt::AlignRight);
     grid->addWidget(msecs, 1, 1);
     grid->addWidget(button, 1, 2);
@@ -178,6 +180,7 @@ QGroupBox* BuildNoteGroup(PanelContext& ctx, QWidget* page) {
     auto* note = Spin("GroupN_Note", 0, 32000, 500, group);
     auto* duration = Spin("GroupN_Dur", 1, 60000, 1000, group);
     form.Add("Note", note);
+    form.NewRow();
     form.Add("Dur", duration);
     auto* button = Button("Sound Note", "Button119", group);
     button->setToolTip(QString::fromLatin1(kSoundHint.data(), static_cast<int>(kSoundHint.size())));
@@ -315,7 +318,7 @@ QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
 QWidget* BuildFatProtection(PanelContext& ctx, QWidget* page) {
     auto* box = new QWidget(page);
     box->setObjectName("FatProtection");
-    auto* row = new QHBoxLayout(box);
+    auto* row = new QVBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
     auto* protect = Button("Protect FAT", "Button111", box);
     auto* unprotect = Button("Unprotect FAT", "Button112", box);
@@ -354,14 +357,14 @@ QGroupBox* BuildSleepGroup(PanelContext& ctx, QWidget* page) {
     for (QCheckBox* b : {wakePin1, wakePin0, wakeTouch, wakeSerial})
         wakeLayout->addWidget(b);
     layout->addWidget(turnOff, 0, 0);
-    layout->addWidget(wakeOn, 0, 1);
+    layout->addWidget(wakeOn, 1, 0);
     auto* seconds = Spin("GroupZ_SecsMax", 0, 255, 60, group);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Secs Max", group));
     row->addWidget(seconds);
     auto* button = Button("Sleep", "Button128", group);
     row->addWidget(button);
-    layout->addLayout(row, 1, 0, 1, 2);
+    layout->addLayout(row, 2, 0);
     ctx.OnClick(button, [=, &ctx] {
         const SleepPanel p{offUsd->isChecked(),     offSound->isChecked(), offTouch->isChecked(),
                            wakePin1->isChecked(),   wakePin0->isChecked(), wakeTouch->isChecked(),

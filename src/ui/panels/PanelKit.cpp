@@ -68,8 +68,8 @@ int FontNumber(const QComboBox* list) {
     return list->currentIndex() < 0 ? 0 : list->currentIndex();
 }
 
-Form::Form(QGroupBox* group) : m_grid(new QGridLayout(group)) {
-    m_grid->setContentsMargins(6, 4, 6, 6);
+Form::Form(QWidget* box) : m_grid(new QGridLayout(box)) {
+    m_grid->setContentsMargins(4, 2, 4, 4);
     m_grid->setHorizontalSpacing(4);
     m_grid->setVerticalSpacing(3);
 }
@@ -103,7 +103,7 @@ RadioBox::RadioBox(const QString& caption, const QString& name, const QStringLis
     : QGroupBox(caption, parent), m_group(new QButtonGroup(this)), m_columns(columns) {
     setObjectName(name);
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 2, 6, 4);
+    grid->setContentsMargins(4, 0, 4, 2);
     grid->setVerticalSpacing(0);
     grid->setHorizontalSpacing(6);
     QObject::connect(m_group, &QButtonGroup::idClicked, this, [this](int id) {

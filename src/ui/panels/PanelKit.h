@@ -45,7 +45,7 @@ int FontNumber(const QComboBox* list);
 // Rows of "label  control" in a two-column grid (or more columns side by side).
 class Form {
   public:
-    explicit Form(QGroupBox* group);
+    explicit Form(QWidget* box);
     // Adds a caption and a control in the next free cell pair of the row; NewRow starts
     // another row.
     QLabel* Add(const QString& caption, QWidget* control);
@@ -96,7 +96,7 @@ template <typename T> T* Find(PanelContext& ctx, const char* name) {
 
 // The compact margins every group of these tabs uses; returns the layout.
 template <typename L> L* Tight(L* layout) {
-    layout->setContentsMargins(6, 4, 6, 6);
+    layout->setContentsMargins(4, 2, 4, 4);
     layout->setSpacing(3);
     return layout;
 }

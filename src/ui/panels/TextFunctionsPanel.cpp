@@ -34,7 +34,6 @@ QGroupBox* BuildUnformattedStringGroup(PanelContext& ctx, QWidget* page) {
     form.Add("Mag x:", magX);
     form.Add("Mag y:", magY);
     auto* text = Edit(Latin1(defaults.text), "GroupS_Text", group);
-    text->setMinimumWidth(260);
     form.AddWide(text);
     auto* swatch = Swatch(ctx, defaults.color, "GroupS_Color", group);
     form.Add({}, swatch);
@@ -211,14 +210,14 @@ QGroupBox* BuildTextButtonGroup(PanelContext& ctx, QWidget* page) {
 } // namespace
 
 void BuildTextFunctionsTab(QWidget* page, PanelContext& ctx) {
-    Columns columns(page, 3);
+    Columns columns(page, 2);
     columns.Add(0, BuildUnformattedStringGroup(ctx, page));
     columns.Add(0, BuildFormattedStringGroup(ctx, page));
+    columns.Add(0, BuildTextButtonGroup(ctx, page));
     columns.Add(1, BuildOpacityGroup(ctx, page));
     columns.Add(1, BuildFormattedCharGroup(ctx, page));
     columns.Add(1, BuildUnformattedCharGroup(ctx, page));
     columns.Add(1, BuildFontSizeGroup(ctx, page));
-    columns.Add(2, BuildTextButtonGroup(ctx, page));
     columns.Finish();
 }
 
