@@ -1,5 +1,6 @@
 #include "ModuleScreen.h"
 
+#include "ModuleFraming.h"
 #include "link/Color.h"
 #include "link/ParamCursor.h"
 #include "sim/Bmp.h"
@@ -171,6 +172,10 @@ void ModuleScreen::Handle(std::span<const Byte> command, ByteString& reply) {
     const Byte op = command[0];
     if (op >= 0x07 && op <= 0x15)
         return; // script control and variables: nothing to draw
+    if (op == '@') {
+        CardCommand(command);
+        return;
+    }
     if (op == 'Y' && command.size() >= 3 && command[1] == 0x04) {
         const int code = OrientationOfValue(command[2]);
         if (code != 0)
@@ -186,6 +191,120 @@ void ModuleScreen::Handle(std::span<const Byte> command, ByteString& reply) {
         const int y = cursor.ReadY(m_engine->link.deviceClass);
         const q7::Rgb565 v = q7::ColorToRgb565(q7::GetPixel(m_panel, x, y));
         reply = {static_cast<Byte>(v >> 8), static_cast<Byte>(v & 0xFF)};
+    }
+}
+
+// The card commands that draw, in the layouts the module read them in; the short "@I" and
+// "@V" forms of the new image format carry no size and draw nothing here.
+void ModuleScreen::CardCommand(std::span<const Byte> command) {
+    if (command.size() < 2 || !m_card.read)
+        return;
+    const int cls = m_engine->link.deviceClass;
+    const std::size_t pair = (cls == 1 || cls == 2 || cls == 4 ? 2 : 1) + (cls == 1 ? 2 : 1);
+    q7::ParamCursor c(command, 2);
+    const auto sectorAt = [&c] {
+        const std::uint32_t high = c.ReadByte();
+        return high << 16 | static_cast<std::uint32_t>(c.ReadWord());
+    };
+    switch (command[1]) {
+    case 'C': {
+        const int x = c.ReadX(cls), y = c.ReadY(cls), w = c.ReadX(cls), h = c.ReadY(cls);
+        const std::uint32_t sector = sectorAt();
+        if (!c.Overrun())
+            ScreenToCard(x, y, w, h, sector);
+        return;
+    }
+    case 'I':
+    case 'V':
+    case 'M': {
+        const bool isImage = command[1] == 'I';
+        if (command.size() < 2 + 2 * pair + (isImage ? 4 : 7))
+            return; // the short layout
+        const int x = c.ReadX(cls), y = c.ReadY(cls), w = c.ReadX(cls), h = c.ReadY(cls);
+        c.ReadByte(); // colour mode: always two bytes a pixel
+        long frames = 1;
+        if (!isImage) {
+            c.ReadByte(); // frame delay: the emulator does not wait
+            frames = c.ReadWord();
+        }
+        const std::uint32_t sector = sectorAt();
+        if (!c.Overrun())
+            CardToScreen(x, y, w, h, frames, sector);
+        return;
+    }
+    case 'O': {
+        const std::uint32_t address = c.ReadLong();
+        if (!c.Overrun() && m_objectDepth == 0)
+            DisplayObject(address);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+// A w x h block as Rgb565 words, high byte first, row by row, 256 words a sector; the rest
+// of the last sector is left as it was.
+void ModuleScreen::ScreenToCard(int x, int y, int w, int h, std::uint32_t sector) {
+    if (!m_card.write || w <= 0 || h <= 0)
+        return;
+    const long total = static_cast<long>(w) * h;
+    for (long done = 0; done < total; ++sector) {
+        Sector data = m_card.read(sector);
+        for (std::size_t i = 0; i < 256 && done < total; ++i, ++done) {
+            const q7::Rgb565 v = q7::ColorToRgb565(q7::GetPixel(
+                m_panel, x + static_cast<int>(done % w), y + static_cast<int>(done / w)));
+            data[2 * i] = static_cast<Byte>(v >> 8);
+            data[2 * i + 1] = static_cast<Byte>(v & 0xFF);
+        }
+        m_card.write(sector, data);
+    }
+}
+
+// Frames of a w x h block from the card, one after another over the same block.
+void ModuleScreen::CardToScreen(int x, int y, int w, int h, long frames, std::uint32_t sector) {
+    if (w <= 0 || h <= 0 || frames <= 0)
+        return;
+    const long total = static_cast<long>(w) * h * frames;
+    for (long done = 0; done < total; ++sector) {
+        const Sector data = m_card.read(sector);
+        for (std::size_t i = 0; i < 256 && done < total; ++i, ++done) {
+            const long inFrame = done % (static_cast<long>(w) * h);
+            const auto v = static_cast<q7::Rgb565>(data[2 * i] << 8 | data[2 * i + 1]);
+            q7::PutPixel(m_panel, x + static_cast<int>(inFrame % w),
+                         y + static_cast<int>(inFrame / w), q7::Rgb565ToColor(v));
+        }
+    }
+    m_panel.Notify();
+}
+
+// A command stored at a byte address of the card, measured as the script rules measure it.
+void ModuleScreen::DisplayObject(std::uint32_t address) {
+    const std::uint32_t first = address / 512;
+    const std::size_t offset = address % 512;
+    ByteString buffer;
+    const auto append = [&](std::uint32_t sector) {
+        const Sector data = m_card.read(sector);
+        buffer.insert(buffer.end(), data.begin(), data.end());
+    };
+    append(first);
+    append(first + 1);
+    for (std::uint32_t next = first + 2;;) {
+        const auto measured = q7::CommandLength(std::span<const Byte>(buffer).subspan(offset),
+                                                m_engine->link.deviceClass);
+        if (measured.kind == q7::CommandLengthResult::Kind::Unhandled)
+            return;
+        if (measured.kind == q7::CommandLengthResult::Kind::Ok) {
+            ByteString reply;
+            ++m_objectDepth;
+            Handle(std::span<const Byte>(buffer).subspan(offset, measured.length), reply);
+            --m_objectDepth;
+            return;
+        }
+        // A length still open after this many bytes is not a stored command.
+        if (buffer.size() - offset > (1u << 20) || measured.length > (1u << 20))
+            return;
+        append(next++);
     }
 }
 

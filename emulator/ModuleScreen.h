@@ -9,6 +9,9 @@
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
 
+#include <array>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -29,6 +32,16 @@ class ModuleScreen {
     // The command hook of ModuleModel: draws the command and answers "R" with the pixel.
     void Handle(std::span<const Byte> command, ByteString& reply);
 
+    // The raw sectors of the module's card, for the commands that copy between the card
+    // and the screen ("@C", "@I", "@V", "@M") and the stored display objects ("@O").
+    // Without them those commands draw nothing.
+    using Sector = std::array<Byte, 512>;
+    struct Card {
+        std::function<Sector(std::uint32_t)> read;
+        std::function<void(std::uint32_t, const Sector&)> write;
+    };
+    void SetCard(Card card) { m_card = std::move(card); }
+
     bool HasPanel() const { return m_panel.Width() > 0 && m_panel.Height() > 0; }
     const q7::SimPanel& Panel() const { return m_panel; }
     const std::string& RomProblem() const { return m_romProblem; }
@@ -37,6 +50,11 @@ class ModuleScreen {
     bool WriteScreen(const std::string& path, std::string& error) const;
 
   private:
+    void CardCommand(std::span<const Byte> command);
+    void ScreenToCard(int x, int y, int w, int h, std::uint32_t sector);
+    void CardToScreen(int x, int y, int w, int h, long frames, std::uint32_t sector);
+    void DisplayObject(std::uint32_t address);
+
     struct Platform; // services for an engine that has no port and never waits
     std::unique_ptr<Platform> m_platform;
     std::unique_ptr<q7::Engine> m_engine;
@@ -44,6 +62,8 @@ class ModuleScreen {
     q7::SimPanel m_panel;
     std::unique_ptr<q7::CommandSimulator> m_simulator;
     std::string m_romProblem;
+    Card m_card;
+    int m_objectDepth = 0; // a stored object that shows an object stops here
 };
 
 // The ROM image of a model in a tool folder: <folder>/Disp/H/<name>; empty without a panel.

@@ -208,6 +208,10 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     q7emu::ModuleScreen screen(*options.profile, romPath);
     if (!screen.RomProblem().empty())
         Fail("texts are not drawn: " + screen.RomProblem());
+    screen.SetCard({[&model](std::uint32_t sector) { return model.ReadSector(sector); },
+                    [&model](std::uint32_t sector, const q7emu::ModuleScreen::Sector& data) {
+                        model.WriteSector(sector, data);
+                    }});
     model.SetCommandHook([&screen](std::span<const Byte> command, ByteString& reply) {
         screen.Handle(command, reply);
     });

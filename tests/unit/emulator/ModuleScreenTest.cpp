@@ -27,6 +27,10 @@ ByteString B(std::initializer_list<int> values) {
 struct DrawingModule {
     explicit DrawingModule(const char* name)
         : model(*FindProfile(name)), screen(*FindProfile(name), "") {
+        screen.SetCard({[this](std::uint32_t sector) { return model.ReadSector(sector); },
+                        [this](std::uint32_t sector, const ModuleScreen::Sector& data) {
+                            model.WriteSector(sector, data);
+                        }});
         model.SetCommandHook([this](std::span<const Byte> command, ByteString& reply) {
             screen.Handle(command, reply);
         });
@@ -66,6 +70,61 @@ TEST(ModuleScreen, TwoByteCoordinatesAndOrientationOnClass1) {
     EXPECT_EQ(module.screen.Panel().Height(), 240);
     replies = module.Send(B({'R', 0, 200, 1, 0x2C}));
     EXPECT_EQ(replies.back(), B({0x00, 0x00}));
+}
+
+q7::Rgb565 PixelAt(const ModuleScreen& screen, int x, int y) {
+    return q7::ColorToRgb565(screen.Panel().Pixel(x, y));
+}
+
+// A block copied to the card and back lands where it is asked to, in row order; with the
+// old image format the module reads the long "@I" layout.
+TEST(ModuleScreen, CopiesBlocksBetweenScreenAndCard) {
+    DrawingModule module("dv-128-k1");
+    module.Send(B({'Y', 6, 1}));                                     // old image format
+    module.Send(B({'P', 0, 0, 0xF8, 0x00, 'P', 19, 0, 0x00, 0x1F})); // two marked corners
+    module.Send(B({'@', 'C', 0, 0, 20, 20, 0, 0, 3}));               // 20 x 20 to sector 3
+    EXPECT_EQ(module.model.ReadSector(3)[0], 0xF8);
+    EXPECT_EQ(module.model.ReadSector(3)[2 * 19 + 1], 0x1F);
+
+    module.Send(B({'E'}));
+    module.Send(B({'@', 'I', 50, 60, 20, 20, 0x10, 0, 0, 3}));
+    EXPECT_EQ(PixelAt(module.screen, 50, 60), 0xF800);
+    EXPECT_EQ(PixelAt(module.screen, 69, 60), 0x001F);
+    EXPECT_EQ(PixelAt(module.screen, 49, 60), 0x0000);
+
+    // The short form of the new image format has no size: nothing is drawn.
+    module.Send(B({'Y', 6, 0, 'E', '@', 'I', 50, 60, 0, 0, 3}));
+    EXPECT_EQ(PixelAt(module.screen, 50, 60), 0x0000);
+}
+
+TEST(ModuleScreen, PlaysVideoFramesOverOneBlock) {
+    DrawingModule module("dv-128-k1");
+    // Two 16 x 16 frames: the first red, the second green, one sector each.
+    q7emu::ModuleModel::Sector red{}, green{};
+    for (std::size_t i = 0; i < 256; ++i) {
+        red[2 * i] = 0xF8;
+        green[2 * i] = 0x07;
+        green[2 * i + 1] = 0xE0;
+    }
+    module.model.WriteSector(9, red);
+    module.model.WriteSector(10, green);
+    module.Send(B({'@', 'M', 4, 4, 16, 16, 0x10, 10, 0, 2, 0, 0, 9}));
+    EXPECT_EQ(PixelAt(module.screen, 4, 4), 0x07E0);
+    EXPECT_EQ(PixelAt(module.screen, 19, 19), 0x07E0);
+    EXPECT_EQ(PixelAt(module.screen, 20, 20), 0x0000);
+}
+
+// "@O" 1000: the stored command starts at offset 488 of sector 1 and runs into sector 2.
+TEST(ModuleScreen, DrawsStoredDisplayObject) {
+    DrawingModule module("dv-128-k1");
+    const ByteString box = B({'r', 5, 5, 9, 9, 0xFF, 0xE0});
+    ByteString stored(1024, 0x00);
+    std::copy(box.begin(), box.end(), stored.begin() + 488);
+    module.model.WriteSector(1, std::span<const Byte>(stored).first(512));
+    module.model.WriteSector(2, std::span<const Byte>(stored).subspan(512));
+    EXPECT_EQ(module.Send(B({'@', 'O', 0, 0, 0x03, 0xE8})).back(), B({0x06}));
+    EXPECT_EQ(PixelAt(module.screen, 7, 7), 0xFFE0);
+    EXPECT_EQ(PixelAt(module.screen, 10, 10), 0x0000);
 }
 
 TEST(ModuleScreen, ModuleWithoutPanelDrawsNothing) {
