@@ -28,16 +28,17 @@ ByteString DemoScriptCommands() {
     // Title bar.
     add(BuildRectangle({{0, 0}, {128, 18}, sky}, cls));
     add(BuildOpacity(TextOpacity::Transparent));
-    add(BuildUnformattedString({5, 5, 1, false, navy, 1, 1, "Q7 Trellon"}, cls));
+    add(BuildUnformattedString({5, 5, 1, true, navy, 1, 1, "Q7 Trellon"}, cls));
 
-    // A sun with a ring, a hill of triangles and an ellipse lake.
+    // A sun with a ring, a hill of triangles and a pond (the ellipse command is not
+    // offered on the small panels, so the pond is a circle).
     add(BuildCircle({100, 42, 12, sun}, cls));
     add(BuildPenStyle(PenStyle::Empty));
     add(BuildCircle({100, 42, 16, sun}, cls));
     add(BuildPenStyle(PenStyle::Solid));
     add(BuildTriangle({{4, 84}, {30, 40}, {56, 84}, mint}, cls));
     add(BuildTriangle({{36, 84}, {58, 52}, {80, 84}, {40, 170, 120}}, cls));
-    add(BuildEllipse({{96, 76}, 24, 8, {40, 110, 200}}, cls));
+    add(BuildCircle({100, 80, 9, {40, 110, 200}}, cls));
 
     // A star-like polygon outline and a fan of lines.
     PolygonPanel star;
@@ -46,10 +47,12 @@ ByteString DemoScriptCommands() {
     star.color = lilac;
     add(BuildPolygon(star, cls));
     for (int i = 0; i <= 6; ++i)
-        add(BuildLine({{64, 127}, {4 + i * 20, 96}, i % 2 ? coral : sun}, cls));
+        add(BuildLine({{64, 127}, {4 + i * 20, 90}, i % 2 ? coral : sun}, cls));
 
     // Text in every font and a button.
+    add(BuildOpacity(TextOpacity::Opaque));
     add(BuildUnformattedString({4, 100, 0, true, white, 1, 1, "shapes & fonts"}, cls));
+    add(BuildOpacity(TextOpacity::Transparent));
     add(BuildUnformattedString({4, 110, 2, false, coral, 1, 1, "8x12"}, cls));
     TextButtonPanel button;
     button.state = ButtonState::Up;

@@ -65,11 +65,13 @@ void ScriptRunner::Run() {
     if (m_active)
         return;
     ActiveScope scope(m_active);
+    m_aborted = false;
     ScriptBuffer& script = m_engine.script;
     script.setscrpstat(ScriptStatus::Running);
     while (script.status == ScriptStatus::Running &&
            script.nextPos <= static_cast<long>(script.loaded.size())) {
         if (!step_script()) {
+            m_aborted = true;
             script.setscrpstat(ScriptStatus::NoScript);
             return;
         }
@@ -85,11 +87,17 @@ void ScriptRunner::Step() {
     if (m_active)
         return;
     ActiveScope scope(m_active);
+    m_aborted = false;
     ScriptBuffer& script = m_engine.script;
     script.status = ScriptStatus::Stepping;
     script.display.stepEnabled = false;
     script.Notify();
-    if (script.nextPos > static_cast<long>(script.loaded.size()) || !step_script()) {
+    if (script.nextPos > static_cast<long>(script.loaded.size())) {
+        script.setscrpstat(ScriptStatus::NoScript);
+        return;
+    }
+    if (!step_script()) {
+        m_aborted = true;
         script.setscrpstat(ScriptStatus::NoScript);
         return;
     }

@@ -28,11 +28,14 @@ class ScriptRunner {
 
     // True while Run or Step is on the stack (a nested press is ignored).
     bool Active() const { return m_active; }
+    // True when the last Run or Step ended on a command it could not execute.
+    bool Aborted() const { return m_aborted; }
 
   private:
     Engine& m_engine;
     LogSink m_sink;
     bool m_active = false;
+    bool m_aborted = false;
 };
 
 // The message for a command the script ends inside of.

@@ -1,0 +1,40 @@
+#pragma once
+// The headless runner: opens a link exactly as "Open" does, sends commands and runs
+// script objects through the same engine, and saves what the window would save.
+
+#include "link/Engine.h"
+#include "runner/RunnerOptions.h"
+#include "sim/ToneGenerator.h"
+
+#include <functional>
+#include <string>
+
+namespace q7 {
+
+enum RunnerExit : int {
+    RunnerOk = 0,
+    RunnerUsageError = 2,
+    RunnerOpenFailed = 3,
+    RunnerScriptAborted = 4,
+    RunnerFileError = 5,
+};
+
+struct RunnerEnvironment {
+    Engine& engine;
+    ToneGenerator& tone;
+    std::string toolFolder;   // with a trailing '/'
+    std::string configFolder; // where RomList.txt lives when the tool folder is not writable
+    // Every log line, as the window's log would show it.
+    LogSink log;
+    // Texts the window would show in a message box (already sent to prompts as well).
+    std::function<void(const std::string&)> error;
+};
+
+// The ROM the runner opens with: --rom, else the first entry of RomList.txt (tool
+// folder, then the configuration folder), else the bundled default.
+std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
+                          const std::string& configFolder);
+
+int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env);
+
+} // namespace q7

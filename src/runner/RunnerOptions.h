@@ -1,0 +1,47 @@
+#pragma once
+// The command line of the headless runner.
+
+#include "link/Bytes.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace q7 {
+
+struct RunnerStep {
+    enum class Kind { Send, Script } kind;
+    ByteString bytes; // Send
+    std::string path; // Script
+};
+
+struct RunnerOptions {
+    std::optional<std::string> port; // absent: No Display
+    std::string speed = "9600";
+    std::string rom; // empty: first entry of RomList.txt, else the bundled default
+    bool all = false;
+    bool noSim = false;
+    bool simVideo = false;
+    std::vector<RunnerStep> steps; // in command-line order
+    std::string record;
+    std::string bmp;
+    std::string soundWav;
+    std::string log;
+    bool help = false;
+    bool version = false;
+};
+
+struct RunnerParse {
+    std::optional<RunnerOptions> options;
+    std::string error; // set when options is empty
+};
+
+RunnerParse ParseRunnerArguments(const std::vector<std::string>& args);
+
+// "43 00 00 08 00 1F", "430000", "0x43,0x00": pairs of hex digits, blanks, commas and
+// 0x prefixes allowed. Empty on anything else (and for no bytes at all).
+std::optional<ByteString> ParseHexBytes(const std::string& text);
+
+std::string RunnerUsage();
+
+} // namespace q7
