@@ -39,6 +39,7 @@ std::string UsageText() {
             "  --screen FILE      write the panel as a 24-bit BMP on SIGUSR1 and at exit\n"
             "  --rom FILE         ROM image for the texts (default: Disp/H/ of the model\n"
             "                     beside the executable)\n"
+            "  --echo             a \"Z\" starts the packet echo test (else it is sleep)\n"
             "  --silent           answer nothing\n"
             "  --nak              answer every command with 0x15\n"
             "  --garbage          answer with bytes that are neither 0x06 nor 0x15\n"
@@ -67,6 +68,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
             options.faults.nak = true;
         } else if (arg == "--garbage") {
             options.faults.garbage = true;
+        } else if (arg == "--echo") {
+            options.modes.echoOnZ = true;
         } else if (arg == "--model" || arg == "--status" || arg == "--link" || arg == "--trace" ||
                    arg == "--screen" || arg == "--rom" || arg == "--reply-delay" ||
                    arg == "--drop-after") {

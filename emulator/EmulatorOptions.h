@@ -14,6 +14,7 @@ struct EmulatorOptions {
     const ModuleProfile* profile = nullptr;
     std::optional<Byte> status; // --status; else the model's own
     Faults faults;
+    Modes modes;
     int replyDelayMs = 0;
     std::string linkPath;   // --link: a symlink to the slave side
     std::string tracePath;  // --trace

@@ -33,8 +33,8 @@ std::optional<unsigned> BaudOfSpeedIndex(Byte index) {
     return kRates[index];
 }
 
-ModuleModel::ModuleModel(const ModuleProfile& profile, Faults faults)
-    : m_profile(profile), m_faults(faults), m_status(profile.status) {}
+ModuleModel::ModuleModel(const ModuleProfile& profile, Faults faults, Modes modes)
+    : m_profile(profile), m_faults(faults), m_modes(modes), m_status(profile.status) {}
 
 std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
     m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
@@ -171,8 +171,25 @@ ByteString ModuleModel::AnswerControl(Byte sub, Byte value) {
     return {kAck};
 }
 
-// File data in, or acknowledgements for file data out; false when the bytes are commands.
+// File data in, or acknowledgements for file data out, or the echo test; false when the
+// bytes are commands.
 bool ModuleModel::ReceiveFileData(std::vector<Framed>& out) {
+    if (m_echoing || (m_modes.echoOnZ && m_pending[m_start] == 'Z')) {
+        Framed unit;
+        if (!m_echoing) {
+            unit.command = {'Z'}; // starts the test and is not answered itself
+            ++m_start;
+            m_echoing = true;
+        } else {
+            unit.command.assign(m_pending.begin() + static_cast<long>(m_start), m_pending.end());
+            m_start = m_pending.size();
+            unit.reply = unit.command;
+        }
+        unit.trace = q7::HexOfBytes(unit.command);
+        ApplyFaults(unit.reply, false);
+        out.push_back(std::move(unit));
+        return true;
+    }
     if (m_writing) {
         WriteTransfer& w = *m_writing;
         const std::size_t available = m_pending.size() - m_start;

@@ -26,6 +26,13 @@ struct Faults {
     long dropAfter = -1;  // stop answering after this many commands; -1 never
 };
 
+// Behaviour that is not a fault but cannot be told apart on the line.
+struct Modes {
+    // A "Z" starts the packet echo test (every later byte is sent back) instead of being
+    // the 3-byte sleep command.
+    bool echoOnZ = false;
+};
+
 // One unit cut from the byte stream: a whole command, or the bytes dropped because
 // they start no known command.
 struct Framed {
@@ -53,7 +60,7 @@ class ModuleModel {
     // is refused instead of buffered.
     static constexpr std::size_t kMaxCommandBytes = 16u << 20;
 
-    explicit ModuleModel(const ModuleProfile& profile, Faults faults = {});
+    explicit ModuleModel(const ModuleProfile& profile, Faults faults = {}, Modes modes = {});
 
     void SetStatus(Byte status) { m_status = status; }
     void SetCommandHook(CommandHook hook) { m_hook = std::move(hook); }
@@ -107,6 +114,8 @@ class ModuleModel {
 
     ModuleProfile m_profile;
     Faults m_faults;
+    Modes m_modes;
+    bool m_echoing = false;
     Byte m_status;
     CommandHook m_hook;
     ByteString m_pending;

@@ -199,7 +199,7 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
         return 1;
     }
 
-    ModuleModel model(*options.profile, options.faults);
+    ModuleModel model(*options.profile, options.faults, options.modes);
     if (options.status)
         model.SetStatus(*options.status);
     const std::string romPath = !options.romPath.empty()

@@ -22,8 +22,8 @@ TEST(EmulatorOptions, DefaultsToTheSmallTarnixPanel) {
 
 TEST(EmulatorOptions, ReadsEveryOption) {
     const auto parsed = Parse({"--model", "Sorva-4", "--status", "0xC8", "--link", "/tmp/x",
-                               "--trace", "t.txt", "--screen", "s.bmp", "--silent", "--nak",
-                               "--garbage", "--reply-delay", "250", "--drop-after", "3"});
+                               "--trace", "t.txt", "--screen", "s.bmp", "--echo", "--silent",
+                               "--nak", "--garbage", "--reply-delay", "250", "--drop-after", "3"});
     ASSERT_TRUE(parsed.options) << parsed.error;
     const auto& o = *parsed.options;
     EXPECT_EQ(o.profile->name, "sorva-4");
@@ -32,6 +32,7 @@ TEST(EmulatorOptions, ReadsEveryOption) {
     EXPECT_EQ(o.tracePath, "t.txt");
     EXPECT_EQ(o.screenPath, "s.bmp");
     EXPECT_TRUE(o.faults.silent && o.faults.nak && o.faults.garbage);
+    EXPECT_TRUE(o.modes.echoOnZ);
     EXPECT_EQ(o.replyDelayMs, 250);
     EXPECT_EQ(o.faults.dropAfter, 3);
     EXPECT_FALSE(o.help);

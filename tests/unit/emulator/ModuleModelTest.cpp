@@ -182,6 +182,17 @@ TEST(ModuleModel, FaultsChangeOnlyTheReplies) {
     EXPECT_EQ(e.replies, (std::vector<ByteString>{{0x06}, {0x00, 0x11, 0x12, 0x28, 0x28}, {}, {}}));
 }
 
+TEST(ModuleModel, EchoTestSendsEveryPacketBack) {
+    auto model = ModuleModel(*FindProfile("dv-128-k1"), {}, q7emu::Modes{.echoOnZ = true});
+    auto e = Feed(model, B({'Z', 0x01, 0xFE, 0x45}));
+    EXPECT_EQ(e.replies, (std::vector<ByteString>{{}, {0x01, 0xFE, 0x45}}));
+    e = Feed(model, B({'U'}));
+    EXPECT_EQ(e.replies, std::vector<ByteString>{{'U'}});
+
+    auto sleeping = Model("dv-128-k1");
+    EXPECT_EQ(Feed(sleeping, B({'Z', 0x01, 0x3C})).replies, std::vector<ByteString>{{0x06}});
+}
+
 TEST(ModuleModel, StatusFollowsSetValueAndSwitches) {
     auto model = Model("dv-128-k1");
     model.SetStatus(0xC8);
