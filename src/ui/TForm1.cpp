@@ -191,7 +191,7 @@ void TForm1::BuildWindow() {
     // Left: connection, status, and the command panels (or the instructions).
     auto* left = new QVBoxLayout;
     left->setSpacing(6);
-    columns->addLayout(left, 62);
+    columns->addLayout(left, 70);
 
     m_commsGroup = new QGroupBox("Comms Setup", central);
     m_commsGroup->setObjectName("GroupCommsSetup");
@@ -221,10 +221,11 @@ void TForm1::BuildWindow() {
     comms->addWidget(m_open, 0, 5);
     comms->addWidget(m_close, 0, 6);
     comms->addWidget(settings, 0, 7);
+    comms->setColumnStretch(8, 1); // the controls keep their own widths
     m_statusLine = new QLabel(m_commsGroup);
     m_statusLine->setObjectName("LabelStatus");
     m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height());
-    comms->addWidget(m_statusLine, 1, 0, 1, 8);
+    comms->addWidget(m_statusLine, 1, 0, 1, 9);
 
     // The second row: line control and raw port tools, extended layout only.
     struct Tool {
@@ -242,7 +243,7 @@ void TForm1::BuildWindow() {
         RegisterVisibility(Visible::Extended, button);
     }
     toolRow->addStretch(1);
-    comms->addLayout(toolRow, 2, 0, 1, 8);
+    comms->addLayout(toolRow, 2, 0, 1, 9);
     connect(findChild<QPushButton*>("ButtonClrDtr"), &QPushButton::clicked, this, [this] {
         SetLineControl(m_engine, LineControl::ClearDtr);
         SetTouchButtonsEnabled(false);
@@ -330,7 +331,7 @@ void TForm1::BuildWindow() {
     // Right: the log, its buttons and the simulated screen.
     auto* right = new QVBoxLayout;
     right->setSpacing(8);
-    columns->addLayout(right, 38);
+    columns->addLayout(right, 30);
     m_log = new LogList(central);
     right->addWidget(m_log->Area(), 1);
     auto* logButtons = new QHBoxLayout;
@@ -344,9 +345,12 @@ void TForm1::BuildWindow() {
     logButtons->addWidget(m_clearLog);
     logButtons->addWidget(m_copyLog);
     logButtons->addStretch(1);
-    logButtons->addWidget(m_magnify);
-    logButtons->addWidget(m_saveBmp);
     right->addLayout(logButtons);
+    auto* screenButtons = new QHBoxLayout;
+    screenButtons->addWidget(m_magnify);
+    screenButtons->addStretch(1);
+    screenButtons->addWidget(m_saveBmp);
+    right->addLayout(screenButtons);
     // The log buttons work at any time, also while a command waits.
     connect(m_clearLog, &QPushButton::clicked, this, [this] { ClearLogClick(); });
     connect(m_copyLog, &QPushButton::clicked, this, [this] { CopyLogClick(); });
@@ -655,6 +659,11 @@ void TForm1::Button1Click() {
 
     RunQueryStatus();
     SetConnectedLayout(false);
+    for (int i = 0; i < m_tabs->Count(); ++i)
+        if (m_tabs->IsTabVisible(i)) {
+            m_tabs->SetCurrent(i); // the first page the module offers
+            break;
+        }
 
     m_settingOrientation = true;
     for (const auto& select : m_orientationSelectors)
@@ -700,7 +709,7 @@ void TForm1::ShowScreenArea(bool show) {
     QScrollArea* logArea = m_log->Area();
     if (show) {
         logArea->setMinimumHeight(120);
-        logArea->setMaximumHeight(304 - 8 - 8 - 8);
+        logArea->setMaximumHeight(304 - 8 - 8);
     } else {
         logArea->setMinimumHeight(0);
         logArea->setMaximumHeight(QWIDGETSIZE_MAX);

@@ -128,8 +128,12 @@ QGroupBox* BuildReadPixelGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(button);
     ctx.OnClick(button, [&ctx, at] {
         // The transaction's own line carries no outcome; the colour gets a line of its own.
-        if (ctx.Send(BuildReadPixel({at.Value()}, ctx.DeviceClass()), true, false))
-            ctx.LogLine(ReadPixelReplyLine(ctx.GetEngine().reply));
+        if (!ctx.Send(BuildReadPixel({at.Value()}, ctx.DeviceClass()), true, false))
+            return;
+        Engine& engine = ctx.GetEngine();
+        // Without a port only the simulator answers, with the two colour bytes.
+        const bool answered = engine.PortOpen() || engine.reply.size() == 2;
+        ctx.LogLine(answered ? ReadPixelReplyLine(engine.reply) : engine.Decoderesp(0));
     });
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
