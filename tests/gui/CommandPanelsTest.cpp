@@ -150,6 +150,7 @@ class CommandPanelsTest : public QObject {
     void refusedInputSendsNothing();
     void decodedReplyLines_data();
     void decodedReplyLines();
+    void simulatedPixelWithoutPort();
     void touchToggleEnablesTheTouchButtons();
     void orientationSendsOnlyWhenTheUserChooses();
     void swatchTakesTheChosenColour();
@@ -295,6 +296,8 @@ void CommandPanelsTest::decodedReplyLines_data() {
                                    << "Unexpected response <15>";
     QTest::newRow("pixel silent") << true << ByteString{} << "Button73"
                                   << "<No response>";
+    QTest::newRow("pixel without port") << false << ByteString{} << "Button73"
+                                        << "<No Display>";
     QTest::newRow("touch") << true << ByteString{0x00, 0x0C, 0x00, 0xC8} << "Button30"
                            << "12 x 200";
     QTest::newRow("touch refused") << true << ByteString{0x15} << "Button30"
@@ -325,6 +328,24 @@ void CommandPanelsTest::decodedReplyLines() {
     // The transaction's own line carries no outcome.
     QVERIFY(QString::fromStdString(t.ctx->lines[0]).endsWith("]"));
     QCOMPARE(t.LastLine(), line);
+}
+
+void CommandPanelsTest::simulatedPixelWithoutPort() {
+    // The simulator answers "R" in No Display mode with the pixel's colour.
+    struct PixelHook : SimulatorHook {
+        Engine& engine;
+        explicit PixelHook(Engine& e) : engine(e) {}
+        void Simulate(std::span<const Byte> command, ParamCursor&) override {
+            if (command[0] == 'R')
+                engine.reply = {0x07, 0xE0};
+        }
+    };
+    Tabs t;
+    PixelHook hook(t.ctx->w.engine);
+    t.ctx->w.engine.simulator = &hook;
+    t.Click("Button73");
+    t.ctx->w.engine.simulator = nullptr;
+    QCOMPARE(t.LastLine(), QString("07,E0"));
 }
 
 void CommandPanelsTest::touchToggleEnablesTheTouchButtons() {
