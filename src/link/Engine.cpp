@@ -118,10 +118,17 @@ void Engine::sendcmd(const CommandBytes& command, bool log, bool showOutcome, in
     if (record)
         script.Record(sent);
 
-    std::string hex = HexOfBytes(sent);
-    if (hex.size() > 200) {
-        hex.resize(200);
-        hex += "...";
+    // The log shows at most 200 characters of hex: 67 bytes make exactly 200, so a long
+    // command (an image of many kilobytes) is never converted whole.
+    constexpr std::size_t kLoggedBytes = 67;
+    std::string hex;
+    if (log && sink) {
+        if (sent.size() > kLoggedBytes) {
+            hex = HexOfBytes(std::span<const Byte>(sent.data(), kLoggedBytes));
+            hex += "...";
+        } else {
+            hex = HexOfBytes(sent);
+        }
     }
 
     if (log && sink) {

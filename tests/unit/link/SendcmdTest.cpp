@@ -141,13 +141,18 @@ TEST_F(Sendcmd, TimeoutHoldsAcrossTheTickWrap) {
 }
 
 TEST_F(Sendcmd, LongCommandsAreCutInTheLog) {
-    ByteString command(100, 0x41);
-    command[0] = 'E';
-    Send(command);
-    const std::string line = LastLine();
-    const auto open = line.find('[');
-    const auto close = line.find(']');
-    EXPECT_EQ(line.substr(open + 1, close - open - 1), HexOfBytes(command).substr(0, 200) + "...");
+    // 67 bytes make exactly 200 characters of hex: the first length that is cut is 68.
+    for (std::size_t size : {std::size_t{67}, std::size_t{68}, std::size_t{100}}) {
+        ByteString command(size, 0x41);
+        command[0] = 'E';
+        Send(command);
+        const std::string line = LastLine();
+        const auto open = line.find('[');
+        const auto close = line.find(']');
+        const std::string full = HexOfBytes(command);
+        const std::string want = full.size() > 200 ? full.substr(0, 200) + "..." : full;
+        EXPECT_EQ(line.substr(open + 1, close - open - 1), want) << size;
+    }
 }
 
 TEST_F(Sendcmd, ShowOutcomeFalseEndsAtTheBracket) {
