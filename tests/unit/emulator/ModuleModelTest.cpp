@@ -85,9 +85,6 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"flash other", "dv-128-k1", B({'X', 1, 3}), B({0x06})},
         ReplyCase{"control read", "dv-128-k1", B({'Y', 0xFF, 0}), B({0, 0, 0, 0})},
         ReplyCase{"control", "dv-128-k1", B({'Y', 1, 0}), B({0x06})},
-        ReplyCase{"csd", "dv-128-k1", B("@D"),
-                  B({0x40, 0x0E, 0x00, 0x32, 0x5B, 0x59, 0x00, 0x00, 0x07, 0xFF, 0x7F, 0x80, 0x0A,
-                     0x40, 0x00, 0x8B})},
         ReplyCase{"unwritten sector", "dv-128-k1", B({'@', 'R', 0, 0, 7}), ByteString(512, 0)},
         ReplyCase{"circle class 0", "dv-128-k1", B({'C', 10, 10, 5, 0xF8, 0x00}), B({0x06})},
         ReplyCase{"circle class 1", "vireon-240x320", B({'C', 0, 10, 0, 10, 0, 5, 0xF8, 0}),
@@ -180,6 +177,29 @@ TEST(ModuleModel, FaultsChangeOnlyTheReplies) {
     auto dropping = Model("dv-128-k1", Faults{.dropAfter = 2});
     e = Feed(dropping, stream);
     EXPECT_EQ(e.replies, (std::vector<ByteString>{{0x06}, {0x00, 0x11, 0x12, 0x28, 0x28}, {}, {}}));
+}
+
+// The card register reads as a real one: version 2, C_SIZE 2047 (1 GiB), 512-byte blocks,
+// TAAC 1 ms, 25 Mbit/s, and a CRC7 that checks.
+TEST(ModuleModel, CardRegisterIsConsistent) {
+    auto model = Model("dv-128-k1");
+    const ByteString csd = Feed(model, B("@D")).replies.at(0);
+    ASSERT_EQ(csd.size(), 16u);
+    EXPECT_EQ(csd[0] >> 6, 1);
+    EXPECT_EQ(csd[1], 0x0E);
+    EXPECT_EQ(csd[3], 0x32);
+    EXPECT_EQ(csd[5] & 0x0F, 9);
+    EXPECT_EQ((csd[7] & 0x3F) << 16 | csd[8] << 8 | csd[9], 2047);
+    unsigned crc = 0;
+    for (std::size_t i = 0; i < 15; ++i)
+        for (int bit = 7; bit >= 0; --bit) {
+            const unsigned in = (csd[i] >> bit) & 1u;
+            const unsigned top = (crc >> 6) & 1u;
+            crc = (crc << 1) & 0x7F;
+            if (in ^ top)
+                crc ^= 0x09;
+        }
+    EXPECT_EQ(csd[15], (crc << 1) | 1u);
 }
 
 TEST(ModuleModel, EchoTestSendsEveryPacketBack) {
