@@ -163,9 +163,11 @@ void QueryVersion(Engine& engine, const LogSink& log) {
 }
 
 bool LoadRomForLink(Engine& engine, RomImage& rom, const std::string& path,
-                    std::vector<std::string>& fontEntries) {
+                    std::vector<std::string>& fontEntries, const LogSink& log) {
     const RomLoad load = load_Rom(path, rom);
     if (!load.loaded) {
+        if (log && !load.problem.empty())
+            log(load.problem);
         engine.Svc().prompts.Message(load.message);
         engine.settings.simulate = false;
         return false;

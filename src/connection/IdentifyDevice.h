@@ -41,8 +41,9 @@ void QueryVersion(Engine& engine, const LogSink& log);
 
 // Loads the ROM image at `path` the way opening a link does: on failure shows the
 // not-found message and switches simulation off; on success takes the image's
-// initial orientation. fontEntries receives the new font selector entries.
+// initial orientation. fontEntries receives the new font selector entries. Why a
+// file was refused goes to `log`, the user sees the not-found message.
 bool LoadRomForLink(Engine& engine, RomImage& rom, const std::string& path,
-                    std::vector<std::string>& fontEntries);
+                    std::vector<std::string>& fontEntries, const LogSink& log = {});
 
 } // namespace q7

@@ -628,7 +628,7 @@ bool TForm1::LoadRomForOpen() {
     if (!m_settingsDialog)
         return false;
     std::vector<std::string> entries;
-    const bool ok = LoadRomForLink(m_engine, m_rom, m_settingsDialog->FirstRom(), entries);
+    const bool ok = LoadRomForLink(m_engine, m_rom, m_settingsDialog->FirstRom(), entries, Sink());
     if (ok)
         RefillFonts(entries);
     else

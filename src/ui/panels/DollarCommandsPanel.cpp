@@ -34,10 +34,11 @@ QGroupBox* BuildPointerAppearanceGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Set", "Button82", bottom);
     form.Add({}, button);
     layout->addWidget(bottom);
-    ctx.OnClick(button, [&ctx, mode, appearance, size, swatch] {
+    const auto Button82Click = [&ctx, mode, appearance, size, swatch] {
         ctx.Send(BuildPointerAppearance(
             {mode->ItemIndex(), appearance->ItemIndex(), size->ItemIndex(), swatch->Color()}));
-    });
+    };
+    ctx.OnClick(button, Button82Click);
     return group;
 }
 
@@ -47,10 +48,11 @@ QGroupBox* BuildMovePointerGroup(PanelContext& ctx, QWidget* page) {
     const PointSpins at = AddPoint(form, group, "GroupDollarM", "x:", "y:", {0, 0});
     auto* button = Button("Move", "Button83", group);
     form.AddWide(button);
-    ctx.OnClick(button, [&ctx, at] {
+    const auto Button83Click = [&ctx, at] {
         const Point p = at.Value();
         ctx.Send(BuildMovePointer(p.x, p.y, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button83Click);
     return group;
 }
 
@@ -59,14 +61,15 @@ QGroupBox* BuildPointerCoordinatesGroup(PanelContext& ctx, QWidget* page) {
     Form form(group);
     auto* button = Button("Send", "Button84", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx] {
+    const auto Button84Click = [&ctx] {
         if (!ctx.Send(BuildPointerCoordinates(), true, false))
             return;
         Engine& engine = ctx.GetEngine();
         // Without a port nothing answered: the reply still holds an earlier command's bytes.
         ctx.LogLine(engine.PortOpen() ? PointerCoordinatesLine(engine.reply)
                                       : engine.Decoderesp(0));
-    });
+    };
+    ctx.OnClick(button, Button84Click);
     return group;
 }
 
@@ -79,8 +82,10 @@ QWidget* BuildLoneButtons(PanelContext& ctx, QWidget* page) {
     auto* vsync = Button("$V - Vsync Lock", "Button86", box);
     row->addWidget(dollar);
     row->addWidget(vsync);
-    ctx.OnClick(dollar, [&ctx] { ctx.Send(BuildBareDollar()); });
-    ctx.OnClick(vsync, [&ctx] { ctx.Send(BuildVsyncLock()); });
+    const auto Button85Click = [&ctx] { ctx.Send(BuildBareDollar()); };
+    ctx.OnClick(dollar, Button85Click);
+    const auto Button86Click = [&ctx] { ctx.Send(BuildVsyncLock()); };
+    ctx.OnClick(vsync, Button86Click);
     return box;
 }
 

@@ -97,7 +97,8 @@ QGroupBox* BuildBackgroundGroup(PanelContext& ctx, QWidget* page) {
     form.NewRow();
     auto* button = Button("Set Background Color", "BitBtn2", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, swatch] { ctx.Send(BuildBackground(swatch->Color())); });
+    const auto BitBtn2Click = [&ctx, swatch] { ctx.Send(BuildBackground(swatch->Color())); };
+    ctx.OnClick(button, BitBtn2Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -107,7 +108,8 @@ QGroupBox* BuildEraseGroup(PanelContext& ctx, QWidget* page) {
     Form form(group);
     auto* button = Button("Erase", "Button8", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx] { ctx.Send(BuildErase()); });
+    const auto Button8Click = [&ctx] { ctx.Send(BuildErase()); };
+    ctx.OnClick(button, Button8Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -138,9 +140,10 @@ QGroupBox* BuildGetJoystickGroup(PanelContext& ctx, QWidget* page) {
     row->addWidget(button);
     layout->addLayout(row);
     RegisterVariableOption(ctx, toVariable, variable);
-    ctx.OnClick(button, [&ctx, mode, toVariable, variable] {
+    const auto Button120Click = [&ctx, mode, toVariable, variable] {
         ctx.Send(BuildGetJoystick({mode->ItemIndex(), toVariable->isChecked(), variable->value()}));
-    });
+    };
+    ctx.OnClick(button, Button120Click);
     ctx.RegisterVisibility(Visible::Sound, group);
     return group;
 }
@@ -166,10 +169,11 @@ QGroupBox* BuildWaitJoystickGroup(PanelContext& ctx, QWidget* page) {
     grid->addWidget(button, 1, 2);
     layout->addLayout(grid);
     RegisterVariableOption(ctx, toVariable, variable);
-    ctx.OnClick(button, [&ctx, waitUntil, toVariable, variable, msecs] {
+    const auto Button122Click = [&ctx, waitUntil, toVariable, variable, msecs] {
         ctx.Send(BuildWaitJoystick(
             {waitUntil->ItemIndex(), toVariable->isChecked(), variable->value(), msecs->value()}));
-    });
+    };
+    ctx.OnClick(button, Button122Click);
     ctx.RegisterVisibility(Visible::Sound, group);
     return group;
 }
@@ -185,9 +189,10 @@ QGroupBox* BuildNoteGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Sound Note", "Button119", group);
     button->setToolTip(QString::fromLatin1(kSoundHint.data(), static_cast<int>(kSoundHint.size())));
     form.AddWide(button);
-    ctx.OnClick(button, [&ctx, note, duration] {
+    const auto Button119Click = [&ctx, note, duration] {
         ctx.Send(BuildNote({note->value(), duration->value()}));
-    });
+    };
+    ctx.OnClick(button, Button119Click);
     ctx.RegisterVisibility(Visible::Sound, group);
     return group;
 }
@@ -202,7 +207,10 @@ QGroupBox* BuildTuneGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Play Tune", "Button17", group);
     button->setToolTip(QString::fromLatin1(kSoundHint.data(), static_cast<int>(kSoundHint.size())));
     form.AddWide(button);
-    ctx.OnClick(button, [&ctx, tune] { SendBuilt(ctx, BuildTune(tune->text().toStdString())); });
+    const auto Button17Click = [&ctx, tune] {
+        SendBuilt(ctx, BuildTune(tune->text().toStdString()));
+    };
+    ctx.OnClick(button, Button17Click);
     ctx.RegisterVisibility(Visible::Sound, group);
     return group;
 }
@@ -221,7 +229,8 @@ QGroupBox* BuildScrollGroup(PanelContext& ctx, QWidget* page) {
         auto* button = Button(actions[i].first, "Button" + QString::number(handler++), group);
         grid->addWidget(button, i / 2, i % 2);
         const ScrollAction action = actions[i].second;
-        ctx.OnClick(button, [&ctx, action] { ctx.Send(BuildScroll(action)); });
+        const auto Button17Click = [&ctx, action] { ctx.Send(BuildScroll(action)); };
+        ctx.OnClick(button, Button17Click);
     }
     auto* speed = Spin("GroupScroll_Val", 0, kScrollSpeedMax, kScrollSpeedDefault, group);
     auto* setSpeed = Button("Set Speed", "Button81", group);
@@ -230,7 +239,8 @@ QGroupBox* BuildScrollGroup(PanelContext& ctx, QWidget* page) {
     row->addWidget(speed);
     row->addWidget(setSpeed);
     grid->addLayout(row, 2, 0, 1, 2);
-    ctx.OnClick(setSpeed, [&ctx, speed] { ctx.Send(BuildScrollSpeed(speed->value())); });
+    const auto Button81Click = [&ctx, speed] { ctx.Send(BuildScrollSpeed(speed->value())); };
+    ctx.OnClick(setSpeed, Button81Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -294,7 +304,8 @@ QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
     contrastForm.Add("Val", value);
     auto* set = Button("Set", "Button90", contrast);
     contrastForm.Add({}, set);
-    ctx.OnClick(set, [&ctx, value] { ctx.Send(BuildContrast(value->value())); });
+    const auto Button90Click = [&ctx, value] { ctx.Send(BuildContrast(value->value())); };
+    ctx.OnClick(set, Button90Click);
     layout->addWidget(contrast);
     ctx.RegisterVisibility(Visible::Display, contrast);
 
@@ -306,10 +317,11 @@ QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
         layout->addWidget(button);
         ctx.RegisterVisibility([](const VisibilityState&) { return false; }, button);
         button->hide();
-        ctx.OnClick(button, [&ctx, all] {
+        const auto Button17Click = [&ctx, all] {
             if (ctx.Send(BuildIndent(all)))
                 SetStatusBox(ctx, "CheckBoxOnly1stLineIndented", !all);
-        });
+        };
+        ctx.OnClick(button, Button17Click);
     }
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
@@ -325,14 +337,16 @@ QWidget* BuildFatProtection(PanelContext& ctx, QWidget* page) {
     row->addWidget(protect);
     row->addWidget(unprotect);
     // The box follows what was asked for, whatever the module answered.
-    ctx.OnClick(protect, [&ctx] {
+    const auto Button111Click = [&ctx] {
         if (ctx.Send(BuildDisplayControl(DisplayControl::FatProtection, 1)))
             SetStatusBox(ctx, "CheckBoxProtectedFat", true);
-    });
-    ctx.OnClick(unprotect, [&ctx] {
+    };
+    ctx.OnClick(protect, Button111Click);
+    const auto Button112Click = [&ctx] {
         if (ctx.Send(BuildDisplayControl(DisplayControl::FatProtection, 0)))
             SetStatusBox(ctx, "CheckBoxProtectedFat", false);
-    });
+    };
+    ctx.OnClick(unprotect, Button112Click);
     ctx.RegisterVisibility(Visible::Fat, protect);
     ctx.RegisterVisibility(Visible::Fat, unprotect);
     return box;
@@ -365,14 +379,15 @@ QGroupBox* BuildSleepGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Sleep", "Button128", group);
     row->addWidget(button);
     layout->addLayout(row, 2, 0);
-    ctx.OnClick(button, [=, &ctx] {
+    const auto Button128Click = [=, &ctx] {
         const SleepPanel p{offUsd->isChecked(),     offSound->isChecked(), offTouch->isChecked(),
                            wakePin1->isChecked(),   wakePin0->isChecked(), wakeTouch->isChecked(),
                            wakeSerial->isChecked(), seconds->value()};
         // The line of a sleep command ends with its bytes: the module sleeps, it may
         // never answer.
         ctx.Send(BuildSleep(p), true, false);
-    });
+    };
+    ctx.OnClick(button, Button128Click);
     ctx.RegisterVisibility(Visible::SleepPanel, group);
     return group;
 }

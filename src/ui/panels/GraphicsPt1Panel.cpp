@@ -52,10 +52,11 @@ QGroupBox* BuildAddCharGroup(PanelContext& ctx, QWidget* page) {
     samples->OnClicked([grp, glyph](int entry) {
         glyph->setText(QString::fromStdString(GlyphSampleText(grp->value(), entry)));
     });
-    ctx.OnClick(button, [&ctx, grp, character, glyph] {
+    const auto Button92Click = [&ctx, grp, character, glyph] {
         SendBuilt(ctx, BuildAddChar({grp->value(), character->value(), glyph->text().toStdString()},
                                     ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button92Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -75,10 +76,11 @@ QGroupBox* BuildDrawCharGroup(PanelContext& ctx, QWidget* page) {
     // SpinEdit133Change: this panel's own group sets its character limit.
     QObject::connect(grp, &QSpinBox::valueChanged, group,
                      [character](int g) { character->setMaximum(GlyphCharMax(g)); });
-    ctx.OnClick(button, [&ctx, grp, character, at, swatch] {
+    const auto Button93Click = [&ctx, grp, character, at, swatch] {
         ctx.Send(BuildDrawChar({grp->value(), character->value(), at.Value(), swatch->Color()},
                                ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button93Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -93,10 +95,11 @@ QGroupBox* BuildCircleGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Circle", "Button37", group);
     form.AddWide(button);
-    ctx.OnClick(button, [&ctx, centre, radius, swatch] {
+    const auto Button37Click = [&ctx, centre, radius, swatch] {
         const Point c = centre.Value();
         ctx.Send(BuildCircle({c.x, c.y, radius->value(), swatch->Color()}, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button37Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -112,10 +115,11 @@ QGroupBox* BuildTriangleGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Draw Triangle", "Button52", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, p1, p2, p3, swatch] {
+    const auto Button52Click = [&ctx, p1, p2, p3, swatch] {
         ctx.Send(BuildTriangle({p1.Value(), p2.Value(), p3.Value(), swatch->Color()},
                                ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button52Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -131,9 +135,10 @@ QGroupBox* BuildLineGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Draw Line", "Button33", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, start, end, swatch] {
+    const auto Button33Click = [&ctx, start, end, swatch] {
         ctx.Send(BuildLine({start.Value(), end.Value(), swatch->Color()}, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button33Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }

@@ -26,9 +26,10 @@ QGroupBox* BuildRectangleGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Draw Rectangle", "Button34", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, start, end, swatch] {
+    const auto Button34Click = [&ctx, start, end, swatch] {
         ctx.Send(BuildRectangle({start.Value(), end.Value(), swatch->Color()}, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button34Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -40,9 +41,10 @@ QGroupBox* BuildPenStyleGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, state);
     auto* button = Button("Set", "Button89", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, state] {
+    const auto Button89Click = [&ctx, state] {
         ctx.Send(BuildPenStyle(state->ItemIndex() == 1 ? PenStyle::Empty : PenStyle::Solid));
-    });
+    };
+    ctx.OnClick(button, Button89Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -59,10 +61,11 @@ QGroupBox* BuildEllipseGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Draw ellipse", "Button16", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, centre, radii, swatch] {
+    const auto Button16Click = [&ctx, centre, radii, swatch] {
         const Point r = radii.Value();
         ctx.Send(BuildEllipse({centre.Value(), r.x, r.y, swatch->Color()}, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button16Click);
     ctx.RegisterVisibility(Visible::Class1Or2, group);
     return group;
 }
@@ -93,14 +96,15 @@ QGroupBox* BuildPolygonGroup(PanelContext& ctx, QWidget* page) {
             vertices[static_cast<std::size_t>(i)].y->setEnabled(used);
         }
     });
-    ctx.OnClick(button, [&ctx, count, vertices, swatch] {
+    const auto Button106Click = [&ctx, count, vertices, swatch] {
         PolygonPanel p;
         p.vertexCount = count->value();
         for (std::size_t i = 0; i < vertices.size(); ++i)
             p.vertices[i] = vertices[i].Value();
         p.color = swatch->Color();
         ctx.Send(BuildPolygon(p, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button106Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -113,9 +117,10 @@ QGroupBox* BuildPutPixelGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Put Pixel", "Button74", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, at, swatch] {
+    const auto Button74Click = [&ctx, at, swatch] {
         ctx.Send(BuildPutPixel({at.Value(), swatch->Color()}, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button74Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -126,7 +131,7 @@ QGroupBox* BuildReadPixelGroup(PanelContext& ctx, QWidget* page) {
     const PointSpins at = AddPoint(form, group, "GroupR_ReadPixel", "x:", "y:", {0, 0});
     auto* button = Button("Read Pixel", "Button73", group);
     form.AddWide(button);
-    ctx.OnClick(button, [&ctx, at] {
+    const auto Button73Click = [&ctx, at] {
         // The transaction's own line carries no outcome; the colour gets a line of its own.
         if (!ctx.Send(BuildReadPixel({at.Value()}, ctx.DeviceClass()), true, false))
             return;
@@ -134,7 +139,8 @@ QGroupBox* BuildReadPixelGroup(PanelContext& ctx, QWidget* page) {
         // Without a port only the simulator answers, with the two colour bytes.
         const bool answered = engine.PortOpen() || engine.reply.size() == 2;
         ctx.LogLine(answered ? ReadPixelReplyLine(engine.reply) : engine.Decoderesp(0));
-    });
+    };
+    ctx.OnClick(button, Button73Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -152,11 +158,12 @@ QGroupBox* BuildBlockCopyGroup(PanelContext& ctx, QWidget* page) {
         AddPoint(form, group, prefix, "xd:", "yd:", defaults.destination);
     auto* button = Button("Copy Paste", "Button94", group);
     form.AddWide(button);
-    ctx.OnClick(button, [&ctx, source, size, destination] {
+    const auto Button94Click = [&ctx, source, size, destination] {
         const Point s = size.Value();
         ctx.Send(
             BuildBlockCopy({source.Value(), destination.Value(), s.x, s.y}, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button94Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }

@@ -24,7 +24,8 @@ QGroupBox* BuildReadBusGroup(PanelContext& ctx, QWidget* page) {
     Form form(group);
     auto* button = Button("Read Bus", "Button129", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx] { ctx.Send(BuildReadBus()); });
+    const auto Button129Click = [&ctx] { ctx.Send(BuildReadBus()); };
+    ctx.OnClick(button, Button129Click);
     return group;
 }
 
@@ -35,7 +36,8 @@ QGroupBox* BuildReadPinGroup(PanelContext& ctx, QWidget* page) {
     form.Add("Pin:", pin);
     auto* button = Button("Read Pin", "Button130", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, pin] { ctx.Send(BuildReadPin(pin->value())); });
+    const auto Button130Click = [&ctx, pin] { ctx.Send(BuildReadPin(pin->value())); };
+    ctx.OnClick(button, Button130Click);
     return group;
 }
 
@@ -69,7 +71,8 @@ QGroupBox* BuildWriteBusGroup(PanelContext& ctx, QWidget* page) {
     for (QCheckBox* box : boxes)
         QObject::connect(box, &QCheckBox::clicked, label, refresh);
     refresh();
-    ctx.OnClick(button, [&ctx, busByte] { ctx.Send(BuildWriteBus(busByte())); });
+    const auto Button131Click = [&ctx, busByte] { ctx.Send(BuildWriteBus(busByte())); };
+    ctx.OnClick(button, Button131Click);
     return group;
 }
 
@@ -82,8 +85,10 @@ QGroupBox* BuildWritePinGroup(PanelContext& ctx, QWidget* page) {
     form.Add("Value:", value);
     auto* button = Button("Write Pin", "Button132", group);
     form.AddWide(button);
-    ctx.OnClick(button,
-                [&ctx, pin, value] { ctx.Send(BuildWritePin(pin->value(), value->value())); });
+    const auto Button132Click = [&ctx, pin, value] {
+        ctx.Send(BuildWritePin(pin->value(), value->value()));
+    };
+    ctx.OnClick(button, Button132Click);
     return group;
 }
 

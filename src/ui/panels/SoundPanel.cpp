@@ -22,7 +22,8 @@ QGroupBox* BuildVolumeGroup(PanelContext& ctx, QWidget* page) {
     form.Add("Value:", value);
     auto* set = Button("Set Volume", "Button53", group);
     form.Add({}, set);
-    ctx.OnClick(set, [&ctx, value] { ctx.Send(BuildSetVolume(value->value())); });
+    const auto Button53Click = [&ctx, value] { ctx.Send(BuildSetVolume(value->value())); };
+    ctx.OnClick(set, Button53Click);
     const std::pair<const char*, const char*> steps[] = {
         {"Mute", "Button54"},        {"Unmute", "Button55"},      {"Volume Up", "Button56"},
         {"Volume Down", "Button57"}, {"Volume Up 8", "Button60"}, {"Volume Down 8", "Button61"},
@@ -53,10 +54,11 @@ QGroupBox* BuildWavGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, file);
     auto* button = Button("Play WAV", "Button58", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, option, file] {
+    const auto Button58Click = [&ctx, option, file] {
         if (const auto name = EightBitText(ctx, file->text()))
             ctx.Send(BuildPlayWav({option->ItemIndex(), *name}));
-    });
+    };
+    ctx.OnClick(button, Button58Click);
     return group;
 }
 

@@ -39,7 +39,7 @@ QGroupBox* BuildUnformattedStringGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Unformatted String", "Button7", group);
     form.Add({}, button);
-    ctx.OnClick(button, [=, &ctx] {
+    const auto Button7Click = [=, &ctx] {
         const auto bytes = EightBitText(ctx, text->text());
         if (!bytes)
             return;
@@ -47,7 +47,8 @@ QGroupBox* BuildUnformattedStringGroup(PanelContext& ctx, QWidget* page) {
         ctx.Send(BuildUnformattedString({p.x, p.y, FontNumber(font), proportional->isChecked(),
                                          swatch->Color(), magX->value(), magY->value(), *bytes},
                                         ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button7Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -71,13 +72,14 @@ QGroupBox* BuildFormattedStringGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Formatted String", "Button9", group);
     form.Add({}, button);
-    ctx.OnClick(button, [=, &ctx] {
+    const auto Button9Click = [=, &ctx] {
         const auto bytes = EightBitText(ctx, text->text());
         if (!bytes)
             return;
         ctx.Send(BuildFormattedString({column->value(), row->value(), FontNumber(font),
                                        proportional->isChecked(), swatch->Color(), *bytes}));
-    });
+    };
+    ctx.OnClick(button, Button9Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -89,10 +91,11 @@ QGroupBox* BuildOpacityGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, state);
     auto* button = Button("Set", "Button91", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, state] {
+    const auto Button91Click = [&ctx, state] {
         ctx.Send(
             BuildOpacity(state->ItemIndex() == 1 ? TextOpacity::Opaque : TextOpacity::Transparent));
-    });
+    };
+    ctx.OnClick(button, Button91Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -115,13 +118,14 @@ QGroupBox* BuildFormattedCharGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Formatted Char", "Button59", group);
     form.Add({}, button);
-    ctx.OnClick(button, [=, &ctx] {
+    const auto Button59Click = [=, &ctx] {
         const auto bytes = EightBitText(ctx, character->text());
         if (!bytes)
             return;
         SendBuilt(ctx,
                   BuildFormattedChar({*bytes, column->value(), row->value(), swatch->Color()}));
-    });
+    };
+    ctx.OnClick(button, Button59Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -143,7 +147,7 @@ QGroupBox* BuildUnformattedCharGroup(PanelContext& ctx, QWidget* page) {
     form.Add({}, swatch);
     auto* button = Button("Unformatted Char", "Button101", group);
     form.Add({}, button);
-    ctx.OnClick(button, [=, &ctx] {
+    const auto Button101Click = [=, &ctx] {
         const auto bytes = EightBitText(ctx, character->text());
         if (!bytes)
             return;
@@ -151,7 +155,8 @@ QGroupBox* BuildUnformattedCharGroup(PanelContext& ctx, QWidget* page) {
         SendBuilt(ctx, BuildUnformattedChar(
                            {*bytes, p.x, p.y, swatch->Color(), magX->value(), magY->value()},
                            ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button101Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -163,7 +168,8 @@ QGroupBox* BuildFontSizeGroup(PanelContext& ctx, QWidget* page) {
     form.Add("Font:", font);
     auto* button = Button("Set Font Size", "Button40", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, font] { ctx.Send(BuildFontSize(FontNumber(font))); });
+    const auto Button40Click = [&ctx, font] { ctx.Send(BuildFontSize(FontNumber(font))); };
+    ctx.OnClick(button, Button40Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }
@@ -193,7 +199,7 @@ QGroupBox* BuildTextButtonGroup(PanelContext& ctx, QWidget* page) {
     form.Add("Caption:", caption);
     auto* button = Button("Button", "Button64", group);
     form.Add({}, button);
-    ctx.OnClick(button, [=, &ctx] {
+    const auto Button64Click = [=, &ctx] {
         const auto bytes = EightBitText(ctx, caption->text());
         if (!bytes)
             return;
@@ -202,7 +208,8 @@ QGroupBox* BuildTextButtonGroup(PanelContext& ctx, QWidget* page) {
         ctx.Send(BuildTextButton({s, p.x, p.y, buttonColor->Color(), FontNumber(font),
                                   textColor->Color(), magX->value(), magY->value(), *bytes},
                                  ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button64Click);
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
 }

@@ -31,13 +31,14 @@ QGroupBox* BuildGetTouchGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(mode);
     auto* button = TouchButton(ctx, "Get Touch", "Button30", group);
     form.AddWide(button);
-    ctx.OnClick(button, [&ctx, mode] {
+    const auto Button30Click = [&ctx, mode] {
         if (!ctx.Send(BuildGetTouch(mode->ItemIndex()), true, false))
             return;
         Engine& engine = ctx.GetEngine();
         // Without a port nothing answered: the reply still holds an earlier command's bytes.
         ctx.LogLine(engine.PortOpen() ? TouchReplyLine(engine.reply) : engine.Decoderesp(0));
-    });
+    };
+    ctx.OnClick(button, Button30Click);
     return group;
 }
 
@@ -52,11 +53,12 @@ QGroupBox* BuildDetectRegionGroup(PanelContext& ctx, QWidget* page) {
         AddPoint(form, group, prefix, "End x:", "End y:", {defaults.x2, defaults.y2});
     auto* button = TouchButton(ctx, "Detect Region", "Button63", group);
     form.AddWide(button);
-    ctx.OnClick(button, [&ctx, start, end] {
+    const auto Button63Click = [&ctx, start, end] {
         const Point a = start.Value();
         const Point b = end.Value();
         ctx.Send(BuildDetectRegion({a.x, a.y, b.x, b.y}, ctx.DeviceClass()));
-    });
+    };
+    ctx.OnClick(button, Button63Click);
     return group;
 }
 
@@ -67,7 +69,8 @@ QGroupBox* BuildWaitTouchGroup(PanelContext& ctx, QWidget* page) {
     form.Add("Miliseconds", time);
     auto* button = TouchButton(ctx, "Wait", "Button102", group);
     form.Add({}, button);
-    ctx.OnClick(button, [&ctx, time] { ctx.Send(BuildWaitTouch(time->value())); });
+    const auto Button102Click = [&ctx, time] { ctx.Send(BuildWaitTouch(time->value())); };
+    ctx.OnClick(button, Button102Click);
     return group;
 }
 
