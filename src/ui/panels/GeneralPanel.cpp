@@ -229,8 +229,8 @@ QGroupBox* BuildScrollGroup(PanelContext& ctx, QWidget* page) {
         auto* button = Button(actions[i].first, "Button" + QString::number(handler++), group);
         grid->addWidget(button, i / 2, i % 2);
         const ScrollAction action = actions[i].second;
-        const auto Button17Click = [&ctx, action] { ctx.Send(BuildScroll(action)); };
-        ctx.OnClick(button, Button17Click);
+        // Button77Click to Button80Click.
+        ctx.OnClick(button, [&ctx, action] { ctx.Send(BuildScroll(action)); });
     }
     auto* speed = Spin("GroupScroll_Val", 0, kScrollSpeedMax, kScrollSpeedDefault, group);
     auto* setSpeed = Button("Set Speed", "Button81", group);
@@ -258,6 +258,7 @@ QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
     for (QToolButton* t : {display, power, backlight, touch, newImages})
         layout->addWidget(t);
 
+    // SpeedButton1Click to SpeedButton5Click.
     ConnectToggle(ctx, display, BuildDisplayOn);
     ConnectToggle(ctx, power, BuildPower);
     ConnectToggle(ctx, backlight, BuildBacklight);
@@ -285,6 +286,7 @@ QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
         const auto entry = OrientationEntryOf(code);
         orientation->SetItemIndex(entry ? static_cast<int>(*entry) : -1);
     });
+    // RadioGroup11Click.
     orientation->OnClicked([&ctx, orientation](int index) {
         if (ctx.OrientationBeingSet())
             return;
@@ -317,11 +319,11 @@ QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
         layout->addWidget(button);
         ctx.RegisterVisibility([](const VisibilityState&) { return false; }, button);
         button->hide();
-        const auto Button17Click = [&ctx, all] {
+        // Button87Click and Button88Click.
+        ctx.OnClick(button, [&ctx, all] {
             if (ctx.Send(BuildIndent(all)))
                 SetStatusBox(ctx, "CheckBoxOnly1stLineIndented", !all);
-        };
-        ctx.OnClick(button, Button17Click);
+        });
     }
     ctx.RegisterVisibility(Visible::Display, group);
     return group;
