@@ -1,0 +1,203 @@
+// The headless runner as users run it: a child process, against the emulator or in
+// No Display mode, checked by its exit status, its output and the files it writes.
+
+#include "Emulator.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+RunResult RunRunner(const QStringList& args) {
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C"); // "0.000" whatever the machine's locale
+    env.insert("LANG", "C");
+    p.setProcessEnvironment(env);
+    p.start(QString::fromUtf8(Q7_RUNNER_PATH), args);
+    RunResult r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+void WriteBytes(const QString& path, const std::vector<unsigned char>& bytes) {
+    std::ofstream out(path.toStdString(), std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+QByteArray ReadAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+class Runner : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+};
+
+TEST_F(Runner, ScriptAgainstTheEmulatorSendsExactlyItsBytesAndDrawsTheSameScreen) {
+    // Erase, a filled circle, an outline rectangle, a line and a text on a 128 x 128 panel.
+    const std::vector<std::vector<unsigned char>> commands = {
+        {0x45},
+        {0x43, 0x40, 0x40, 0x20, 0xF8, 0x00},
+        {0x70, 0x01},
+        {0x72, 0x05, 0x05, 0x50, 0x30, 0x07, 0xE0},
+        {0x4C, 0x00, 0x7F, 0x7F, 0x00, 0xFF, 0xE0},
+        {0x53, 0x04, 0x60, 0x02, 0xFF, 0xFF, 0x01, 0x01, 'H', 'i', '!', 0x00},
+    };
+    std::vector<unsigned char> script;
+    for (const auto& c : commands)
+        script.insert(script.end(), c.begin(), c.end());
+    script.push_back(0x0C);
+    WriteBytes(Path("draw.Q7ScrpObj"), script);
+
+    const QString trace = Path("trace.txt");
+    const QString screen = Path("screen.bmp");
+    q7e2e::Emulator emu({"--model", "dv-128-k1", "--trace", trace.toStdString(), "--screen",
+                         screen.toStdString()});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+
+    const RunResult r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--script",
+                                   Path("draw.Q7ScrpObj"), "--bmp", Path("runner.bmp")});
+    emu.Stop(); // writes the emulator's screen
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+
+    const std::vector<std::string> traced = Lines(ReadAll(trace).toStdString());
+    ASSERT_GE(traced.size(), commands.size());
+    const std::size_t opening = traced.size() - commands.size();
+    for (std::size_t i = 0; i < opening; ++i)
+        EXPECT_TRUE(traced[i] == "55" || traced[i].rfind("56", 0) == 0 || traced[i] == "7A")
+            << traced[i]; // autobaud, version, status
+    for (std::size_t i = 0; i < commands.size(); ++i) {
+        std::string hex;
+        for (unsigned char b : commands[i]) {
+            char two[4];
+            std::snprintf(two, sizeof two, hex.empty() ? "%02X" : " %02X", b);
+            hex += two;
+        }
+        EXPECT_EQ(traced[opening + i], hex);
+    }
+
+    const QByteArray runnerBmp = ReadAll(Path("runner.bmp"));
+    const QByteArray emulatorBmp = ReadAll(screen);
+    ASSERT_FALSE(runnerBmp.isEmpty());
+    EXPECT_EQ(runnerBmp, emulatorBmp);
+    const std::vector<std::string> log = Lines(r.out);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), emu.SlavePath() + " Closed");
+}
+
+TEST_F(Runner, NoDisplayCircleIsLoggedAndDrawn) {
+    const RunResult r =
+        RunRunner({"--no-display", "--send", "43 00 00 08 00 1F", "--bmp", Path("c.bmp")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> log = Lines(r.out);
+    ASSERT_EQ(log.size(), 2u) << r.out;
+    EXPECT_EQ(log[0], "Circle 0.000 [43 00 00 08 00 1F] <No Display>");
+    EXPECT_EQ(log[1], "No Display Closed");
+
+    const QImage image(Path("c.bmp"));
+    ASSERT_EQ(image.size(), QSize(128, 128));
+    EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 248));
+    EXPECT_EQ(image.pixelColor(5, 5), QColor(0, 0, 248));
+    EXPECT_EQ(image.pixelColor(20, 20), QColor(0, 0, 0));
+}
+
+TEST_F(Runner, FailuresHaveTheirExitStatus) {
+    WriteBytes(Path("bad.Q7ScrpObj"), {0x45, 0x13, 0x0C});
+    struct Case {
+        const char* label;
+        QStringList args;
+        int exitCode;
+        std::string stderrHas;
+    };
+    const std::vector<Case> cases = {
+        {"usage", {"--speed"}, 2, "usage: q7trellon-run"},
+        {"unknownSpeed", {"--speed", "12345"}, 2, "usage: q7trellon-run"},
+        {"missingRom", {"--rom", Path("none.Q7Rom")}, 3,
+         "message: Please select a valid Q7Rom Image first"},
+        {"missingPort", {"--port", Path("no-such-tty")}, 3, "message: Open error on "},
+        {"unhandled", {"--script", Path("bad.Q7ScrpObj")}, 4, "message: Un handled command "},
+        {"missingScript", {"--script", Path("none.Q7ScrpObj")}, 5, "message: "},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = RunRunner(c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.label << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.stderrHas), std::string::npos) << c.label << "\n" << r.err;
+    }
+}
+
+TEST_F(Runner, RecordsWhatItSent) {
+    const RunResult r = RunRunner({"--send", "45", "--send", "430000081F00", "--record",
+                                   Path("rec.txt")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QByteArray saved = ReadAll(Path("rec.Q7ScrpObj"));
+    EXPECT_EQ(saved, QByteArray::fromHex("45430000081F000C"));
+}
+
+TEST_F(Runner, NoteGoesToTheWavFile) {
+    const RunResult r = RunRunner({"--send", "4E 00 16 01 F4", "--sound-wav", Path("n.wav")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const QByteArray wav = ReadAll(Path("n.wav"));
+    ASSERT_GT(wav.size(), 44);
+    auto u32 = [&](int at) {
+        return static_cast<unsigned>(static_cast<unsigned char>(wav[at])) |
+               static_cast<unsigned>(static_cast<unsigned char>(wav[at + 1])) << 8 |
+               static_cast<unsigned>(static_cast<unsigned char>(wav[at + 2])) << 16 |
+               static_cast<unsigned>(static_cast<unsigned char>(wav[at + 3])) << 24;
+    };
+    const unsigned rate = u32(24);
+    const unsigned dataBytes = u32(40);
+    const double seconds = dataBytes / 2.0 / rate;
+    EXPECT_NEAR(seconds, 0.5, 0.02);
+    // Count sign changes of the 16-bit samples: two per period.
+    int crossings = 0;
+    int previous = 0;
+    for (unsigned i = 0; i + 1 < dataBytes; i += 2) {
+        const auto sample = static_cast<qint16>(static_cast<unsigned char>(wav[44 + i]) |
+                                                static_cast<unsigned char>(wav[45 + i]) << 8);
+        const int sign = sample > 0 ? 1 : (sample < 0 ? -1 : 0);
+        if (sign != 0 && previous != 0 && sign != previous)
+            ++crossings;
+        if (sign != 0)
+            previous = sign;
+    }
+    EXPECT_NEAR(crossings / 2.0 / seconds, 440.0, 5.0);
+}
+
+} // namespace
