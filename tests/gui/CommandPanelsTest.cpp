@@ -151,7 +151,7 @@ class CommandPanelsTest : public QObject {
     void decodedReplyLines_data();
     void decodedReplyLines();
     void simulatedPixelWithoutPort();
-    void touchToggleEnablesTheTouchButtons();
+    void togglesSendAndUpdateTheWindow();
     void orientationSendsOnlyWhenTheUserChooses();
     void swatchTakesTheChosenColour();
     void glyphGroupChangesSamplesAndLimits();
@@ -348,7 +348,7 @@ void CommandPanelsTest::simulatedPixelWithoutPort() {
     QCOMPARE(t.LastLine(), QString("07,E0"));
 }
 
-void CommandPanelsTest::touchToggleEnablesTheTouchButtons() {
+void CommandPanelsTest::togglesSendAndUpdateTheWindow() {
     Tabs t;
     for (const char* name : {"Button30", "Button63", "Button102"})
         QVERIFY(!t.Find(name)->isEnabled());
@@ -360,6 +360,20 @@ void CommandPanelsTest::touchToggleEnablesTheTouchButtons() {
     t.Click("SpeedButton4");
     QVERIFY(t.LastLine().contains("[59 05 01]"));
     QVERIFY(!t.Find("Button102")->isEnabled());
+
+    // "New Fmt Images" ticks "V2 Images" and hides the size fields of the old format.
+    auto* v2 = new QCheckBox(&t.ctx->window);
+    v2->setObjectName("CheckBoxV2Images");
+    auto* width = new QSpinBox(&t.ctx->window);
+    width->setProperty("oldImageFormatField", true);
+    t.Click("SpeedButton5");
+    QVERIFY(t.LastLine().contains("[59 06 00]"));
+    QVERIFY(v2->isChecked());
+    QVERIFY(width->isHidden());
+    t.Click("SpeedButton5");
+    QVERIFY(t.LastLine().contains("[59 06 01]"));
+    QVERIFY(!v2->isChecked());
+    QVERIFY(!width->isHidden());
 
     // "Display on" starts down: pressing it lifts it and switches the display off.
     t.Click("SpeedButton1");

@@ -56,20 +56,12 @@ void SetStatusBox(PanelContext& ctx, const char* name, bool checked) {
         box->setChecked(checked);
 }
 
-// The fields the new image format makes redundant, on the card tab.
-constexpr const char* kOldFormatSizeFields[] = {
-    "GroupCopyMcToScreen_Wid", "GroupCopyMcToScreen_Hig", "GroupPlayVideo_Width",
-    "GroupPlayVideo_Height",   "GroupPlayVideo_Frames",
-};
-
 void ShowOldFormatSizeFields(PanelContext& ctx, bool shown) {
-    for (const char* name : kOldFormatSizeFields) {
-        if (auto* field = Find<QWidget>(ctx, name))
+    if (!ctx.Window())
+        return;
+    for (QWidget* field : ctx.Window()->findChildren<QWidget*>()) {
+        if (field->property(kOldImageFormatField).toBool())
             field->setVisible(shown);
-        // The caption beside a field goes with it.
-        const QString label = QString::fromLatin1(name) + "_Label";
-        if (auto* caption = Find<QWidget>(ctx, label.toLatin1().constData()))
-            caption->setVisible(shown);
     }
 }
 

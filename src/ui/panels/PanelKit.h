@@ -89,6 +89,11 @@ std::optional<std::string> EightBitText(PanelContext& ctx, const QString& text);
 void SendBuilt(PanelContext& ctx, const BuiltCommand& built, bool log = true,
                bool showOutcome = true);
 
+// Controls on other tabs that the new image format makes redundant ("Wid" and "Hig" of
+// "@I", "Width:", "Height:" and "Frames:" of "@V", with their captions) carry this
+// property set to true; the "New Fmt Images" toggle hides them and shows them again.
+inline constexpr const char* kOldImageFormatField = "oldImageFormatField";
+
 // Finds a control of the window by object name (other tabs' controls, status boxes).
 template <typename T> T* Find(PanelContext& ctx, const char* name) {
     return ctx.Window() ? ctx.Window()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
