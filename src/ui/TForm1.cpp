@@ -613,13 +613,15 @@ void TForm1::FillPortList() {
 
 void TForm1::ComboBox1DropDown() {
     const int index = m_port->currentIndex();
-    const QString typed = m_port->currentText();
+    const QString text = m_port->currentText();
+    // A path typed into the box is not an entry; it survives the refill.
+    const bool typed = !text.isEmpty() && (index < 0 || m_port->itemText(index) != text);
     FillPortList();
     const QSignalBlocker block(m_port);
-    if (index >= 0 && index < m_port->count())
+    if (typed)
+        m_port->setEditText(text);
+    else if (index >= 0 && index < m_port->count())
         m_port->setCurrentIndex(index);
-    else if (index < 0 && !typed.isEmpty())
-        m_port->setEditText(typed); // a typed path stays
     else
         m_port->setCurrentIndex(m_port->count() - 1);
 }

@@ -66,6 +66,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(port->currentText(), QString("/dev/ttyS3"));
         QCOMPARE(h.Find<QComboBox>("ComboBox5")->currentText(), QString("9600"));
         QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        // Dropping the list down refills it; the selection, or a typed path, stays.
+        h.systemPorts.push_back("/dev/ttyS0");
+        h.form->ComboBox1DropDown();
+        QCOMPARE(port->count(), 4);
+        QCOMPARE(port->currentIndex(), 1);
+        port->setEditText("/dev/pts/4");
+        h.form->ComboBox1DropDown();
+        QCOMPARE(port->currentText(), QString("/dev/pts/4"));
         QVERIFY(!h.Find<QPushButton>("Button3")->isEnabled());
         QVERIFY(!Shown(h.form->Tabs()));
         QVERIFY(Shown(h.Find<QWidget>("Splash")));
@@ -268,6 +276,20 @@ class MainWindowTest : public QObject {
             sent += h.form->Send(ByteString{'E'});
         }));
         QCOMPARE(sent, 2);
+    }
+
+    void ctrlHeldSetsTheTopBit() {
+        WindowHarness h;
+        h.Create();
+        h.port.open = true;
+        h.form->GetEngine().link.deviceConnected = true;
+        QTest::keyPress(h.form->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
+        h.form->Send(ByteString{'E'});
+        QTest::keyRelease(h.form->windowHandle(), Qt::Key_Control, Qt::NoModifier);
+        h.form->Send(ByteString{'E'});
+        QCOMPARE(h.port.writes.size(), size_t(2));
+        QCOMPARE(h.port.writes[0], (ByteString{0xC5}));
+        QCOMPARE(h.port.writes[1], (ByteString{0x45}));
     }
 
     void logGrowsCopiesAndScrollsByWheel() {
