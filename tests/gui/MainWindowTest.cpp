@@ -374,6 +374,32 @@ class MainWindowTest : public QObject {
         QVERIFY(!magnify->isChecked());
     }
 
+    void registeredControlsFollowTheLink() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create();
+        auto* fonts = new QComboBox(h.form.get());
+        h.form->RegisterFontSelector(fonts);
+        auto* toVariable = new QCheckBox("Result to Variable", h.form.get());
+        toVariable->setChecked(true);
+        h.form->RegisterVisibility(q7::ui::Visible::Variables, toVariable,
+                                   [toVariable] { toVariable->setChecked(false); });
+        auto* touch = new QPushButton("Get Touch", h.form.get());
+        h.form->RegisterRole(q7::ui::ShellRole::TouchButton, touch);
+        QVERIFY(!touch->isEnabled());
+
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
+        const q7::RomImage& rom = h.form->Rom();
+        QVERIFY(rom.fontCount > 0);
+        QCOMPARE(fonts->count(), rom.fontCount);
+        QCOMPARE(fonts->currentIndex(), 0);
+        QCOMPARE(fonts->itemText(0),
+                 QString("0 - %1x%2").arg(rom.fonts[0].cellWidth).arg(rom.fonts[0].cellHeight));
+        QVERIFY(toVariable->isHidden());
+        QVERIFY(!toVariable->isChecked());
+    }
+
     void saveToBmpForcesTheExtension() {
         WindowHarness h;
         QVERIFY(h.InstallRom());
@@ -392,9 +418,32 @@ class MainWindowTest : public QObject {
 
     void tearOffAndDockBack() {
         WindowHarness h;
+        QVERIFY(h.InstallRom());
         h.Create();
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
         h.form->Panel().SetSize(160, 128);
-        h.form->TearOff();
+        // Dragged and let go far outside the main window.
+        q7::ui::ScreenView* view = h.form->View();
+        const QPointF inside(5, 5);
+        const QPointF far(5000, 5000);
+        // Each event is made just before it is sent: events of one device share their
+        // point, so a later event would move an earlier one.
+        {
+            QMouseEvent press(QEvent::MouseButtonPress, inside, view->mapToGlobal(inside),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &press);
+        }
+        {
+            QMouseEvent move(QEvent::MouseMove, view->mapFromGlobal(far), far, Qt::NoButton,
+                             Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &move);
+        }
+        {
+            QMouseEvent release(QEvent::MouseButtonRelease, view->mapFromGlobal(far), far,
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(view, &release);
+        }
         QCOMPARE(h.screen->View(), h.form->View());
         QVERIFY(h.screen->isVisible());
         QCOMPARE(h.screen->size(), QSize(160, 128));
