@@ -6,6 +6,7 @@
 #include "platform/QtNumberFormat.h"
 #include "platform/QtPrompts.h"
 #include "platform/QtSerialPort.h"
+#include "platform/QtToneOutput.h"
 #include "platform/SteadyClock.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
@@ -19,16 +20,6 @@
 #include <cstdio>
 
 namespace {
-
-// Until an audio output is wired in, a simulated note takes its time in silence.
-class SilentTone : public q7::ToneGenerator {
-  public:
-    explicit SilentTone(q7::Clock& clock) : m_clock(clock) {}
-    void Tone(int, int ms) override { m_clock.SleepMs(ms); }
-
-  private:
-    q7::Clock& m_clock;
-};
 
 std::vector<std::string> SystemPorts() {
     std::vector<std::string> ports;
@@ -57,7 +48,7 @@ int main(int argc, char** argv) {
     q7::QtPrompts prompts;
     q7::QtNumberFormat numbers;
     q7::QtSerialPort port;
-    SilentTone tone(clock);
+    q7::QtToneOutput tone;
 
     q7::ui::WindowPlatform platform{port,    pump, clock,       prompts,
                                     numbers, tone, SystemPorts, toolFolder};
