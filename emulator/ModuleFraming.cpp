@@ -41,26 +41,6 @@ q7::CommandLengthResult ModuleCommandLength(std::span<const Byte> bytes, int dev
         return Text(bytes, 4 + std::size_t{bytes[3]});
     case 0x15: // string variable: operation, destination, a text or a source byte
         return Text(bytes, 3);
-    case '$':
-        if (n < 2)
-            return {Kind::NeedMore, 0, {}};
-        switch (bytes[1]) {
-        case 'S':
-            return Fixed(4, n);
-        case 'P': // mode, appearance, size, colour
-            return Fixed(7, n);
-        case 'M':
-            return Fixed(2 + x + y, n);
-        case 'C':
-        case 'V':
-            return Fixed(2, n);
-        default:
-            return Fixed(1, n); // a bare "$"; the next byte starts the next command
-        }
-    case 'Z': // flags and a time in seconds
-        return Fixed(3, n);
-    case 'u':
-        return Fixed(1 + 2 * (x + y), n);
     case '@':
         if (n < 2)
             return {Kind::NeedMore, 0, {}};

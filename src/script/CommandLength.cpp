@@ -172,7 +172,28 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     case 0x12:
         return 6;
     case '$':
-        return 4;
+        if (!w.asSent)
+            return 4;
+        {
+            // Each pointer command has its own layout; a bare "$" is one byte and the
+            // next byte starts the next command.
+            const auto sub = f.At(1);
+            if (!sub)
+                return std::nullopt;
+            switch (*sub) {
+            case 'S':
+                return 4;
+            case 'P': // mode, appearance, size, colour
+                return 7;
+            case 'M':
+                return w.Pair() + 2;
+            case 'C':
+            case 'V':
+                return 2;
+            default:
+                return 1;
+            }
+        }
     case 'A': {
         // A size byte leads the character data on the classes that have several sizes.
         if (w.asSent ? (w.deviceClass != 1 && w.deviceClass != 2) : w.deviceClass == 0)
@@ -221,8 +242,9 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     case 'V':
     case 'v':
     case 'W':
-    case 'Z':
         return 2;
+    case 'Z': // flags and a time in seconds, as the sleep panel sends it
+        return w.asSent ? 3 : 2;
     case 'G':
         return 3 * w.Pair() + 3;
     case 'g': {
@@ -260,8 +282,9 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     case 'L':
         return 2 * w.Pair() + 3;
     case 'N':
-    case 'u':
         return 5;
+    case 'u': // two corners
+        return w.asSent ? 2 * w.Pair() + 1 : 5;
     case 'n': {
         const auto notes = f.At(1);
         if (!notes)

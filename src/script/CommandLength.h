@@ -28,9 +28,11 @@ enum class LengthRules {
     Script,
     // The same rules with the coordinate widths the command builders write: x quantities
     // are words on classes 1, 2 and 4, y quantities (and the circle radius) on class 1
-    // only, and the size byte of "A" and "D" is present on classes 1 and 2. The same as
-    // Script on classes 0 and 1 except "e", which is 11 bytes only with two-byte
-    // coordinates. The emulator frames the line with these.
+    // only, and the size byte of "A" and "D" is present on classes 1 and 2. On classes 0
+    // and 1 the same as Script except where the script table disagrees with what the
+    // panels send: "e" (11 bytes only with two-byte coordinates), "Z" (3 bytes), "u"
+    // (two corners) and the "$" commands (by their second byte). Scripts hold what was
+    // sent, so the interpreter measures with these, and the emulator frames the line.
     AsSent,
 };
 

@@ -171,7 +171,23 @@ INSTANTIATE_TEST_SUITE_P(
         LengthCase{"card to screen", 2, B("@I"), 12, kSent},
         LengthCase{"video", 2, B("@V"), 9, kSent},
         LengthCase{"screen to file", 2, B("@c", 1, 2, 3, 4, 5, 6, "F", 0), 10, kSent},
-        LengthCase{"image file", 2, B("@m", "F", 0), 11, kSent}));
+        LengthCase{"image file", 2, B("@m", "F", 0), 11, kSent},
+        // Where the script table disagrees with what the panels send.
+        LengthCase{"sleep", 0, B("Z"), 3, kSent}, LengthCase{"sleep", 1, B("Z"), 3, kSent},
+        LengthCase{"detect region", 0, B("u"), 5, kSent},
+        LengthCase{"detect region", 1, B("u"), 9, kSent},
+        LengthCase{"detect region", 2, B("u"), 7, kSent},
+        LengthCase{"scroll", 0, B("$S"), 4, kSent}, LengthCase{"pointer", 0, B("$P"), 7, kSent},
+        LengthCase{"move pointer", 1, B("$M"), 6, kSent},
+        LengthCase{"pointer coordinates", 0, B("$C"), 2, kSent},
+        LengthCase{"vsync", 0, B("$V"), 2, kSent}));
+
+// A bare "$" is one byte, known only once the byte after it shows it is no pointer
+// command; at the very end of the bytes it still waits.
+TEST(CommandLength, BareDollarIsOneByte) {
+    EXPECT_EQ(CommandLength(B("$E"), 0, q7::LengthRules::AsSent).length, 1u);
+    EXPECT_EQ(CommandLength(B("$"), 0, q7::LengthRules::AsSent).kind, Kind::NeedMore);
+}
 
 // The bytes without a rule, as a set, for every class.
 TEST(CommandLength, FirstBytesWithoutRuleAreUnhandled) {
@@ -290,7 +306,10 @@ TEST(CommandLength, RandomBytesKeepTheContract) {
             case Kind::Ok: {
                 ASSERT_GE(result.length, 1u);
                 ASSERT_LE(result.length, bytes.size());
-                // Framing is stable: the command alone measures the same.
+                // Framing is stable: the command alone measures the same (a bare "$"
+                // needs the byte after it to be told from a pointer command).
+                if (bytes[0] == '$' && result.length == 1)
+                    break;
                 const ByteString alone(bytes.begin(),
                                        bytes.begin() + static_cast<long>(result.length));
                 const auto again = CommandLength(alone, deviceClass, rules);

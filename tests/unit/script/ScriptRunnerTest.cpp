@@ -53,6 +53,22 @@ TEST_F(Interpreter, CounterLoopRunsTheBodyThreeTimes) {
     EXPECT_EQ(e.script.display.indicator, Indicator::Red);
 }
 
+TEST_F(Interpreter, PlaysTheCommandsAsThePanelsSentThem) {
+    // Sleep (3 bytes), a touch region on class 1 (9 bytes) and a pointer colour (7 bytes)
+    // are cut where the panels ended them, so every later command keeps its place.
+    e.link.deviceClass = 1;
+    OpenPort();
+    LoadBytes({'Z', 0x01, 0x05, 'u', 0, 1, 0, 2, 0, 3, 0, 4, '$', 'P', 1, 1, 0, 0x04, 0x10,
+               'E', 0x0C});
+    runner.Run();
+    ASSERT_EQ(w.port.writes.size(), 4u);
+    EXPECT_EQ(w.port.writes[0], (ByteString{'Z', 0x01, 0x05}));
+    EXPECT_EQ(w.port.writes[1].size(), 9u);
+    EXPECT_EQ(w.port.writes[2].size(), 7u);
+    EXPECT_EQ(w.port.writes[3], ByteString{'E'});
+    EXPECT_FALSE(runner.Aborted());
+}
+
 TEST_F(Interpreter, DelayWaitsWhenRunButNotWhenStepped) {
     const ByteString script{0x07, 0x00, 0x64, 0x0C};
     LoadBytes(script);
