@@ -178,8 +178,10 @@ struct Outgoing {
     long long dueMs = 0;
     ByteString bytes;
     std::size_t sent = 0;
-    std::optional<unsigned> newBaud;
 };
+
+// How long after a speed change the acknowledgement waits.
+constexpr long long kSpeedChangeAckDelayMs = 30;
 
 int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     std::string error;
@@ -276,10 +278,22 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
                 for (auto& unit : model.Receive(
                          std::span<const Byte>(buffer.data(), static_cast<std::size_t>(n)))) {
                     trace.Line(unit.trace);
+                    long long settleMs = 0;
+                    if (unit.newBaud) {
+                        // A module switches right away and answers at the new speed, once
+                        // the PC has had time to follow (it waits 10 ms, resets its side
+                        // and discards before it listens).
+                        tcdrain(pty.master);
+                        if (!q7emu::SetLineSpeed(pty.master, *unit.newBaud))
+                            Fail(SystemError("cannot set the speed " +
+                                             std::to_string(*unit.newBaud)));
+                        trace.Line("speed " + std::to_string(*unit.newBaud));
+                        settleMs = kSpeedChangeAckDelayMs;
+                    }
                     if (unit.reply.empty())
                         continue;
-                    out.push_back(Outgoing{NowMs() + options.replyDelayMs, std::move(unit.reply), 0,
-                                           unit.newBaud});
+                    out.push_back(Outgoing{NowMs() + options.replyDelayMs + settleMs,
+                                           std::move(unit.reply), 0});
                 }
             } else if (n < 0 && errno == EIO) {
                 hungUp = true;
@@ -299,14 +313,6 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
             next.sent += static_cast<std::size_t>(n);
             if (next.sent < next.bytes.size())
                 break;
-            if (next.newBaud) {
-                // The acknowledgement went out at the old speed; a pseudo-terminal ignores
-                // the rate, so the trace says what a real line would have done.
-                tcdrain(pty.master);
-                if (!q7emu::SetLineSpeed(pty.master, *next.newBaud))
-                    Fail(SystemError("cannot set the speed " + std::to_string(*next.newBaud)));
-                trace.Line("speed " + std::to_string(*next.newBaud));
-            }
             out.pop_front();
         }
     }
