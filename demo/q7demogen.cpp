@@ -1,7 +1,7 @@
 // Writes the demo script object: the demo's commands followed by the exit command.
 
 #include "DemoScript.h"
-#include "script/ScriptFile.h"
+#include "link/WholeFile.h"
 
 #include <iostream>
 

@@ -2,6 +2,7 @@
 
 #include "connection/LinkSequences.h"
 #include "connection/QueryStatus.h"
+#include "link/WholeFile.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
 #include "sim/Bmp.h"
@@ -76,7 +77,8 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     };
 
     const std::string entry = options.port ? *options.port : std::string(kNoDisplay);
-    const OpenResult opened = OpenLink(engine, panel, rom, {entry, options.speed}, loadRom, env.log);
+    const OpenResult opened =
+        OpenLink(engine, panel, rom, {entry, options.speed}, loadRom, env.log);
     if (!opened.opened)
         return RunnerOpenFailed;
     QueryStatus(engine, panel, options.all, DeviceCapabilities{}, env.log);

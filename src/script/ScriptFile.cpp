@@ -1,11 +1,9 @@
 #include "script/ScriptFile.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
+#include "link/WholeFile.h"
+
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <system_error>
 
 namespace q7 {
@@ -33,17 +31,6 @@ bool MakeFolder(const fs::path& dir) {
     return fs::is_directory(dir, ec) && Writable(dir);
 }
 
-std::string SystemText(int error) {
-    return std::strerror(error);
-}
-
-std::string TempSuffix() {
-    static std::mt19937 gen{std::random_device{}()};
-    char text[16];
-    std::snprintf(text, sizeof text, ".%08x~", static_cast<unsigned>(gen()));
-    return text;
-}
-
 } // namespace
 
 FileFilter ScriptFileFilter() {
@@ -65,58 +52,6 @@ std::string ScriptFileName(const std::string& chosen) {
     fs::path path(chosen);
     path.replace_extension(fs::path(std::string(kScriptExtension)));
     return path.string();
-}
-
-std::optional<std::string> WriteFileWhole(const std::string& path, std::span<const Byte> bytes) {
-    const fs::path target(path);
-    const fs::path temp = fs::path(path + TempSuffix());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return "Cannot create " + path + ": " + SystemText(errno);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            const int error = errno;
-            out.close();
-            std::error_code ec;
-            fs::remove(temp, ec);
-            return "Cannot write " + path + ": " + SystemText(error);
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        return "Cannot write " + path + ": " + ec.message();
-    }
-    return std::nullopt;
-}
-
-std::optional<ByteString> ReadFileWhole(const std::string& path, std::string& errorText) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        errorText = "Cannot read " + path + ": " + SystemText(EISDIR);
-        return std::nullopt;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errorText = "Cannot open " + path + ": " + SystemText(errno);
-        return std::nullopt;
-    }
-    ByteString bytes;
-    char block[65536];
-    while (in) {
-        in.read(block, sizeof block);
-        bytes.insert(bytes.end(), block, block + in.gcount());
-    }
-    if (in.bad()) {
-        errorText = "Cannot read " + path + ": " + SystemText(errno);
-        return std::nullopt;
-    }
-    return bytes;
 }
 
 bool SaveScript(ScriptBuffer& script, Prompts& prompts, const std::string& folder) {

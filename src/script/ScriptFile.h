@@ -1,7 +1,7 @@
 #pragma once
 // Script object files: the recorded command bytes followed by the exit command 0x0C,
-// nothing else. Saving writes a temporary file beside the target and renames it into
-// place, so a failure never leaves half a script behind.
+// nothing else. Saving goes through WriteFileWhole, so a failure never leaves half a
+// script behind.
 
 #include "link/Bytes.h"
 #include "link/Services.h"
@@ -25,11 +25,6 @@ std::string ScriptFolder(const std::string& toolFolder, const std::string& docum
 
 // The chosen name with its extension replaced by (or extended with) ".Q7ScrpObj".
 std::string ScriptFileName(const std::string& chosen);
-
-// Writes bytes to path whole or not at all. Returns the error text, or nothing.
-std::optional<std::string> WriteFileWhole(const std::string& path, std::span<const Byte> bytes);
-// Reads a whole file; on failure returns nothing and sets errorText.
-std::optional<ByteString> ReadFileWhole(const std::string& path, std::string& errorText);
 
 // "Save Script": asks for a name, appends 0x0C to recorded and writes it. False when
 // cancelled or failed (the failure has been shown).

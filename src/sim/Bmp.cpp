@@ -1,9 +1,8 @@
 #include "sim/Bmp.h"
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
+#include "link/WholeFile.h"
+
+#include <utility>
 
 namespace q7 {
 
@@ -60,53 +59,17 @@ ByteString BmpBytes(const SimPanel& panel) {
     return out;
 }
 
-bool WriteFileAtomically(const std::string& path, std::span<const Byte> bytes, std::string& error) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    if (target.filename().empty()) {
-        error = "No file name given";
-        return false;
-    }
-    // Unique enough within one folder: the clock and a running count.
-    static unsigned counter = 0;
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + "." +
-                                                  std::to_string(stamp % 1000000007) + "-" +
-                                                  std::to_string(++counter) + ".tmp");
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "Cannot write " + path;
-            return false;
-        }
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            error = "Cannot write " + path;
-            return false;
-        }
-    }
-    std::error_code ec;
-    fs::rename(temp, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        error = "Cannot write " + path + ": " + ec.message();
-        return false;
-    }
-    return true;
-}
-
 bool WriteBmpFile(const std::string& path, const SimPanel& panel, std::string& error) {
     if (panel.Width() <= 0 || panel.Height() <= 0) {
         error = "The simulated screen is empty, nothing to save";
         return false;
     }
     const ByteString bytes = BmpBytes(panel);
-    return WriteFileAtomically(path, bytes, error);
+    if (auto failure = WriteFileWhole(path, bytes)) {
+        error = std::move(*failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace q7

@@ -12,12 +12,9 @@ namespace q7 {
 // blue-green-red, each padded to a multiple of 4 bytes.
 ByteString BmpBytes(const SimPanel& panel);
 
-// Writes BmpBytes to a temporary file in the target's folder and renames it into
-// place, so a failure leaves neither half a picture nor a damaged old one. Returns
-// false with a message for the user in `error`.
+// Writes BmpBytes whole or not at all (WriteFileWhole), so a failure leaves neither
+// half a picture nor a damaged old one. Returns false with a message for the user in
+// `error`.
 bool WriteBmpFile(const std::string& path, const SimPanel& panel, std::string& error);
-
-// The same temporary-file-and-rename write for any bytes (the WAV capture uses it).
-bool WriteFileAtomically(const std::string& path, std::span<const Byte> bytes, std::string& error);
 
 } // namespace q7

@@ -1,8 +1,9 @@
 #include "sim/WavTone.h"
 
-#include "sim/Bmp.h"
+#include "link/WholeFile.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace q7 {
 
@@ -86,7 +87,11 @@ ByteString WavTone::WavBytes() const {
 
 bool WavTone::Save(const std::string& path, std::string& error) const {
     const ByteString bytes = WavBytes();
-    return WriteFileAtomically(path, bytes, error);
+    if (auto failure = WriteFileWhole(path, bytes)) {
+        error = std::move(*failure);
+        return false;
+    }
+    return true;
 }
 
 } // namespace q7

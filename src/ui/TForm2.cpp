@@ -1,6 +1,6 @@
 #include "ui/TForm2.h"
 
-#include "sim/Bmp.h"
+#include "link/WholeFile.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -184,7 +184,11 @@ bool TForm2::SaveRomList(std::string& error) {
     m_saved = true;
     const std::string text = RomListText(m_list.entries);
     const auto* begin = reinterpret_cast<const Byte*>(text.data());
-    return WriteFileAtomically(m_romListPath, std::span<const Byte>(begin, text.size()), error);
+    if (auto failure = WriteFileWhole(m_romListPath, std::span<const Byte>(begin, text.size()))) {
+        error = std::move(*failure);
+        return false;
+    }
+    return true;
 }
 
 void TForm2::BrowseClick() {

@@ -2,8 +2,8 @@
 
 #include "BdfFont.h"
 #include "PcfReader.h"
+#include "link/WholeFile.h"
 
-#include <fstream>
 #include <iterator>
 #include <string_view>
 
@@ -81,20 +81,11 @@ Parsed<SourceFont> ReadFontBytes(std::span<const std::uint8_t> bytes) {
 
 Parsed<SourceFont> ReadFontFile(const std::string& path) {
     using Result = Parsed<SourceFont>;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return Result::Fail(path + ": cannot open the file");
-    std::vector<std::uint8_t> bytes;
-    char buffer[65536];
-    while (in) {
-        in.read(buffer, sizeof buffer);
-        bytes.insert(bytes.end(), buffer, buffer + in.gcount());
-        if (bytes.size() > kMaxFontBytes)
-            return Result::Fail(path + ": larger than any bitmap font (over 32 MiB)");
-    }
-    if (in.bad())
-        return Result::Fail(path + ": read error");
-    auto font = ReadFontBytes(bytes);
+    std::string error;
+    const auto bytes = ReadFileWhole(path, error, kMaxFontBytes);
+    if (!bytes)
+        return Result::Fail(error);
+    auto font = ReadFontBytes(*bytes);
     if (!font)
         return Result::Fail(path + ": " + font.error);
     return font;

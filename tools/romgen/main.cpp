@@ -5,7 +5,7 @@
 #include "FontFile.h"
 #include "RomBuild.h"
 #include "RomWriter.h"
-#include "SafeWrite.h"
+#include "link/WholeFile.h"
 
 #include <charconv>
 #include <cstdio>
@@ -114,9 +114,9 @@ int Convert(const std::string& fontPath, int first, int last, const std::string&
     const std::string text =
         WriteBdf(subset, {"Converted by q7romgen from " + source + ", characters " +
                           std::to_string(first) + " to " + std::to_string(last) + "."});
-    const std::string error = WriteFileReplacing(
+    const auto error = WriteFileWhole(
         out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    return error.empty() ? 0 : Fail(error);
+    return error ? Fail(*error) : 0;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -254,8 +254,8 @@ int Run(const std::vector<std::string>& args) {
     auto bytes = WriteRomImage(built.value->image);
     if (!bytes)
         return Fail(r.name + ": " + bytes.error);
-    if (const std::string error = WriteFileReplacing(out, *bytes.value); !error.empty())
-        return Fail(error);
+    if (const auto error = WriteFileWhole(out, *bytes.value))
+        return Fail(*error);
     if (verbose) {
         const RomImage& image = built.value->image;
         std::printf("%s: %s layout, %d fonts", out.c_str(), image.large ? "large" : "small",

@@ -1,15 +1,8 @@
-// The ROM image writer: both layouts read back by the tool's own parser, the refusals, and
-// the replace-or-nothing file write.
+// The ROM image writer: both layouts read back by the tool's own parser, and the refusals.
 
 #include "RomWriter.h"
-#include "SafeWrite.h"
 
 #include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <unistd.h>
 
 namespace q7 {
 namespace {
@@ -164,47 +157,6 @@ TEST(RomWriter, RefusesWhatTheLayoutCannotHold) {
         ASSERT_FALSE(bytes) << c.what;
         EXPECT_NE(bytes.error.find(c.message), std::string::npos) << c.what << ": " << bytes.error;
     }
-}
-
-class SafeWriteTest : public testing::Test {
-  protected:
-    void SetUp() override {
-        m_dir = std::filesystem::temp_directory_path() /
-                ("q7romgen-test-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_dir);
-    }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
-    std::string Read(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string((std::istreambuf_iterator<char>(in)), {});
-    }
-    std::filesystem::path m_dir;
-};
-
-TEST_F(SafeWriteTest, ReplacesTheFileAndLeavesNoTemporaryBehind) {
-    const auto target = m_dir / "a.Q7Rom";
-    const ByteString first = {1, 2, 3};
-    const ByteString second = {9, 8};
-    EXPECT_EQ(WriteFileReplacing(target.string(), first), "");
-    EXPECT_EQ(WriteFileReplacing(target.string(), second), "");
-    EXPECT_EQ(Read(target), std::string("\x09\x08"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);
-}
-
-TEST_F(SafeWriteTest, AMissingFolderIsReportedAndNothingIsWritten) {
-    const auto target = m_dir / "no-such-folder" / "a.Q7Rom";
-    const std::string error = WriteFileReplacing(target.string(), ByteString{1});
-    EXPECT_NE(error.find("does not exist"), std::string::npos) << error;
-    EXPECT_FALSE(std::filesystem::exists(target));
-}
-
-TEST_F(SafeWriteTest, AFolderInTheWayKeepsItsContent) {
-    const auto target = m_dir / "taken";
-    std::filesystem::create_directories(target / "inside");
-    EXPECT_NE(WriteFileReplacing(target.string(), ByteString{1}), "");
-    EXPECT_TRUE(std::filesystem::is_directory(target / "inside"));
-    // Only the folder itself: the temporary file was removed.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(m_dir), {}), 1);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "ScriptTempDir.h"
+#include "q7test/TempDir.h"
 
 #include "q7test/Fakes.h"
 #include "script/ScriptFile.h"

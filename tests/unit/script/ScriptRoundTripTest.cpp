@@ -1,6 +1,6 @@
 // A drawing recorded in No Display mode, saved, loaded and run again paints the same
 // panel, pixel for pixel.
-#include "ScriptTempDir.h"
+#include "q7test/TempDir.h"
 
 #include "q7test/Fakes.h"
 #include "script/ScriptFile.h"

@@ -1,4 +1,4 @@
-#include "ScriptTempDir.h"
+#include "q7test/TempDir.h"
 
 #include "q7test/Fakes.h"
 #include "script/CommandLength.h"
@@ -58,8 +58,8 @@ TEST_F(Interpreter, PlaysTheCommandsAsThePanelsSentThem) {
     // are cut where the panels ended them, so every later command keeps its place.
     e.link.deviceClass = 1;
     OpenPort();
-    LoadBytes({'Z', 0x01, 0x05, 'u', 0, 1, 0, 2, 0, 3, 0, 4, '$', 'P', 1, 1, 0, 0x04, 0x10,
-               'E', 0x0C});
+    LoadBytes(
+        {'Z', 0x01, 0x05, 'u', 0, 1, 0, 2, 0, 3, 0, 4, '$', 'P', 1, 1, 0, 0x04, 0x10, 'E', 0x0C});
     runner.Run();
     ASSERT_EQ(w.port.writes.size(), 4u);
     EXPECT_EQ(w.port.writes[0], (ByteString{'Z', 0x01, 0x05}));

@@ -15,7 +15,7 @@ class TempDir {
     TempDir() {
         std::random_device rd;
         m_path = std::filesystem::temp_directory_path() /
-                 ("q7-script-test-" + std::to_string(rd()) + std::to_string(rd()));
+                 ("q7-test-" + std::to_string(rd()) + std::to_string(rd()));
         std::filesystem::create_directories(m_path);
     }
     ~TempDir() {
