@@ -19,6 +19,16 @@ PcColor ReadColour(ParamCursor& c) {
     return Rgb565ToColor(static_cast<Rgb565>(c.ReadWord()));
 }
 
+// Corners of a polygon, each x then y, bytes or words by device class.
+std::vector<Point> ReadPoints(ParamCursor& c, int cls, int count) {
+    std::vector<Point> points(static_cast<std::size_t>(count > 0 ? count : 0));
+    for (Point& p : points) {
+        p.x = c.ReadX(cls);
+        p.y = c.ReadY(cls);
+    }
+    return points;
+}
+
 std::string Hex2(int value) {
     char text[16];
     std::snprintf(text, sizeof text, "%2.2x", static_cast<unsigned>(value));
@@ -164,11 +174,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         m_panel.FillAll(m_panel.backColour);
         break;
     case 'G': {
-        std::vector<Point> v(3);
-        for (Point& p : v) {
-            p.x = c.ReadX(cls);
-            p.y = c.ReadY(cls);
-        }
+        std::vector<Point> v = ReadPoints(c, cls, 3);
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
             return;
@@ -182,11 +188,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
     }
     case 'g': {
         const int n = c.ReadByte();
-        std::vector<Point> v(static_cast<std::size_t>(n));
-        for (Point& p : v) {
-            p.x = c.ReadX(cls);
-            p.y = c.ReadY(cls);
-        }
+        std::vector<Point> v = ReadPoints(c, cls, n);
         const PcColor colour = ReadColour(c);
         if (c.Overrun() || v.empty())
             return;
@@ -197,7 +199,9 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
     case 'I':
         Image(c);
         return;
-    case 'L': {
+    case 'L':
+    case 'r': {
+        // A line and a box share their parameters: two corners, then the colour.
         const int x1 = c.ReadX(cls);
         const int y1 = c.ReadY(cls);
         const int x2 = c.ReadX(cls);
@@ -205,7 +209,12 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
             return;
-        DrawLine(m_panel, x1, y1, x2, y2, colour);
+        if (opcode == 'L')
+            DrawLine(m_panel, x1, y1, x2, y2, colour);
+        else if (m_panel.solidPen)
+            FillBox(m_panel, x1, y1, x2, y2, colour);
+        else
+            FrameBox(m_panel, x1, y1, x2, y2, colour);
         break;
     }
     case 'N':
@@ -224,20 +233,6 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const Rgb565 v = ColorToRgb565(GetPixel(m_panel, x, y));
         m_engine.reply = {static_cast<Byte>(v >> 8), static_cast<Byte>(v & 0xFF)};
         return;
-    }
-    case 'r': {
-        const int x1 = c.ReadX(cls);
-        const int y1 = c.ReadY(cls);
-        const int x2 = c.ReadX(cls);
-        const int y2 = c.ReadY(cls);
-        const PcColor colour = ReadColour(c);
-        if (c.Overrun())
-            return;
-        if (m_panel.solidPen)
-            FillBox(m_panel, x1, y1, x2, y2, colour);
-        else
-            FrameBox(m_panel, x1, y1, x2, y2, colour);
-        break;
     }
     case 'S': {
         const int x = c.ReadX(cls);
@@ -442,27 +437,27 @@ void TurnRaster(SimPanel& panel, int quarterTurns) {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
                static_cast<std::size_t>(x);
     };
+    // Moves every pixel to where `landing` puts it in a raster outWidth x outHeight.
+    auto turn = [&](int outWidth, int outHeight, auto landing) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const Point to = landing(x, y);
+                out[at(to.x, to.y, outWidth)] = src[at(x, y, w)];
+            }
+        panel.Assign(outWidth, outHeight, std::move(out));
+    };
     switch (quarterTurns) {
     case 1:
-    case -3: // anticlockwise: H wide, W high, (x, y) -> (y, W - 1 - x)
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                out[at(y, w - 1 - x, h)] = src[at(x, y, w)];
-        panel.Assign(h, w, std::move(out));
+    case -3: // anticlockwise: H wide, W high
+        turn(h, w, [&](int x, int y) { return Point{y, w - 1 - x}; });
         break;
     case 3:
-    case -1: // clockwise: H wide, W high, (x, y) -> (H - 1 - y, x)
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                out[at(h - 1 - y, x, h)] = src[at(x, y, w)];
-        panel.Assign(h, w, std::move(out));
+    case -1: // clockwise: H wide, W high
+        turn(h, w, [&](int x, int y) { return Point{h - 1 - y, x}; });
         break;
     case 2:
     case -2:
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                out[at(w - 1 - x, h - 1 - y, w)] = src[at(x, y, w)];
-        panel.Assign(w, h, std::move(out));
+        turn(w, h, [&](int x, int y) { return Point{w - 1 - x, h - 1 - y}; });
         break;
     default:
         break;
