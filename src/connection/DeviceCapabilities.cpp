@@ -8,6 +8,11 @@ DeviceCapabilities DeriveCapabilities(int deviceClass, int firmwareRevision, boo
     const int fw = firmwareRevision;
     switch (deviceClass) {
     case 0:
+    case 2:
+        // The 240-wide panel (class 2) is a small-panel firmware with word x
+        // coordinates: it draws, has sound and raw sectors like class 0, and reports
+        // status and orientation from the same firmware revision on. Inheriting the
+        // previous module's flags would show panels this module may not have.
         caps = {.display = true,
                 .sound = true,
                 .newImages = false,
@@ -25,20 +30,6 @@ DeviceCapabilities DeriveCapabilities(int deviceClass, int firmwareRevision, boo
                 .raw = true,
                 .orientation = fw >= 17,
                 .status = fw >= 17,
-                .variables = false};
-        break;
-    case 2:
-        // The 240-wide panel is a small-panel firmware with word x coordinates: it
-        // draws, has sound and raw sectors like class 0, and reports status and
-        // orientation from the same firmware revision on. Inheriting the previous
-        // module's flags would show panels this module may not have.
-        caps = {.display = true,
-                .sound = true,
-                .newImages = false,
-                .fat = false,
-                .raw = true,
-                .orientation = fw >= 18,
-                .status = fw >= 18,
                 .variables = false};
         break;
     case 4:
