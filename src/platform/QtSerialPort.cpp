@@ -318,6 +318,30 @@ ByteString QtSerialPort::Read(int maxCount) {
     return m_mode == ReadMode::Quick ? ReadQuick(count) : ReadNormal(count);
 }
 
+std::chrono::milliseconds QtSerialPort::SendAllowance(long long bytes) const {
+    // Ten bits a byte on the line: start, eight data bits, stop.
+    return milliseconds(1000) + milliseconds(bytes * 10000 / std::max(m_baud, 1));
+}
+
+bool QtSerialPort::HandOverQueued(long long bytes) {
+    const auto deadline = Steady::now() + SendAllowance(bytes);
+    while (Usable() && m_port.bytesToWrite() > 0 && Steady::now() < deadline) {
+#if defined(Q_OS_UNIX)
+        const PollResult state = PollUntil(Descriptor(), POLLOUT, deadline);
+        if (state.gone) {
+            MarkLost();
+            ReleaseDevice();
+            return false;
+        }
+        if (state.writable)
+            m_port.flush();
+#else
+        m_port.waitForBytesWritten(10);
+#endif
+    }
+    return true;
+}
+
 int QtSerialPort::Write(std::span<const Byte> bytes) {
     if (!Usable() || bytes.empty())
         return 0;
@@ -328,24 +352,7 @@ int QtSerialPort::Write(std::span<const Byte> bytes) {
         return 0;
     }
     // Hand everything over to the system before returning, as a blocking write would.
-    // The deadline allows the bytes' own transmission time plus a second.
-    const int baud = std::max(m_baud, 1);
-    const auto deadline = Steady::now() + milliseconds(1000) +
-                          milliseconds(static_cast<long long>(bytes.size()) * 10000 / baud);
-    while (Usable() && m_port.bytesToWrite() > 0 && Steady::now() < deadline) {
-#if defined(Q_OS_UNIX)
-        const PollResult state = PollUntil(Descriptor(), POLLOUT, deadline);
-        if (state.gone) {
-            MarkLost();
-            ReleaseDevice();
-            break;
-        }
-        if (state.writable)
-            m_port.flush();
-#else
-        m_port.waitForBytesWritten(10);
-#endif
-    }
+    HandOverQueued(static_cast<long long>(bytes.size()));
     const qint64 left = m_port.isOpen() ? m_port.bytesToWrite() : queued;
     return static_cast<int>(std::max<qint64>(queued - left, 0));
 }
@@ -360,41 +367,26 @@ void QtSerialPort::Discard() {
 void QtSerialPort::Flush() {
     if (!Usable())
         return;
+    if (!HandOverQueued(static_cast<long long>(m_port.bytesToWrite())))
+        return;
+#if defined(Q_OS_UNIX)
+    // Then wait, bounded, until the driver has sent its queue on the wire. The deadline
+    // is set once from the first count, so a line that never drains (flow control held
+    // off) still ends the wait.
     const int baud = std::max(m_baud, 1);
-    const auto deadline =
-        Steady::now() + milliseconds(1000) +
-        milliseconds(static_cast<long long>(m_port.bytesToWrite()) * 10000 / baud);
-    while (Usable() && m_port.bytesToWrite() > 0 && Steady::now() < deadline) {
-#if defined(Q_OS_UNIX)
-        const PollResult state = PollUntil(Descriptor(), POLLOUT, deadline);
-        if (state.gone) {
-            MarkLost();
-            ReleaseDevice();
-            return;
-        }
-        if (state.writable)
-            m_port.flush();
-#else
-        m_port.waitForBytesWritten(10);
-#endif
-    }
-#if defined(Q_OS_UNIX)
-    // Then wait, bounded, until the driver has sent its queue on the wire.
+    std::optional<SteadyTime> drainDeadline;
     for (;;) {
         if (!Usable())
             return;
         int queued = 0;
         if (::ioctl(Descriptor(), TIOCOUTQ, &queued) != 0 || queued <= 0)
             return;
-        const auto now = Steady::now();
-        const auto drainDeadline =
-            now + milliseconds(1000) + milliseconds(static_cast<long long>(queued) * 10000 / baud);
-        if (now >= drainDeadline)
+        if (!drainDeadline)
+            drainDeadline = Steady::now() + SendAllowance(queued);
+        if (Steady::now() >= *drainDeadline)
             return;
         const long long waitMs = std::clamp<long long>(queued * 10000LL / baud, 1, 50);
         std::this_thread::sleep_for(milliseconds(waitMs));
-        if (Steady::now() >= drainDeadline)
-            return;
     }
 #endif
 }

@@ -61,6 +61,11 @@ class QtSerialPort : public QObject, public SerialPort {
     void TakeBuffered(ByteString& out, std::size_t maxCount);
     ByteString ReadNormal(std::size_t count);
     ByteString ReadQuick(std::size_t count);
+    // Time the line needs for `bytes` at the current speed, plus a second.
+    std::chrono::milliseconds SendAllowance(long long bytes) const;
+    // Hands what the port still buffers to the system, giving up after the allowance
+    // for `bytes`. False when the device went away meanwhile.
+    bool HandOverQueued(long long bytes);
     // Checks the descriptor for a hang-up without waiting.
     void ProbeLoss();
     void MarkLost();
