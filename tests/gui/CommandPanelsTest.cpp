@@ -2,7 +2,7 @@
 // over an engine wired to fakes. Without a port the engine is in No Display mode and
 // every command ends its line with "<No Display>"; with the fake port open, the fake
 // module's reply is what the handlers decode.
-#include "q7test/Fakes.h"
+#include "FakePanelContext.h"
 #include "ui/ColorSwatch.h"
 #include "ui/PanelContext.h"
 #include "ui/panels/Panels.h"
@@ -26,83 +26,9 @@ using namespace q7::ui;
 
 namespace {
 
-class TestContext : public PanelContext {
-  public:
-    q7test::FakeWorld w;
-    SimPanel panel;
-    RomImage rom;
-    std::vector<std::string> lines;
-    std::multimap<Visible, std::pair<QWidget*, std::function<void()>>> visibility;
-    std::function<void(int)> selectOrientation;
-    bool settingOrientation = false;
-    bool busy = false;
-    QWidget window;
-
-    Engine& GetEngine() override { return w.engine; }
-    SimPanel& Panel() override { return panel; }
-    RomImage& Rom() override { return rom; }
-    Prompts& GetPrompts() override { return w.prompts; }
-    SimSettings& Settings() override { return w.engine.settings; }
-    QWidget* Window() override { return &window; }
-    std::string PicturesFolder() const override { return {}; }
-    std::string ScriptFolder() const override { return {}; }
-    void LogLine(std::string_view text) override { lines.emplace_back(text); }
-    bool Send(const CommandBytes& command, bool log, bool showOutcome, int timeoutMs) override {
-        if (busy && !m_inHandler)
-            return false;
-        w.engine.sendcmd(command, log, showOutcome, timeoutMs, Sink());
-        return true;
-    }
-    bool Guarded(const std::function<void()>& handler) override {
-        if (busy)
-            return false;
-        busy = m_inHandler = true;
-        handler();
-        busy = m_inHandler = false;
-        return true;
-    }
-    void OnClick(QAbstractButton* button, std::function<void()> handler) override {
-        QObject::connect(button, &QAbstractButton::clicked, button,
-                         [this, handler] { Guarded(handler); });
-    }
-    bool Busy() const override { return busy; }
-    int DeviceClass() override { return w.engine.link.deviceClass; }
-    int DeviceType() override { return w.engine.link.deviceType; }
-    const DeviceCapabilities& Capabilities() const override { return m_caps; }
-    bool Extended() const override { return false; }
-    void RegisterFontSelector(QComboBox*) override {}
-    void RegisterVisibility(Visible rule, QWidget* control,
-                            std::function<void()> onHidden) override {
-        visibility.emplace(rule, std::pair{control, std::move(onHidden)});
-    }
-    void RegisterVisibility(VisibilityPredicate, QWidget*, std::function<void()>) override {}
-    void RegisterRole(ShellRole, QWidget*) override {}
-    QWidget* CreateShellGroup(ShellGroup, QWidget* parent) override { return new QWidget(parent); }
-    void RegisterOrientationSelector(std::function<void(int)> select) override {
-        selectOrientation = std::move(select);
-    }
-    bool OrientationBeingSet() const override { return settingOrientation; }
-    void PanelGeometryChanged() override {}
-    void AddOpenedHook(std::function<void()>) override {}
-
-    // What the window does when a rule hides its controls.
-    void Hide(Visible rule) {
-        auto [from, to] = visibility.equal_range(rule);
-        for (auto it = from; it != to; ++it) {
-            it->second.first->hide();
-            if (it->second.second)
-                it->second.second();
-        }
-    }
-
-  private:
-    DeviceCapabilities m_caps;
-    bool m_inHandler = false;
-};
-
 // All eight tabs of these panels on pages of one window, as the main window has them.
 struct Tabs {
-    std::unique_ptr<TestContext> ctx = std::make_unique<TestContext>();
+    std::unique_ptr<FakePanelContext> ctx = std::make_unique<FakePanelContext>();
 
     Tabs() {
         for (auto build :

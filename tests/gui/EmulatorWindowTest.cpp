@@ -1,6 +1,7 @@
 // The main window on the real serial port, clock and event pump, against the module
 // emulator on a pseudo-terminal.
 
+#include "FormQueries.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
@@ -79,15 +80,8 @@ struct EmulatorHarness {
     }
 
     template <typename T> T* Find(const char* name) const { return form->findChild<T*>(name); }
-    std::string LastLine() const {
-        const auto& lines = form->Log()->Model().Lines();
-        return lines.empty() ? std::string() : lines.back();
-    }
-    bool TabShown(const char* page) const {
-        q7::ui::MultiRowTabs* tabs = form->Tabs();
-        const QWidget* area = tabs->findChild<QWidget*>(page)->parentWidget()->parentWidget();
-        return tabs->IsTabVisible(tabs->IndexOf(area));
-    }
+    std::string LastLine() const { return LastLogLine(*form); }
+    bool TabShown(const char* page) const { return ::TabShown(*form, page); }
     QString Trace() const {
         QFile file(TracePath());
         return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();

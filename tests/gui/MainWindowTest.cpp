@@ -30,13 +30,6 @@ bool Shown(const QWidget* w) {
     return w && !w->isHidden();
 }
 
-bool TabShown(const WindowHarness& h, const char* page) {
-    q7::ui::MultiRowTabs* tabs = h.form->Tabs();
-    // Pages sit in a scroll area (viewport, then the area itself).
-    const QWidget* area = tabs->findChild<QWidget*>(page)->parentWidget()->parentWidget();
-    return tabs->IsTabVisible(tabs->IndexOf(area));
-}
-
 void SelectPort(WindowHarness& h, const QString& entry) {
     h.Find<QComboBox>("ComboBox1")->setEditText(entry);
 }
@@ -120,7 +113,7 @@ class MainWindowTest : public QObject {
         h.Create(extended);
         for (const char* name : {"Button21", "ButtonSendNull", "ButtonSetDtr", "ButtonClrRts"})
             QCOMPARE(Shown(h.Find<QWidget>(name)), extended);
-        QCOMPARE(TabShown(h, "TabDollarCommands"), extended);
+        QCOMPARE(TabShown(*h.form, "TabDollarCommands"), extended);
     }
 
     void openNoDisplay() {
@@ -145,11 +138,11 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.form->GetEngine().link.deviceClass, 0);
         QVERIFY(!h.form->GetEngine().link.deviceConnected);
         // Class 0 at firmware 17: display, sound and raw sectors; no card status.
-        QVERIFY(TabShown(h, "TabGraphicsPt1"));
-        QVERIFY(TabShown(h, "TabGeneral"));
-        QVERIFY(TabShown(h, "TabRawSD"));
-        QVERIFY(!TabShown(h, "TabFat"));
-        QVERIFY(!TabShown(h, "TabTouch"));
+        QVERIFY(TabShown(*h.form, "TabGraphicsPt1"));
+        QVERIFY(TabShown(*h.form, "TabGeneral"));
+        QVERIFY(TabShown(*h.form, "TabRawSD"));
+        QVERIFY(!TabShown(*h.form, "TabFat"));
+        QVERIFY(!TabShown(*h.form, "TabTouch"));
         QVERIFY(!Shown(h.Find<QWidget>("DeviceStatus")));
 
         // Commands now log "<No Display>".
@@ -205,9 +198,9 @@ class MainWindowTest : public QObject {
         QVERIFY(!h.Find<QCheckBox>("CheckBoxV2Images")->isChecked());
         QVERIFY(Shown(h.Find<QWidget>("CheckBoxV2Images")));
         QVERIFY(!Shown(h.Find<QWidget>("CheckBoxOnly1stLineIndented"))); // extended only
-        QVERIFY(TabShown(h, "TabTouch"));
-        QVERIFY(TabShown(h, "TabFat"));
-        QVERIFY(TabShown(h, "TabSound"));
+        QVERIFY(TabShown(*h.form, "TabTouch"));
+        QVERIFY(TabShown(*h.form, "TabFat"));
+        QVERIFY(TabShown(*h.form, "TabSound"));
         QCOMPARE(h.form->Panel().Width(), 240);
         QCOMPARE(h.form->Panel().Height(), 320);
 

@@ -1,7 +1,7 @@
 // The "Script Commands", "Variable Manipulation" and "Variable Output" tabs, each built
 // on its own page over an engine wired to fakes (no port: No Display mode, so every
 // sent command is recorded and its bytes can be read back from the recording).
-#include "q7test/Fakes.h"
+#include "FakePanelContext.h"
 #include "script/ScriptBuffer.h"
 #include "ui/ColorSwatch.h"
 #include "ui/PanelContext.h"
@@ -25,70 +25,8 @@ using namespace q7::ui;
 
 namespace {
 
-class TestContext : public PanelContext {
-  public:
-    q7test::FakeWorld w;
-    SimPanel panel;
-    RomImage rom;
-    std::vector<std::string> lines;
-    std::vector<QComboBox*> fontSelectors;
-    std::multimap<Visible, QWidget*> visibility;
-    bool busy = false;
-    int refused = 0;
-    QWidget window;
-
-    Engine& GetEngine() override { return w.engine; }
-    SimPanel& Panel() override { return panel; }
-    RomImage& Rom() override { return rom; }
-    Prompts& GetPrompts() override { return w.prompts; }
-    SimSettings& Settings() override { return w.engine.settings; }
-    QWidget* Window() override { return &window; }
-    void LogLine(std::string_view text) override { lines.emplace_back(text); }
-    bool Send(const CommandBytes& command, bool log, bool showOutcome, int timeoutMs) override {
-        w.engine.sendcmd(command, log, showOutcome, timeoutMs, Sink());
-        return true;
-    }
-    bool Guarded(const std::function<void()>& handler) override {
-        if (busy) {
-            ++refused;
-            return false;
-        }
-        busy = true;
-        handler();
-        busy = false;
-        return true;
-    }
-    void OnClick(QAbstractButton* button, std::function<void()> handler) override {
-        QObject::connect(button, &QAbstractButton::clicked, button,
-                         [this, handler] { Guarded(handler); });
-    }
-    bool Busy() const override { return busy; }
-    int DeviceClass() override { return w.engine.link.deviceClass; }
-    int DeviceType() override { return 0; }
-    const DeviceCapabilities& Capabilities() const override { return m_caps; }
-    bool Extended() const override { return false; }
-    void RegisterFontSelector(QComboBox* selector) override {
-        selector->addItems({"0 - 5x7", "1 - 8x8", "2 - 8x12"});
-        selector->setCurrentIndex(0);
-        fontSelectors.push_back(selector);
-    }
-    void RegisterVisibility(Visible rule, QWidget* control, std::function<void()>) override {
-        visibility.emplace(rule, control);
-    }
-    void RegisterVisibility(VisibilityPredicate, QWidget*, std::function<void()>) override {}
-    void RegisterRole(ShellRole, QWidget*) override {}
-    QWidget* CreateShellGroup(ShellGroup, QWidget* parent) override { return new QWidget(parent); }
-    void RegisterOrientationSelector(std::function<void(int)>) override {}
-    bool OrientationBeingSet() const override { return false; }
-    void PanelGeometryChanged() override {}
-    void AddOpenedHook(std::function<void()>) override {}
-
-  private:
-    DeviceCapabilities m_caps;
-};
-
 struct Tab {
-    std::unique_ptr<TestContext> ctx = std::make_unique<TestContext>();
+    std::unique_ptr<FakePanelContext> ctx = std::make_unique<FakePanelContext>();
     std::unique_ptr<QWidget> page = std::make_unique<QWidget>();
 
     explicit Tab(void (*build)(QWidget*, PanelContext&)) { build(page.get(), *ctx); }

@@ -2,6 +2,7 @@
 // A main window, settings dialog and screen window on fake services, in a temporary
 // tool folder that holds the bundled default ROM image.
 
+#include "FormQueries.h"
 #include "sim/ToneGenerator.h"
 #include "ui/LogList.h"
 #include "ui/TForm1.h"
@@ -54,5 +55,5 @@ struct WindowHarness {
     template <typename T> T* Find(const char* name) const { return form->findChild<T*>(name); }
 
     const std::vector<std::string>& Lines() const { return form->Log()->Model().Lines(); }
-    std::string LastLine() const { return Lines().empty() ? std::string() : Lines().back(); }
+    std::string LastLine() const { return LastLogLine(*form); }
 };
