@@ -2,12 +2,11 @@
 
 #include "connection/SpeedTable.h"
 
-#include <cctype>
-
 namespace q7 {
 
 std::string RunnerUsage() {
-    return "usage: q7trellon-run [--port PATH | --no-display] [--speed ENTRY] [--rom FILE] [--all]\n"
+    return "usage: q7trellon-run [--port PATH | --no-display] [--speed ENTRY] [--rom FILE] "
+           "[--all]\n"
            "                     [--no-sim] [--sim-video] [--send HEX]... [--script FILE]...\n"
            "                     [--record FILE] [--bmp FILE] [--sound-wav FILE] [--log FILE]\n"
            "                     [--help] [--version]\n";
@@ -16,14 +15,6 @@ std::string RunnerUsage() {
 std::optional<ByteString> ParseHexBytes(const std::string& text) {
     ByteString bytes;
     std::size_t i = 0;
-    auto hexValue = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     while (i < text.size()) {
         const char c = text[i];
         if (c == ' ' || c == ',' || c == '\t') {
@@ -36,8 +27,8 @@ std::optional<ByteString> ParseHexBytes(const std::string& text) {
         }
         if (i + 1 >= text.size())
             return std::nullopt;
-        const int high = hexValue(text[i]);
-        const int low = hexValue(text[i + 1]);
+        const int high = HexDigitValue(text[i]);
+        const int low = HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.push_back(static_cast<Byte>(high * 16 + low));

@@ -6,20 +6,6 @@
 
 namespace q7 {
 
-namespace {
-
-void Put16(ByteString& out, unsigned v) {
-    out.push_back(static_cast<Byte>(v & 0xFF));
-    out.push_back(static_cast<Byte>((v >> 8) & 0xFF));
-}
-
-void Put32(ByteString& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
-} // namespace
-
 ByteString BmpBytes(const SimPanel& panel) {
     const auto w = static_cast<std::uint32_t>(panel.Width());
     const auto h = static_cast<std::uint32_t>(panel.Height());
@@ -31,20 +17,20 @@ ByteString BmpBytes(const SimPanel& panel) {
     out.reserve(headers + imageSize);
     out.push_back('B');
     out.push_back('M');
-    Put32(out, headers + imageSize);
-    Put32(out, 0); // reserved
-    Put32(out, headers);
-    Put32(out, 40);
-    Put32(out, w);
-    Put32(out, h); // positive height: rows stored bottom-up
-    Put16(out, 1); // planes
-    Put16(out, 24);
-    Put32(out, 0); // no compression
-    Put32(out, imageSize);
-    Put32(out, 2835); // 72 dpi in pixels per metre
-    Put32(out, 2835);
-    Put32(out, 0);
-    Put32(out, 0);
+    AppendLe32(out, headers + imageSize);
+    AppendLe32(out, 0); // reserved
+    AppendLe32(out, headers);
+    AppendLe32(out, 40);
+    AppendLe32(out, w);
+    AppendLe32(out, h); // positive height: rows stored bottom-up
+    AppendLe16(out, 1); // planes
+    AppendLe16(out, 24);
+    AppendLe32(out, 0); // no compression
+    AppendLe32(out, imageSize);
+    AppendLe32(out, 2835); // 72 dpi in pixels per metre
+    AppendLe32(out, 2835);
+    AppendLe32(out, 0);
+    AppendLe32(out, 0);
 
     for (std::uint32_t row = h; row-- > 0;) {
         for (std::uint32_t x = 0; x < w; ++x) {

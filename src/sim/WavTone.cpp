@@ -11,16 +11,6 @@ namespace {
 
 constexpr std::int16_t kAmplitude = 8000;
 
-void Put16(ByteString& out, unsigned v) {
-    out.push_back(static_cast<Byte>(v & 0xFF));
-    out.push_back(static_cast<Byte>((v >> 8) & 0xFF));
-}
-
-void Put32(ByteString& out, std::uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
-
 void PutTag(ByteString& out, const char* tag) {
     for (int i = 0; i < 4; ++i)
         out.push_back(static_cast<Byte>(tag[i]));
@@ -68,20 +58,20 @@ ByteString WavTone::WavBytes() const {
     ByteString out;
     out.reserve(44 + dataSize);
     PutTag(out, "RIFF");
-    Put32(out, 36 + dataSize);
+    AppendLe32(out, 36 + dataSize);
     PutTag(out, "WAVE");
     PutTag(out, "fmt ");
-    Put32(out, 16);
-    Put16(out, 1); // PCM
-    Put16(out, 1); // mono
-    Put32(out, static_cast<std::uint32_t>(m_sampleRate));
-    Put32(out, static_cast<std::uint32_t>(m_sampleRate) * 2); // bytes per second
-    Put16(out, 2);                                            // bytes per frame
-    Put16(out, 16);
+    AppendLe32(out, 16);
+    AppendLe16(out, 1); // PCM
+    AppendLe16(out, 1); // mono
+    AppendLe32(out, static_cast<std::uint32_t>(m_sampleRate));
+    AppendLe32(out, static_cast<std::uint32_t>(m_sampleRate) * 2); // bytes per second
+    AppendLe16(out, 2);                                            // bytes per frame
+    AppendLe16(out, 16);
     PutTag(out, "data");
-    Put32(out, dataSize);
+    AppendLe32(out, dataSize);
     for (const std::int16_t s : m_samples)
-        Put16(out, static_cast<std::uint16_t>(s));
+        AppendLe16(out, static_cast<std::uint16_t>(s));
     return out;
 }
 

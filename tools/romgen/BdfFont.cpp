@@ -1,5 +1,7 @@
 #include "BdfFont.h"
 
+#include "link/Bytes.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -38,16 +40,6 @@ std::vector<std::string_view> Split(std::string_view s) {
 bool ToInt(std::string_view s, int& out) {
     auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), out);
     return ec == std::errc{} && p == s.data() + s.size();
-}
-
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Line source that counts lines for the messages.
@@ -195,8 +187,8 @@ Parsed<SourceFont> ReadBdf(std::string_view text) {
                         if (line.size() < static_cast<std::size_t>(2 * bpr))
                             return fail("bitmap row of " + glyph.name + " is too short");
                         for (int b = 0; b < bpr; ++b) {
-                            const int hi = HexDigit(line[static_cast<std::size_t>(2 * b)]);
-                            const int lo = HexDigit(line[static_cast<std::size_t>(2 * b + 1)]);
+                            const int hi = HexDigitValue(line[static_cast<std::size_t>(2 * b)]);
+                            const int lo = HexDigitValue(line[static_cast<std::size_t>(2 * b + 1)]);
                             if (hi < 0 || lo < 0)
                                 return fail("bitmap row of " + glyph.name + " is not hex");
                             glyph.rows[static_cast<std::size_t>(row * bpr + b)] =
