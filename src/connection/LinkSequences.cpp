@@ -13,10 +13,9 @@ std::string OpenErrorMessage(const std::string& portName, int error, const std::
         return "Autobaud failed";
     if (error == kErrorPortNotAvailable)
         return "Comm port not available";
-    std::string text = "Open error on " + portName + " " + errorText;
-    if (error == EACCES)
-        text += " (you may need to join the group that owns the device, usually dialout)";
-    return text;
+    // The port's error text already carries the hint about the device's group when
+    // access was refused: the platform knows which group owns the device.
+    return "Open error on " + portName + " " + errorText;
 }
 
 OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRequest& request,

@@ -51,7 +51,8 @@ class EmulatorLink : public ::testing::Test {
     std::string TracePath() const {
         std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
         std::replace(name.begin(), name.end(), '/', '-');
-        return testing::TempDir() + "q7-trace-" + name + ".txt";
+        // The pid keeps two runs of the suite on one machine apart.
+        return testing::TempDir() + "q7-trace-" + std::to_string(::getpid()) + "-" + name + ".txt";
     }
 
     std::unique_ptr<Emulator> emulator;

@@ -84,9 +84,7 @@ TEST_F(OpenFixture, RefusalsStayClosed) {
     EXPECT_EQ(world.prompts.messages[0], "Please select a valid Q7Rom Image first");
     EXPECT_EQ(world.prompts.messages[1], q7::kNoPortSelected);
     EXPECT_EQ(world.prompts.messages[2], "Open error on /dev/ttyNone No such file or directory");
-    EXPECT_EQ(world.prompts.messages[3],
-              "Open error on /dev/ttyS0 Permission denied (you may need to join the group that "
-              "owns the device, usually dialout)");
+    EXPECT_EQ(world.prompts.messages[3], "Open error on /dev/ttyS0 Permission denied");
     EXPECT_EQ(world.prompts.busyDepth, 0);
 }
 
