@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -44,6 +45,31 @@ QLineEdit* Edit(const QString& text, const QString& name, QWidget* parent) {
     auto* edit = new QLineEdit(text, parent);
     edit->setObjectName(name);
     edit->setCursorPosition(0); // show a long default from its start
+    return edit;
+}
+
+QSpinBox* FormSpin(QFormLayout* form, const QString& caption, const QString& name, int min, int max,
+                   int value) {
+    QSpinBox* spin = Spin(name, min, max, value, nullptr);
+    form->addRow(caption, spin);
+    return spin;
+}
+
+QComboBox* FormChoice(QFormLayout* form, const QString& caption, const QString& name,
+                      const QStringList& items, int current) {
+    auto* combo = new QComboBox;
+    combo->setObjectName(name);
+    combo->addItems(items);
+    combo->setCurrentIndex(current);
+    form->addRow(caption, combo);
+    return combo;
+}
+
+QLineEdit* FormEdit(QFormLayout* form, const QString& caption, const QString& name,
+                    const QString& text) {
+    auto* edit = new QLineEdit(text);
+    edit->setObjectName(name);
+    form->addRow(caption, edit);
     return edit;
 }
 

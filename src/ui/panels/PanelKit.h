@@ -21,6 +21,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QGridLayout;
 class QLabel;
 class QLineEdit;
@@ -37,6 +38,13 @@ QPushButton* Button(const QString& caption, const QString& name, QWidget* parent
 QCheckBox* Check(const QString& caption, const QString& name, QWidget* parent);
 QLineEdit* Edit(const QString& text, const QString& name, QWidget* parent);
 ColorSwatch* Swatch(PanelContext& ctx, PcColor initial, const QString& name, QWidget* parent);
+// A captioned row of a QFormLayout holding a new spin, list or edit line.
+QSpinBox* FormSpin(QFormLayout* form, const QString& caption, const QString& name, int min, int max,
+                   int value);
+QComboBox* FormChoice(QFormLayout* form, const QString& caption, const QString& name,
+                      const QStringList& items, int current);
+QLineEdit* FormEdit(QFormLayout* form, const QString& caption, const QString& name,
+                    const QString& text);
 // A non-editable list of the four fonts, registered for the ROM refill.
 QComboBox* FontList(PanelContext& ctx, const QString& name, QWidget* parent);
 // The font number is the entry's index; an empty list counts as font 0.

@@ -4,6 +4,7 @@
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
 #include "ui/PanelContext.h"
+#include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
 
 #include <QComboBox>
@@ -24,27 +25,11 @@
 namespace q7::ui {
 namespace {
 
-QSpinBox* AddSpin(QFormLayout* form, const char* caption, const QString& name, int min, int max,
-                  int value) {
-    auto* spin = new QSpinBox;
-    spin->setObjectName(name);
-    spin->setRange(min, max);
-    spin->setValue(value);
-    form->addRow(caption, spin);
-    return spin;
-}
-
 QPushButton* AddButton(QLayout* layout, const char* caption, const char* name) {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
     layout->addWidget(button);
     return button;
-}
-
-QGroupBox* Group(const char* caption, const char* name) {
-    auto* box = new QGroupBox(caption);
-    box->setObjectName(name);
-    return box;
 }
 
 // The "Add H:"/"Add L:" pair of a goto: a 0-based script address as two words.
@@ -54,8 +39,8 @@ struct AddressFields {
 };
 
 AddressFields AddAddress(QFormLayout* form, const QString& prefix) {
-    return {AddSpin(form, "Add H:", prefix + "AddH", 0, 255, 0),
-            AddSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0)};
+    return {kit::FormSpin(form, "Add H:", prefix + "AddH", 0, 255, 0),
+            kit::FormSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0)};
 }
 
 // The window's script folder; made here when the window has none.
@@ -87,24 +72,24 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* grid = new QGridLayout(page);
 
     // 0x07 delay
-    auto* delayBox = Group("0x07", "GroupDelay");
+    auto* delayBox = kit::Group("0x07", "GroupDelay", nullptr);
     auto* delayForm = new QFormLayout(delayBox);
-    auto* delayMs = AddSpin(delayForm, "Miliseconds", "DelayMiliseconds", 0, 65536, 100);
+    auto* delayMs = kit::FormSpin(delayForm, "Miliseconds", "DelayMiliseconds", 0, 65536, 100);
     auto* button44 = AddButton(delayForm, "Delay", "Button44");
     ctx.OnClick(button44, [&ctx, delayMs] { ctx.Send(BuildDelay(delayMs->value())); });
     grid->addWidget(delayBox, 0, 0);
 
     // 0x08 set counter
-    auto* counterBox = Group("0x08", "GroupSetCounter");
+    auto* counterBox = kit::Group("0x08", "GroupSetCounter", nullptr);
     auto* counterForm = new QFormLayout(counterBox);
-    auto* counterValue = AddSpin(counterForm, "Value", "SetCounterValue", 0, 500, 1);
+    auto* counterValue = kit::FormSpin(counterForm, "Value", "SetCounterValue", 0, 500, 1);
     auto* button45 = AddButton(counterForm, "Set Counter", "Button45");
     ctx.OnClick(button45,
                 [&ctx, counterValue] { ctx.Send(BuildSetCounter(counterValue->value())); });
     grid->addWidget(counterBox, 1, 0);
 
     // 0x0C exit
-    auto* exitBox = Group("0x0C", "GroupExit");
+    auto* exitBox = kit::Group("0x0C", "GroupExit", nullptr);
     auto* exitLayout = new QVBoxLayout(exitBox);
     auto* button46 = AddButton(exitLayout, "Exit Program", "Button46");
     ctx.OnClick(button46, [&ctx] { ctx.Send(BuildExit()); });
@@ -126,7 +111,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     grid->addWidget(loose, 3, 0);
 
     // 0x0A goto if the counter is not 0
-    auto* goIfBox = Group("0x0A - Goto if count not 0", "GroupGotoIfNot0");
+    auto* goIfBox = kit::Group("0x0A - Goto if count not 0", "GroupGotoIfNot0", nullptr);
     auto* goIfForm = new QFormLayout(goIfBox);
     const AddressFields goIf = AddAddress(goIfForm, "GotoIfNot0");
     auto* button25 = AddButton(goIfForm, "Go if not 0", "Button25");
@@ -135,7 +120,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     grid->addWidget(goIfBox, 0, 1);
 
     // 0x0B goto
-    auto* gotoBox = Group("0x0B - Goto", "GroupGoto");
+    auto* gotoBox = kit::Group("0x0B - Goto", "GroupGoto", nullptr);
     auto* gotoForm = new QFormLayout(gotoBox);
     const AddressFields go = AddAddress(gotoForm, "Goto");
     auto* button26 = AddButton(gotoForm, "Goto", "Button26");
@@ -143,15 +128,15 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     grid->addWidget(gotoBox, 1, 1);
 
     // 0x0E conditional goto
-    auto* condBox = Group("0x0E - Conditional Goto", "GroupConditionalGoto");
+    auto* condBox = kit::Group("0x0E - Conditional Goto", "GroupConditionalGoto", nullptr);
     auto* condForm = new QFormLayout(condBox);
-    auto* condVariable = AddSpin(condForm, "Variable:", "CondGotoVariable", 0, 15, 1);
+    auto* condVariable = kit::FormSpin(condForm, "Variable:", "CondGotoVariable", 0, 15, 1);
     auto* condOp = new QComboBox;
     condOp->setObjectName("CondGotoOperation");
     condOp->addItems({"<", "<=", "=", "=>", ">", "<>"});
     condOp->setCurrentIndex(0);
     condForm->addRow("Operation", condOp);
-    auto* condData = AddSpin(condForm, "Data", "CondGotoData", 0, 65535, 0);
+    auto* condData = kit::FormSpin(condForm, "Data", "CondGotoData", 0, 65535, 0);
     const AddressFields cond = AddAddress(condForm, "CondGoto");
     auto* button27 = AddButton(condForm, "Cond goto", "Button27");
     ctx.OnClick(button27, [&ctx, condVariable, condOp, condData, cond] {
@@ -163,7 +148,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     grid->addWidget(condBox, 2, 1, 2, 1);
 
     // Script Execution
-    auto* execBox = Group("Script Execution", "GroupScriptExecution");
+    auto* execBox = kit::Group("Script Execution", "GroupScriptExecution", nullptr);
     auto* execLayout = new QGridLayout(execBox);
     auto* indicator = new QLabel;
     indicator->setObjectName("ScriptIndicator");
@@ -202,7 +187,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     });
 
     // Script Creation
-    auto* createBox = Group("Script Creation", "GroupScriptCreation");
+    auto* createBox = kit::Group("Script Creation", "GroupScriptCreation", nullptr);
     auto* createLayout = new QVBoxLayout(createBox);
     auto* currentAddress = new QLabel;
     currentAddress->setObjectName("LabelCurrentAddress");

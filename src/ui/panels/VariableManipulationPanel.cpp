@@ -2,6 +2,7 @@
 // operations. The module keeps the variables; the tool only builds the commands.
 #include "script/ScriptCommands.h"
 #include "ui/PanelContext.h"
+#include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
 
 #include <QComboBox>
@@ -13,29 +14,6 @@
 #include <QSpinBox>
 
 namespace q7::ui {
-namespace {
-
-QSpinBox* AddSpin(QFormLayout* form, const char* caption, const char* name, int min, int max,
-                  int value) {
-    auto* spin = new QSpinBox;
-    spin->setObjectName(name);
-    spin->setRange(min, max);
-    spin->setValue(value);
-    form->addRow(caption, spin);
-    return spin;
-}
-
-QComboBox* AddChoice(QFormLayout* form, const char* caption, const char* name,
-                     const QStringList& items, int current) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(name);
-    combo->addItems(items);
-    combo->setCurrentIndex(current);
-    form->addRow(caption, combo);
-    return combo;
-}
-
-} // namespace
 
 void BuildVariableManipulationTab(QWidget* page, PanelContext& ctx) {
     auto* row = new QHBoxLayout(page);
@@ -44,10 +22,10 @@ void BuildVariableManipulationTab(QWidget* page, PanelContext& ctx) {
     stringBox->setObjectName("GroupManipulateString");
     auto* stringForm = new QFormLayout(stringBox);
     auto* stringOp =
-        AddChoice(stringForm, "Operation", "StringOperation",
-                  {"Convert to String", "Convert to Number", "Copy", "Append", "Compare"}, 0);
-    auto* dest = AddSpin(stringForm, "Dest:", "StringDest", 0, 15, 1);
-    auto* source = AddSpin(stringForm, "Source:", "StringSource", 0, 65535, 0);
+        kit::FormChoice(stringForm, "Operation", "StringOperation",
+                        {"Convert to String", "Convert to Number", "Copy", "Append", "Compare"}, 0);
+    auto* dest = kit::FormSpin(stringForm, "Dest:", "StringDest", 0, 15, 1);
+    auto* source = kit::FormSpin(stringForm, "Source:", "StringSource", 0, 65535, 0);
     auto* text = new QLineEdit("Edit19");
     text->setObjectName("Edit19");
     stringForm->addRow(text);
@@ -64,12 +42,12 @@ void BuildVariableManipulationTab(QWidget* page, PanelContext& ctx) {
     auto* varBox = new QGroupBox("0x0D - Manipulate variable");
     varBox->setObjectName("GroupManipulateVariable");
     auto* varForm = new QFormLayout(varBox);
-    auto* variable = AddSpin(varForm, "Variable:", "ManipulateVariable", 0, 15, 1);
-    auto* op = AddChoice(varForm, "Operation", "ManipulateOperation",
-                         {"Move", "Add", "Add 32", "Sub", "Sub 32", "Mul", "Mul 32", "Div",
-                          "Div 32", "Mod", "Mod 32", "Xor", "Shl", "Shr", "And", "Or"},
-                         0);
-    auto* data = AddSpin(varForm, "Data", "ManipulateData", 0, 65535, 0);
+    auto* variable = kit::FormSpin(varForm, "Variable:", "ManipulateVariable", 0, 15, 1);
+    auto* op = kit::FormChoice(varForm, "Operation", "ManipulateOperation",
+                               {"Move", "Add", "Add 32", "Sub", "Sub 32", "Mul", "Mul 32", "Div",
+                                "Div 32", "Mod", "Mod 32", "Xor", "Shl", "Shr", "And", "Or"},
+                               0);
+    auto* data = kit::FormSpin(varForm, "Data", "ManipulateData", 0, 65535, 0);
     auto* button123 = new QPushButton("Manipulate");
     button123->setObjectName("Button123");
     varForm->addRow(button123);

@@ -4,6 +4,7 @@
 #include "script/ScriptCommands.h"
 #include "ui/ColorSwatch.h"
 #include "ui/PanelContext.h"
+#include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
 
 #include <QCheckBox>
@@ -20,45 +21,11 @@
 namespace q7::ui {
 namespace {
 
-QSpinBox* AddSpin(QFormLayout* form, const char* caption, const QString& name, int min, int max,
-                  int value) {
-    auto* spin = new QSpinBox;
-    spin->setObjectName(name);
-    spin->setRange(min, max);
-    spin->setValue(value);
-    form->addRow(caption, spin);
-    return spin;
-}
-
-QComboBox* AddChoice(QFormLayout* form, const char* caption, const QString& name,
-                     const QStringList& items, int current) {
-    auto* combo = new QComboBox;
-    combo->setObjectName(name);
-    combo->addItems(items);
-    combo->setCurrentIndex(current);
-    form->addRow(caption, combo);
-    return combo;
-}
-
-QLineEdit* AddEdit(QFormLayout* form, const char* caption, const QString& name,
-                   const QString& text) {
-    auto* edit = new QLineEdit(text);
-    edit->setObjectName(name);
-    form->addRow(caption, edit);
-    return edit;
-}
-
 QPushButton* AddButton(QFormLayout* form, const char* caption, const char* name) {
     auto* button = new QPushButton(caption);
     button->setObjectName(name);
     form->addRow(button);
     return button;
-}
-
-QGroupBox* Group(const char* caption, const char* name) {
-    auto* box = new QGroupBox(caption);
-    box->setObjectName(name);
-    return box;
 }
 
 std::string Bytes(const QString& text) {
@@ -79,8 +46,8 @@ struct FormattedFields {
 
 FormattedFields AddFormattedFields(QFormLayout* form, PanelContext& ctx, const QString& prefix) {
     FormattedFields f{};
-    f.column = AddSpin(form, "Chr x:", prefix + "ChrX", 0, 50, 0);
-    f.row = AddSpin(form, "Chr y:", prefix + "ChrY", 0, 60, 0);
+    f.column = kit::FormSpin(form, "Chr x:", prefix + "ChrX", 0, 50, 0);
+    f.row = kit::FormSpin(form, "Chr y:", prefix + "ChrY", 0, 60, 0);
     f.font = new QComboBox;
     f.font->setObjectName(prefix + "Font");
     form->addRow("Font:", f.font);
@@ -89,7 +56,7 @@ FormattedFields AddFormattedFields(QFormLayout* form, PanelContext& ctx, const Q
     f.color->setObjectName(prefix + "Color");
     f.color->setFixedSize(f.color->sizeHint());
     form->addRow("Color:", f.color);
-    f.variable = AddSpin(form, "Variable:", prefix + "Variable", 1, 15, 1);
+    f.variable = kit::FormSpin(form, "Variable:", prefix + "Variable", 1, 15, 1);
     return f;
 }
 
@@ -123,12 +90,12 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     };
     int column = 0;
     for (const Transfer& t : transfers) {
-        auto* box = Group(t.caption, t.group);
+        auto* box = kit::Group(t.caption, t.group, nullptr);
         auto* form = new QFormLayout(box);
         const QString prefix = t.prefix;
-        auto* variable = AddSpin(form, "Variable:", prefix + "Variable", 0, 15, 1);
-        auto* addH = AddSpin(form, "Add H:", prefix + "AddH", 0, 500, 1);
-        auto* addL = AddSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0);
+        auto* variable = kit::FormSpin(form, "Variable:", prefix + "Variable", 0, 15, 1);
+        auto* addH = kit::FormSpin(form, "Add H:", prefix + "AddH", 0, 500, 1);
+        auto* addL = kit::FormSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0);
         auto* button = AddButton(form, t.button, t.name);
         ctx.OnClick(button, [&ctx, build = t.build, variable, addH, addL] {
             ctx.Send(build(variable->value(), addH->value(), addL->value()));
@@ -137,7 +104,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     }
 
     // The first "s": the variable as the string's only (control) character.
-    auto* plainBox = Group("s", "GroupFormattedVariable");
+    auto* plainBox = kit::Group("s", "GroupFormattedVariable", nullptr);
     auto* plainForm = new QFormLayout(plainBox);
     const FormattedFields plain = AddFormattedFields(plainForm, ctx, "FormattedVariable");
     auto* button103 = AddButton(plainForm, "Formatted Variable", "Button103");
@@ -150,7 +117,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
 
     // The second "s": variable and number format. No format is chosen at start; sending
     // needs one.
-    auto* formatBox = Group("s", "GroupFormattedVariableFormat");
+    auto* formatBox = kit::Group("s", "GroupFormattedVariableFormat", nullptr);
     auto* formatForm = new QFormLayout(formatBox);
     const FormattedFields withFormat =
         AddFormattedFields(formatForm, ctx, "FormattedVariableFormat");
@@ -173,17 +140,17 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     grid->addWidget(formatBox, 1, 1, Qt::AlignTop);
 
     // 0x13 Read CSV
-    auto* readBox = Group("0x13 Read CSV FAT", "GroupReadCsv");
+    auto* readBox = kit::Group("0x13 Read CSV FAT", "GroupReadCsv", nullptr);
     auto* readForm = new QFormLayout(readBox);
-    auto* readList = AddEdit(readForm, "Variables:", "CsvReadVariables", "S1 x1 x2");
-    auto* readOp = AddChoice(readForm, "Operation", "CsvReadOperation",
-                             {"First", "Previous", "Next", "Last"}, 2);
+    auto* readList = kit::FormEdit(readForm, "Variables:", "CsvReadVariables", "S1 x1 x2");
+    auto* readOp = kit::FormChoice(readForm, "Operation", "CsvReadOperation",
+                                   {"First", "Previous", "Next", "Last"}, 2);
     auto* readClose = new QCheckBox("Close");
     readClose->setObjectName("CsvReadClose");
     readForm->addRow(readClose);
-    auto* readDelim = AddEdit(readForm, "Delim:", "CsvReadDelim", ",");
+    auto* readDelim = kit::FormEdit(readForm, "Delim:", "CsvReadDelim", ",");
     readDelim->setMaxLength(1);
-    auto* readFile = AddEdit(readForm, "File:", "CsvReadFile", "abcd");
+    auto* readFile = kit::FormEdit(readForm, "File:", "CsvReadFile", "abcd");
     auto* button72 = AddButton(readForm, "Read CSV", "Button72");
     ctx.OnClick(button72, [&ctx, readList, readOp, readClose, readDelim, readFile] {
         SendOrRefuse(ctx, BuildReadCsv(Bytes(readList->text()),
@@ -194,16 +161,18 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     grid->addWidget(readBox, 0, 2, 2, 1, Qt::AlignTop);
 
     // 0x14 Write CSV
-    auto* writeBox = Group("0x14 Write CSV FAT", "GroupWriteCsv");
+    auto* writeBox = kit::Group("0x14 Write CSV FAT", "GroupWriteCsv", nullptr);
     auto* writeForm = new QFormLayout(writeBox);
-    auto* writeList = AddEdit(writeForm, "Variables:", "CsvWriteVariables", "S1 S2 1 2 s3 s4 s5");
-    auto* writeOp = AddChoice(writeForm, "Operation", "CsvWriteOperation", {"New", "Append"}, 1);
+    auto* writeList =
+        kit::FormEdit(writeForm, "Variables:", "CsvWriteVariables", "S1 S2 1 2 s3 s4 s5");
+    auto* writeOp =
+        kit::FormChoice(writeForm, "Operation", "CsvWriteOperation", {"New", "Append"}, 1);
     auto* writeClose = new QCheckBox("Close");
     writeClose->setObjectName("CsvWriteClose");
     writeForm->addRow(writeClose);
-    auto* writeDelim = AddEdit(writeForm, "Delim:", "CsvWriteDelim", ",");
+    auto* writeDelim = kit::FormEdit(writeForm, "Delim:", "CsvWriteDelim", ",");
     writeDelim->setMaxLength(1);
-    auto* writeFile = AddEdit(writeForm, "File:", "CsvWriteFile", "abcd");
+    auto* writeFile = kit::FormEdit(writeForm, "File:", "CsvWriteFile", "abcd");
     auto* button110 = AddButton(writeForm, "Write CSV", "Button110");
     ctx.OnClick(button110, [&ctx, writeList, writeOp, writeClose, writeDelim, writeFile] {
         SendOrRefuse(ctx, BuildWriteCsv(Bytes(writeList->text()),
