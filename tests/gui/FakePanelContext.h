@@ -65,8 +65,9 @@ class FakePanelContext : public q7::ui::PanelContext {
     int DeviceType() override { return w.engine.link.deviceType; }
     const q7::DeviceCapabilities& Capabilities() const override { return m_caps; }
     bool Extended() const override { return false; }
-    // Filled as a ROM load would fill it.
+    // Refilled as a ROM load refills it.
     void RegisterFontSelector(QComboBox* selector) override {
+        selector->clear();
         selector->addItems({"0 - 5x7", "1 - 8x8", "2 - 8x12"});
         selector->setCurrentIndex(0);
         fontSelectors.push_back(selector);
