@@ -39,7 +39,11 @@ q7::CommandLengthResult ModuleCommandLength(std::span<const Byte> bytes, int dev
         if (n < 4)
             return {Kind::NeedMore, 0, {}};
         return Text(bytes, 4 + std::size_t{bytes[3]});
-    case 0x15: // string variable: operation, destination, a text or a source byte
+    case 0x15: // string variable: operation, destination, a text or a source byte, 0x00
+        // The text is never empty (an empty one sends the source form instead), so a
+        // 0x00 right after the destination is source variable 0 and its terminator.
+        if (n >= 4 && bytes[3] == 0x00)
+            return Fixed(5, n);
         return Text(bytes, 3);
     case '@':
         if (n < 2)

@@ -290,8 +290,9 @@ void ModuleScreen::DisplayObject(std::uint32_t address) {
     append(first);
     append(first + 1);
     for (std::uint32_t next = first + 2;;) {
-        const auto measured = q7::CommandLength(std::span<const Byte>(buffer).subspan(offset),
-                                                m_engine->link.deviceClass);
+        const auto measured =
+            q7::CommandLength(std::span<const Byte>(buffer).subspan(offset),
+                              m_engine->link.deviceClass, q7::LengthRules::AsSent);
         if (measured.kind == q7::CommandLengthResult::Kind::Unhandled)
             return;
         if (measured.kind == q7::CommandLengthResult::Kind::Ok) {

@@ -23,10 +23,8 @@ namespace {
 
 // Message boxes become "message: <text>" lines on stderr; nothing ever waits for a user.
 class ConsolePrompts : public q7::Prompts {
-public:
-    void Message(std::string_view text) override {
-        std::cerr << "message: " << text << std::endl;
-    }
+  public:
+    void Message(std::string_view text) override { std::cerr << "message: " << text << std::endl; }
     bool Question(std::string_view text) override {
         std::cerr << "question: " << text << " (answered yes)" << std::endl;
         return true;
@@ -35,8 +33,8 @@ public:
                                         const std::string&) override {
         return std::nullopt;
     }
-    std::optional<std::string> SaveFile(std::string_view, const q7::FileFilter&,
-                                        const std::string&, bool) override {
+    std::optional<std::string> SaveFile(std::string_view, const q7::FileFilter&, const std::string&,
+                                        bool) override {
         return std::nullopt;
     }
     std::optional<q7::PcColor> ChooseColor(q7::PcColor) override { return std::nullopt; }
@@ -106,14 +104,19 @@ int main(int argc, char** argv) {
             if (logFile)
                 logFile << line << "\n" << std::flush;
         },
-        [](const std::string& text) { std::cerr << "q7trellon-run: " << text << std::endl; },
+        // The window shows these in a message box.
+        [](const std::string& text) { std::cerr << "message: " << text << std::endl; },
     };
 
     int code = q7::RunHeadless(options, env);
     if (wav) {
         std::string error;
+        if (wav->Truncated())
+            std::cerr << "q7trellon-run: the sound capture stopped growing at its limit; "
+                         "later notes are not in "
+                      << options.soundWav << std::endl;
         if (!wav->Save(options.soundWav, error)) {
-            std::cerr << "q7trellon-run: " << error << std::endl;
+            std::cerr << "message: " << error << std::endl;
             if (code == q7::RunnerOk)
                 code = q7::RunnerFileError;
         }

@@ -5,11 +5,25 @@
 namespace q7 {
 
 std::string RunnerUsage() {
-    return "usage: q7trellon-run [--port PATH | --no-display] [--speed ENTRY] [--rom FILE] "
-           "[--all]\n"
-           "                     [--no-sim] [--sim-video] [--send HEX]... [--script FILE]...\n"
-           "                     [--record FILE] [--bmp FILE] [--sound-wav FILE] [--log FILE]\n"
-           "                     [--help] [--version]\n";
+    return "usage: q7trellon-run [options]\n"
+           "  --port PATH        open this serial port (autobaud, identification, status query)\n"
+           "  --no-display       open in No Display mode (the default without --port)\n"
+           "  --speed ENTRY      an entry of the speed list, e.g. 9600, 115200, 128/129\n"
+           "                     (default 9600)\n"
+           "  --rom FILE         the ROM image (default: first entry of RomList.txt, else the\n"
+           "                     bundled default)\n"
+           "  --all              the extended layout's capabilities\n"
+           "  --no-sim           \"Simulate commands on PC, if possible\" off\n"
+           "  --sim-video        \"Simulate Display Video by reading uSD (Very slow)\" on\n"
+           "  --send HEX         send one command given as hex bytes (\"43 00 00 08 00 1F\")\n"
+           "  --script FILE      load a script object and run it to its end\n"
+           "  --record FILE      at the end, save the recorded commands as \"Save Script\" does\n"
+           "  --bmp FILE         at the end, save the simulated panel as a 24-bit BMP\n"
+           "  --sound-wav FILE   simulated sound goes to this WAV file\n"
+           "  --log FILE         also write the log lines to FILE\n"
+           "  --help, --version\n"
+           "--send and --script may repeat; they run in command-line order.\n"
+           "Exit status: 0 success, 2 usage, 3 link not opened, 4 script aborted, 5 file error.\n";
 }
 
 std::optional<ByteString> ParseHexBytes(const std::string& text) {

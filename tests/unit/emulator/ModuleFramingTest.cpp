@@ -50,6 +50,7 @@ INSTANTIATE_TEST_SUITE_P(
                   B({0x13, 0x00, 0x2C, 0x03, 0x81, 0x41, 0x42, 'a', 'b', 'c', 'd', 0}), 12},
         FrameCase{"write csv none", 1, true, B({0x14, 0x80, 0x2C, 0x00, 'f', 0}), 6},
         FrameCase{"string variable", 0, true, B({0x15, 3, 2, 'A', 'B', 0}), 6},
+        FrameCase{"string from variable 0", 0, true, B({0x15, 3, 2, 0, 0}), 5},
         FrameCase{"scroll", 0, true, B({'$', 'S', 2, 7}), 4},
         FrameCase{"pointer look", 1, true, B({'$', 'P'}), 7},
         FrameCase{"pointer move", 1, true, B({'$', 'M'}), 6},
