@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <fstream>
@@ -56,7 +57,8 @@ std::vector<std::string> Lines(const std::string& text) {
 
 void WriteBytes(const QString& path, const std::vector<unsigned char>& bytes) {
     std::ofstream out(path.toStdString(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
 }
 
 QByteArray ReadAll(const QString& path) {
@@ -65,21 +67,43 @@ QByteArray ReadAll(const QString& path) {
 }
 
 class Runner : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir dir;
     QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
 };
 
-TEST_F(Runner, ScriptAgainstTheEmulatorSendsExactlyItsBytesAndDrawsTheSameScreen) {
-    // Erase, a filled circle, an outline rectangle, a line and a text on a 128 x 128 panel.
-    const std::vector<std::vector<unsigned char>> commands = {
-        {0x45},
-        {0x43, 0x40, 0x40, 0x20, 0xF8, 0x00},
-        {0x70, 0x01},
-        {0x72, 0x05, 0x05, 0x50, 0x30, 0x07, 0xE0},
-        {0x4C, 0x00, 0x7F, 0x7F, 0x00, 0xFF, 0xE0},
-        {0x53, 0x04, 0x60, 0x02, 0xFF, 0xFF, 0x01, 0x01, 'H', 'i', '!', 0x00},
-    };
+struct ModelScript {
+    const char* model;
+    std::vector<std::vector<unsigned char>> commands;
+};
+
+// Erase, a filled circle, an outline rectangle, a line and a text, in the coordinate
+// widths of each model's device class.
+const ModelScript kModelScripts[] = {
+    {"dv-128-k1", // class 0: one-byte coordinates
+     {{0x45},
+      {0x43, 0x40, 0x40, 0x20, 0xF8, 0x00},
+      {0x70, 0x01},
+      {0x72, 0x05, 0x05, 0x50, 0x30, 0x07, 0xE0},
+      {0x4C, 0x00, 0x7F, 0x7F, 0x00, 0xFF, 0xE0},
+      {0x53, 0x04, 0x60, 0x02, 0xFF, 0xFF, 0x01, 0x01, 'H', 'i', '!', 0x00}}},
+    {"vireon-240x320", // class 1: two-byte coordinates
+     {{0x45},
+      {0x43, 0x00, 0x78, 0x01, 0x00, 0x00, 0x50, 0xF8, 0x00},
+      {0x70, 0x01},
+      {0x72, 0x00, 0x05, 0x00, 0x05, 0x00, 0xE0, 0x01, 0x30, 0x07, 0xE0},
+      {0x4C, 0x00, 0x00, 0x01, 0x3F, 0x00, 0xEF, 0x00, 0x00, 0xFF, 0xE0},
+      {0x53, 0x00, 0x04, 0x01, 0x00, 0x03, 0xFF, 0xFF, 0x02, 0x02, 'H', 'i', '!', 0x00}}},
+};
+
+class RunnerAgainstEmulator : public ::testing::TestWithParam<ModelScript> {
+  protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+};
+
+TEST_P(RunnerAgainstEmulator, SendsExactlyTheScriptAndDrawsTheSameScreen) {
+    const auto& commands = GetParam().commands;
     std::vector<unsigned char> script;
     for (const auto& c : commands)
         script.insert(script.end(), c.begin(), c.end());
@@ -88,7 +112,7 @@ TEST_F(Runner, ScriptAgainstTheEmulatorSendsExactlyItsBytesAndDrawsTheSameScreen
 
     const QString trace = Path("trace.txt");
     const QString screen = Path("screen.bmp");
-    q7e2e::Emulator emu({"--model", "dv-128-k1", "--trace", trace.toStdString(), "--screen",
+    q7e2e::Emulator emu({"--model", GetParam().model, "--trace", trace.toStdString(), "--screen",
                          screen.toStdString()});
     ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
 
@@ -122,6 +146,13 @@ TEST_F(Runner, ScriptAgainstTheEmulatorSendsExactlyItsBytesAndDrawsTheSameScreen
     EXPECT_EQ(log.back(), emu.SlavePath() + " Closed");
 }
 
+INSTANTIATE_TEST_SUITE_P(Models, RunnerAgainstEmulator, ::testing::ValuesIn(kModelScripts),
+                         [](const auto& info) {
+                             std::string name = info.param.model;
+                             std::replace(name.begin(), name.end(), '-', '_');
+                             return name;
+                         });
+
 TEST_F(Runner, NoDisplayCircleIsLoggedAndDrawn) {
     const RunResult r =
         RunRunner({"--no-display", "--send", "43 00 00 08 00 1F", "--bmp", Path("c.bmp")});
@@ -149,7 +180,9 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
     const std::vector<Case> cases = {
         {"usage", {"--speed"}, 2, "usage: q7trellon-run"},
         {"unknownSpeed", {"--speed", "12345"}, 2, "usage: q7trellon-run"},
-        {"missingRom", {"--rom", Path("none.Q7Rom")}, 3,
+        {"missingRom",
+         {"--rom", Path("none.Q7Rom")},
+         3,
          "message: Please select a valid Q7Rom Image first"},
         {"missingPort", {"--port", Path("no-such-tty")}, 3, "message: Open error on "},
         {"unhandled", {"--script", Path("bad.Q7ScrpObj")}, 4, "message: Un handled command "},
@@ -163,8 +196,8 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
 }
 
 TEST_F(Runner, RecordsWhatItSent) {
-    const RunResult r = RunRunner({"--send", "45", "--send", "430000081F00", "--record",
-                                   Path("rec.txt")});
+    const RunResult r =
+        RunRunner({"--send", "45", "--send", "430000081F00", "--record", Path("rec.txt")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const QByteArray saved = ReadAll(Path("rec.Q7ScrpObj"));
     EXPECT_EQ(saved, QByteArray::fromHex("45430000081F000C"));
