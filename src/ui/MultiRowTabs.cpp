@@ -69,8 +69,11 @@ void MultiRowTabs::SetCurrent(int index) {
     }
 }
 
-int MultiRowTabs::TabRowsHeight(int width) const {
+MultiRowTabs::TabFlow MultiRowTabs::FlowTabs(int width) const {
+    TabFlow flow;
+    flow.places.resize(m_tabs.size());
     int x = 0;
+    int y = 0;
     int rows = m_tabs.empty() ? 0 : 1;
     int rowHeight = 0;
     for (std::size_t i = 0; i < m_tabs.size(); ++i) {
@@ -81,36 +84,28 @@ int MultiRowTabs::TabRowsHeight(int width) const {
         if (x > 0 && x + hint.width() > width) {
             ++rows;
             x = 0;
+            y += rowHeight;
         }
+        flow.places[i] = QPoint(x, y);
         x += hint.width();
     }
-    return rows * rowHeight;
+    flow.height = rows * rowHeight;
+    return flow;
 }
 
 void MultiRowTabs::LayOutTabs() {
     const int width = std::max(1, this->width());
-    int x = 0;
-    int y = 0;
-    int rowHeight = 0;
-    for (std::size_t i = 0; i < m_tabs.size(); ++i) {
-        if (!m_visible[i])
-            continue;
-        const QSize hint = m_tabs[i]->sizeHint();
-        rowHeight = std::max(rowHeight, hint.height());
-        if (x > 0 && x + hint.width() > width) {
-            x = 0;
-            y += rowHeight;
-        }
-        m_tabs[i]->setGeometry(x, y, hint.width(), hint.height());
-        x += hint.width();
-    }
-    const int barHeight = TabRowsHeight(width);
+    const TabFlow flow = FlowTabs(width);
+    for (std::size_t i = 0; i < m_tabs.size(); ++i)
+        if (m_visible[i])
+            m_tabs[i]->setGeometry(QRect(flow.places[i], m_tabs[i]->sizeHint()));
+    const int barHeight = flow.height;
     m_bar->setGeometry(0, 0, width, barHeight);
     m_stack->setGeometry(0, barHeight, width, std::max(0, height() - barHeight));
 }
 
 QSize MultiRowTabs::minimumSizeHint() const {
-    return {200, TabRowsHeight(std::max(200, width())) + 100};
+    return {200, FlowTabs(std::max(200, width())).height + 100};
 }
 
 void MultiRowTabs::resizeEvent(QResizeEvent* event) {

@@ -39,8 +39,15 @@ class MultiRowTabs : public QWidget {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The visible tabs flowed into rows no wider than `width`: the top-left corner of
+    // each (hidden tabs keep the origin) and the height of the rows, every row as high
+    // as the tallest tab.
+    struct TabFlow {
+        std::vector<QPoint> places;
+        int height = 0;
+    };
+    TabFlow FlowTabs(int width) const;
     void LayOutTabs();
-    int TabRowsHeight(int width) const;
 
     QWidget* m_bar = nullptr;
     QStackedWidget* m_stack = nullptr;
