@@ -69,6 +69,17 @@ PollResult PollUntil(int fd, short events, Steady::time_point deadline) {
 }
 #endif
 
+#if defined(Q_OS_LINUX)
+// The driver's running error counts, kept to see which of them grew.
+template <typename Counts> void TakeCounts(Counts& to, const serial_icounter_struct& from) {
+    to.frame = from.frame;
+    to.overrun = from.overrun;
+    to.parity = from.parity;
+    to.brk = from.brk;
+    to.bufOverrun = from.buf_overrun;
+}
+#endif
+
 } // namespace
 
 std::string SerialLocation(const std::string& name) {
@@ -410,11 +421,7 @@ void QtSerialPort::ResetLineErrorBaseline() {
 #if defined(Q_OS_LINUX)
     serial_icounter_struct counts{};
     if (::ioctl(Descriptor(), TIOCGICOUNT, &counts) == 0) {
-        m_errorBaseline.frame = counts.frame;
-        m_errorBaseline.overrun = counts.overrun;
-        m_errorBaseline.parity = counts.parity;
-        m_errorBaseline.brk = counts.brk;
-        m_errorBaseline.bufOverrun = counts.buf_overrun;
+        TakeCounts(m_errorBaseline, counts);
     }
 #endif
 }
@@ -438,11 +445,7 @@ unsigned QtSerialPort::ReadAndClearLineErrors() {
             errors |= LineErrorFraming;
         if (counts.brk != m_errorBaseline.brk)
             errors |= LineErrorBreak;
-        m_errorBaseline.frame = counts.frame;
-        m_errorBaseline.overrun = counts.overrun;
-        m_errorBaseline.parity = counts.parity;
-        m_errorBaseline.brk = counts.brk;
-        m_errorBaseline.bufOverrun = counts.buf_overrun;
+        TakeCounts(m_errorBaseline, counts);
     }
 #endif
     return errors;
