@@ -126,6 +126,31 @@ void BM_String44Magnified(benchmark::State& state) {
 }
 BENCHMARK(BM_String44Magnified)->Unit(benchmark::kMicrosecond);
 
+// The lightest commands show the engine's own cost per transaction.
+void BM_PutPixel(benchmark::State& state) {
+    SimWorld s;
+    const ByteString pixel = q7::BuildPutPixel({{120, 160}, {255, 255, 0}}, 1);
+    const LoopTimer timer;
+    for (auto _ : state) {
+        s.Send(pixel);
+        s.Forget();
+    }
+    Report(state, timer.Spent(), pixel.size(), 1);
+}
+BENCHMARK(BM_PutPixel);
+
+void BM_DiagonalLine(benchmark::State& state) {
+    SimWorld s;
+    const ByteString line = q7::BuildLine({{0, 0}, {239, 319}, {255, 0, 0}}, 1);
+    const LoopTimer timer;
+    for (auto _ : state) {
+        s.Send(line);
+        s.Forget();
+    }
+    Report(state, timer.Spent(), line.size(), 1);
+}
+BENCHMARK(BM_DiagonalLine);
+
 // 5000 commands of every drawing kind at random places, run as a loaded script.
 ByteString MixedScript(std::size_t& bytes) {
     std::mt19937 random(5000);

@@ -22,15 +22,13 @@ ByteString EncodeY(long value, int deviceClass) {
 
 std::string HexOfBytes(std::span<const Byte> bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";
-    std::string text;
     if (bytes.empty())
-        return text;
-    text.reserve(bytes.size() * 3 - 1);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        if (i != 0)
-            text.push_back(' ');
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0x0F]);
+        return {};
+    std::string text(bytes.size() * 3 - 1, ' ');
+    char* out = text.data();
+    for (std::size_t i = 0; i < bytes.size(); ++i, out += 3) {
+        out[0] = digits[bytes[i] >> 4];
+        out[1] = digits[bytes[i] & 0x0F];
     }
     return text;
 }

@@ -136,7 +136,7 @@ void Engine::sendcmd(const CommandBytes& command, bool log, bool showOutcome, in
         line.reserve(entry.name.size() + hex.size() + 32);
         line += entry.name;
         line += ' ';
-        line += m_svc.numbers.Fixed(elapsed, 3);
+        line += ElapsedText(elapsed);
         line += " [";
         line += hex;
         line += ']';
@@ -148,6 +148,14 @@ void Engine::sendcmd(const CommandBytes& command, bool log, bool showOutcome, in
     }
 
     m_svc.pump.ProcessEvents();
+}
+
+const std::string& Engine::ElapsedText(double seconds) {
+    if (seconds != m_elapsedShown || m_elapsedText.empty()) {
+        m_elapsedText = m_svc.numbers.Fixed(seconds, 3);
+        m_elapsedShown = seconds;
+    }
+    return m_elapsedText;
 }
 
 ReplyOutcome Engine::Outcome(int code) const {

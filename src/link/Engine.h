@@ -25,17 +25,17 @@ struct Services {
 
 // The switches of the settings dialog that the engine and the simulator read.
 struct SimSettings {
-    bool simulate = true;            // "Simulate commands on PC, if possible"
-    bool simDisplayObject = false;   // "Simulate Display Object by reading uSD (Slow) "
-    bool simCopyMcToScreen = false;  // "Simulate Copy MC to Screen by reading uSD (Slow)"
-    bool simVideo = false;           // "Simulate Display Video by reading uSD (Very slow)"
+    bool simulate = true;           // "Simulate commands on PC, if possible"
+    bool simDisplayObject = false;  // "Simulate Display Object by reading uSD (Slow) "
+    bool simCopyMcToScreen = false; // "Simulate Copy MC to Screen by reading uSD (Slow)"
+    bool simVideo = false;          // "Simulate Display Video by reading uSD (Very slow)"
     long startSector = 0;
 };
 
 enum class ReplyOutcome { NotExecuted, Simulated, NoDisplay, NoResponse, Ack, Nak, Data };
 
 class Engine {
-public:
+  public:
     explicit Engine(Services services) : m_svc(services) {}
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
@@ -70,8 +70,14 @@ public:
     // Elapsed seconds of the last transaction (0 when nothing was sent).
     double lastElapsed = 0.0;
 
-private:
+  private:
     int RunPcAction(const OpcodeEntry& entry, std::span<const Byte> command);
+    // The elapsed time in the locale's form; most lines repeat the last value (always
+    // 0.000 without a port), so the last text is kept.
+    const std::string& ElapsedText(double seconds);
+
+    double m_elapsedShown = -1.0;
+    std::string m_elapsedText;
 
     Services m_svc;
 };
