@@ -1,5 +1,7 @@
 #include "ModuleModel.h"
 
+#include "q7test/ByteLists.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,25 +9,18 @@
 
 namespace {
 
+using q7test::B;
+using q7test::Cat;
+
 using q7::Byte;
 using q7::ByteString;
 using q7emu::FindProfile;
 using q7emu::ModuleModel;
 
-ByteString B(std::initializer_list<int> values) {
-    ByteString bytes;
-    for (int v : values)
-        bytes.push_back(static_cast<Byte>(v));
-    return bytes;
-}
 ByteString Text(std::string_view text) {
     ByteString bytes(text.begin(), text.end());
     bytes.push_back(0x00);
     return bytes;
-}
-ByteString Cat(ByteString a, const ByteString& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
 }
 ByteString Data(std::size_t n) {
     ByteString data(n);

@@ -1,5 +1,7 @@
 #include "ModuleModel.h"
 
+#include "q7test/ByteLists.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,26 +9,15 @@
 
 namespace {
 
+using q7test::B;
+using q7test::Cat;
+
 using q7::Byte;
 using q7::ByteString;
 using q7emu::Faults;
 using q7emu::FindProfile;
 using q7emu::Framed;
 using q7emu::ModuleModel;
-
-ByteString B(std::string_view text) {
-    return ByteString(text.begin(), text.end());
-}
-ByteString B(std::initializer_list<int> values) {
-    ByteString bytes;
-    for (int v : values)
-        bytes.push_back(static_cast<Byte>(v));
-    return bytes;
-}
-ByteString Cat(ByteString a, const ByteString& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 ModuleModel Model(std::string_view name, Faults faults = {}) {
     const auto* profile = FindProfile(name);

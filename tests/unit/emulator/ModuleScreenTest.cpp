@@ -1,6 +1,8 @@
 #include "ModuleScreen.h"
 #include "ModuleModel.h"
 
+#include "q7test/ByteLists.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,18 +12,13 @@
 
 namespace {
 
+using q7test::B;
+
 using q7::Byte;
 using q7::ByteString;
 using q7emu::FindProfile;
 using q7emu::ModuleModel;
 using q7emu::ModuleScreen;
-
-ByteString B(std::initializer_list<int> values) {
-    ByteString bytes;
-    for (int v : values)
-        bytes.push_back(static_cast<Byte>(v));
-    return bytes;
-}
 
 // A model whose commands are drawn on its screen; no ROM, so only shapes are drawn.
 struct DrawingModule {

@@ -2,10 +2,14 @@
 #include "link/Color.h"
 #include "link/ParamCursor.h"
 
+#include "q7test/ByteLists.h"
+
 #include <gtest/gtest.h>
 
 namespace q7 {
 namespace {
+
+using q7test::Cat;
 
 struct EncodeCase {
     const char* name;
@@ -17,11 +21,6 @@ class Encoders : public ::testing::TestWithParam<EncodeCase> {};
 
 TEST_P(Encoders, GiveTheirBytes) {
     EXPECT_EQ(HexOfBytes(GetParam().got), HexOfBytes(GetParam().want));
-}
-
-ByteString Cat(ByteString a, const ByteString& b) {
-    Append(a, b);
-    return a;
 }
 
 INSTANTIATE_TEST_SUITE_P(
