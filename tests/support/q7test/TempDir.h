@@ -1,10 +1,12 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed with everything in it.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "link/Bytes.h"
 
@@ -27,6 +29,21 @@ class TempDir {
 
     const std::filesystem::path& Path() const { return m_path; }
     std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+    // Writes name inside the folder; returns its path.
+    std::string WriteFile(const std::string& name, const q7::ByteString& bytes) const {
+        const std::string path = File(name);
+        Write(path, bytes);
+        return path;
+    }
+    // The names of what the folder holds, sorted.
+    std::vector<std::string> Files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(m_path))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     static q7::ByteString Read(const std::string& path) {
         std::ifstream in(path, std::ios::binary);

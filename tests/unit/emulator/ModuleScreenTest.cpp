@@ -2,13 +2,11 @@
 #include "ModuleModel.h"
 
 #include "q7test/ByteLists.h"
+#include "q7test/TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <random>
-#include <unistd.h>
 
 namespace {
 
@@ -136,20 +134,16 @@ TEST(ModuleScreen, ModuleWithoutPanelDrawsNothing) {
 TEST(ModuleScreen, WritesTheScreenAsBmp) {
     DrawingModule module("dv-96-k1");
     module.Send(B({'B', 0x00, 0x1F, 'E'}));
-    const auto dir =
-        std::filesystem::temp_directory_path() / ("q7emu-screen-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const auto path = (dir / "screen.bmp").string();
+    const q7test::TempDir dir;
+    const std::string path = dir.File("screen.bmp");
     std::string error;
     ASSERT_TRUE(module.screen.WriteScreen(path, error)) << error;
-    std::ifstream file(path, std::ios::binary);
-    const ByteString bytes((std::istreambuf_iterator<char>(file)), {});
+    const ByteString bytes = q7test::TempDir::Read(path);
     // 96 x 64 at three bytes a pixel (rows already a multiple of 4) after the 54-byte headers;
     // the first pixel is the blue background, blue-green-red.
     ASSERT_EQ(bytes.size(), 54u + 96u * 64u * 3u);
     EXPECT_EQ(bytes[54], 248);
     EXPECT_EQ(bytes[56], 0);
-    std::filesystem::remove_all(dir);
 }
 
 } // namespace

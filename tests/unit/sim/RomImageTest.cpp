@@ -3,10 +3,11 @@
 #include "sim/Bmp.h"
 #include "sim/Resolution.h"
 
+#include "q7test/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace q7;
 using namespace simtest;
@@ -46,31 +47,7 @@ void ExpectFontsOf(const RomImage& rom, const RomSpec& s) {
     }
 }
 
-struct TempDir {
-    std::filesystem::path path;
-    TempDir() {
-        path = std::filesystem::temp_directory_path() /
-               ("q7sim-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(path);
-        std::filesystem::create_directories(path);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string Write(const std::string& name, const ByteString& bytes) const {
-        const auto p = path / name;
-        std::ofstream out(p, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        return p.string();
-    }
-    std::vector<std::string> Files() const {
-        std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-};
+using q7test::TempDir;
 
 } // namespace
 
@@ -139,15 +116,15 @@ TEST(RomImage, LayoutFollowsTheNumberOfBytesRead) {
     ByteString longer = large;
     longer.push_back(0xAA);
     RomImage a, b, c;
-    ASSERT_TRUE(load_Rom(dir.Write("exact.Q7Rom", large), a).loaded);
-    ASSERT_TRUE(load_Rom(dir.Write("longer.Q7Rom", longer), b).loaded);
+    ASSERT_TRUE(load_Rom(dir.WriteFile("exact.Q7Rom", large), a).loaded);
+    ASSERT_TRUE(load_Rom(dir.WriteFile("longer.Q7Rom", longer), b).loaded);
     EXPECT_TRUE(a.large);
     EXPECT_TRUE(b.large);
     EXPECT_EQ(a.fonts[1].glyphs, b.fonts[1].glyphs);
     EXPECT_EQ(a.deviceText, b.deviceText);
 
     const ByteString shorter = SmallRom(s, 15359);
-    const RomLoad load = load_Rom(dir.Write("shorter.Q7Rom", shorter), c);
+    const RomLoad load = load_Rom(dir.WriteFile("shorter.Q7Rom", shorter), c);
     ASSERT_TRUE(load.loaded) << load.problem;
     EXPECT_FALSE(c.large);
     EXPECT_EQ(load.fontEntries, (std::vector<std::string>{"0 - 5x7", "1 - 16x2"}));
@@ -274,11 +251,12 @@ TEST(LoadRom, MissingOrDamagedFileGetsTheNotFoundHandlingAndKeepsTheFonts) {
     RomSpec s;
     s.fonts.push_back(TinyFont());
     RomImage rom;
-    ASSERT_TRUE(load_Rom(dir.Write("good.Q7Rom", SmallRom(s)), rom).loaded);
+    ASSERT_TRUE(load_Rom(dir.WriteFile("good.Q7Rom", SmallRom(s)), rom).loaded);
     ASSERT_EQ(rom.deviceType, 0);
 
-    for (const std::string& path : {(dir.path / "missing.Q7Rom").string(),
-                                    dir.Write("short.Q7Rom", ByteString(100, 0)), std::string()}) {
+    for (const std::string& path :
+         {(dir.Path() / "missing.Q7Rom").string(), dir.WriteFile("short.Q7Rom", ByteString(100, 0)),
+          std::string()}) {
         const RomLoad load = load_Rom(path, rom);
         EXPECT_FALSE(load.loaded) << path;
         EXPECT_EQ(load.message, kRomNotFound) << path;
@@ -327,7 +305,7 @@ TEST(Bmp, FileIsWrittenWholeOrNotAtAll) {
     SimPanel panel;
     panel.SetSize(3, 1);
     std::string error;
-    const std::string path = (dir.path / "screen.bmp").string();
+    const std::string path = (dir.Path() / "screen.bmp").string();
     ASSERT_TRUE(WriteBmpFile(path, panel, error)) << error;
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"screen.bmp"});
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 12u);
@@ -336,7 +314,7 @@ TEST(Bmp, FileIsWrittenWholeOrNotAtAll) {
     panel.SetSize(5, 1);
     ASSERT_TRUE(WriteBmpFile(path, panel, error));
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 16u);
-    EXPECT_FALSE(WriteBmpFile((dir.path / "no" / "such.bmp").string(), panel, error));
+    EXPECT_FALSE(WriteBmpFile((dir.Path() / "no" / "such.bmp").string(), panel, error));
     EXPECT_FALSE(error.empty());
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"screen.bmp"});
 

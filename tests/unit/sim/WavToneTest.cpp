@@ -1,9 +1,10 @@
 #include "sim/WavTone.h"
 
+#include "q7test/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 
 using namespace q7;
 
@@ -55,11 +56,11 @@ TEST(WavTone, FileIsSixteenBitMonoPcm) {
     EXPECT_EQ(std::string(b.begin() + 36, b.begin() + 40), "data");
     EXPECT_EQ(Le32(b, 40), 2205u * 2);
 
-    const auto path = std::filesystem::temp_directory_path() / "q7sim-wavtone-test.wav";
+    const q7test::TempDir dir;
+    const std::string path = dir.File("capture.wav");
     std::string error;
-    ASSERT_TRUE(wav.Save(path.string(), error)) << error;
+    ASSERT_TRUE(wav.Save(path, error)) << error;
     EXPECT_EQ(std::filesystem::file_size(path), b.size());
-    std::filesystem::remove(path);
 }
 
 TEST(WavTone, CaptureStopsGrowingAtItsLimit) {
