@@ -6,6 +6,15 @@ std::string DefaultRomEntry(const std::string& toolFolder) {
     return toolFolder + "Disp/H/Dv-128-K1.Q7Rom";
 }
 
+RomListFiles ChooseRomListFiles(const std::string& toolFolder, bool toolFolderWritable,
+                                const std::string& configFolder, bool configListExists) {
+    const std::string beside = toolFolder + std::string(kRomListName);
+    if (toolFolderWritable || configFolder.empty())
+        return {beside, beside};
+    const std::string config = configFolder + std::string(kRomListName);
+    return {configListExists ? config : beside, config};
+}
+
 std::vector<std::string> ParseRomList(std::string_view text) {
     std::vector<std::string> entries;
     std::size_t start = 0;

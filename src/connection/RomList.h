@@ -9,6 +9,7 @@
 namespace q7 {
 
 inline constexpr std::size_t kRomListKept = 10;
+inline constexpr std::string_view kRomListName = "RomList.txt";
 
 // The first-run entry: the bundled image beside the executable. toolFolder ends in a
 // separator.
@@ -18,6 +19,18 @@ std::string DefaultRomEntry(const std::string& toolFolder);
 std::vector<std::string> ParseRomList(std::string_view text);
 // The first ten entries, each followed by CR LF.
 std::string RomListText(const std::vector<std::string>& entries);
+
+// Where "RomList.txt" is read from and written to. Folders end in a separator.
+// Beside the executable while the tool folder can be written to. Otherwise the
+// user's configuration folder takes the writes, and the reads as soon as it holds a
+// list; until then the list shipped beside the executable is read. Without a
+// configuration folder everything stays beside the executable.
+struct RomListFiles {
+    std::string read;
+    std::string write;
+};
+RomListFiles ChooseRomListFiles(const std::string& toolFolder, bool toolFolderWritable,
+                                const std::string& configFolder, bool configListExists);
 
 struct RomListState {
     std::vector<std::string> entries;

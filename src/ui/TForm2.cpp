@@ -25,15 +25,25 @@ namespace q7::ui {
 
 namespace {
 
-// "RomList.txt" beside the executable, or in the user's configuration folder when
-// the tool folder is not writable (an installed copy).
-std::string ChooseRomListPath(const std::string& toolFolder) {
+// An installed copy cannot write beside the executable: the user's configuration
+// folder takes the list then.
+RomListFiles RomListLocation(const std::string& toolFolder) {
     const QFileInfo folder(QString::fromStdString(toolFolder));
-    if (folder.isDir() && folder.isWritable())
-        return toolFolder + "RomList.txt";
-    const QString config = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-    QDir().mkpath(config);
-    return (config + "/RomList.txt").toStdString();
+    const bool writable = folder.isDir() && folder.isWritable();
+    std::string config;
+    bool configListExists = false;
+    if (!writable) {
+        const QString location =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        if (!location.isEmpty()) {
+            QDir().mkpath(location);
+            config =
+                location.endsWith('/') ? location.toStdString() : (location + '/').toStdString();
+            configListExists =
+                QFileInfo::exists(QString::fromStdString(config + std::string(kRomListName)));
+        }
+    }
+    return ChooseRomListFiles(toolFolder, writable, config, configListExists);
 }
 
 QCheckBox* SwitchBox(const char* name, const char* caption, bool on, QWidget* parent) {
@@ -131,8 +141,9 @@ TForm2::TForm2(SimSettings& settings, Prompts& prompts, const std::string& toolF
     connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
 
-    m_romListPath = ChooseRomListPath(m_toolFolder);
-    QFile file(QString::fromStdString(m_romListPath));
+    const RomListFiles files = RomListLocation(m_toolFolder);
+    m_romListPath = files.write;
+    QFile file(QString::fromStdString(files.read));
     if (file.open(QIODevice::ReadOnly)) {
         const QByteArray text = file.read(1 << 20); // a list, not a dump: the first MiB is plenty
         m_list.entries = ParseRomList(std::string_view(text.constData(), text.size()));

@@ -26,6 +26,7 @@ class TForm2 : public QDialog {
     // The image opening a link loads.
     std::string FirstRom() const;
     const RomListState& List() const { return m_list; }
+    // Where the list is written (it may have been read from the tool folder).
     std::string RomListPath() const { return m_romListPath; }
     std::string ToolFolder() const { return m_toolFolder; }
 

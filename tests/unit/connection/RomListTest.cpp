@@ -61,4 +61,36 @@ INSTANTIATE_TEST_SUITE_P(
         LeaveCase{"EmptyWithoutSelection", {{"a"}, -1}, "", {"a"}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct FilesCase {
+    const char* name;
+    bool toolWritable;
+    std::string configFolder;
+    bool configListExists;
+    std::string read;
+    std::string write;
+};
+
+class RomListFilesTest : public testing::TestWithParam<FilesCase> {};
+
+TEST_P(RomListFilesTest, ReadsAndWritesWhereTheToolFolderAllows) {
+    const FilesCase& c = GetParam();
+    const q7::RomListFiles files =
+        q7::ChooseRomListFiles("/opt/q7/", c.toolWritable, c.configFolder, c.configListExists);
+    EXPECT_EQ(files.read, c.read);
+    EXPECT_EQ(files.write, c.write);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RomListFilesTest,
+    testing::Values(FilesCase{"WritableToolFolder", true, "/home/u/.config/q7/", true,
+                              "/opt/q7/RomList.txt", "/opt/q7/RomList.txt"},
+                    FilesCase{"ReadOnlyWithOwnList", false, "/home/u/.config/q7/", true,
+                              "/home/u/.config/q7/RomList.txt", "/home/u/.config/q7/RomList.txt"},
+                    // First run of an installed copy: the shipped list until the user has one.
+                    FilesCase{"ReadOnlyShippedList", false, "/home/u/.config/q7/", false,
+                              "/opt/q7/RomList.txt", "/home/u/.config/q7/RomList.txt"},
+                    FilesCase{"NoConfigFolder", false, "", false, "/opt/q7/RomList.txt",
+                              "/opt/q7/RomList.txt"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace
