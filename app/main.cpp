@@ -2,6 +2,7 @@
 // simulated-screen window, created in that order. First argument "ALL" (any case):
 // the extended layout with the test controls.
 
+#include "connection/CommandLine.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
 #include "platform/QtPrompts.h"
@@ -18,6 +19,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace {
 
@@ -37,8 +41,12 @@ int main(int argc, char** argv) {
     QApplication::setApplicationDisplayName("Q7 Trellon");
     QApplication::setApplicationVersion(Q7_VERSION_TEXT);
 
-    const QStringList args = QApplication::arguments();
-    const bool extended = args.size() > 1 && args[1].compare("ALL", Qt::CaseInsensitive) == 0;
+    // The arguments left once Qt has taken its own.
+    std::vector<std::string> args;
+    for (const QString& arg : QApplication::arguments())
+        args.push_back(arg.toStdString());
+    const std::vector<std::string_view> views(args.begin(), args.end());
+    const bool extended = q7::ExtendedLayoutRequested(views);
     std::string toolFolder = QApplication::applicationDirPath().toStdString();
     if (toolFolder.empty() || toolFolder.back() != '/')
         toolFolder += '/';
