@@ -820,8 +820,12 @@ void TForm1::SaveToBmpClick() {
 }
 
 void TForm1::RunMagnifyLayout() {
-    if (m_tornOff)
-        return; // the screen window sizes the view itself
+    if (m_tornOff) {
+        // The screen window sizes the view itself, to the raster's current size.
+        if (m_screenWindow)
+            m_screenWindow->FollowRaster(m_panel.Width(), m_panel.Height());
+        return;
+    }
     const int wr = m_panel.Width();
     const int hr = m_panel.Height();
     const MagnifyLayoutResult layout =

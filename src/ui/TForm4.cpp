@@ -16,13 +16,28 @@ void TForm4::TakeView(ScreenView* view, int rasterWidth, int rasterHeight) {
     m_view = view;
     view->setParent(this);
     view->SetStretched(true);
-    // Qt's minimum size is of the client area; the frame comes on top of it.
-    setMinimumSize(rasterWidth, rasterHeight);
-    resize(rasterWidth, rasterHeight);
-    view->setGeometry(rect());
+    FitRaster(rasterWidth, rasterHeight);
     view->show();
     show();
     raise();
+}
+
+void TForm4::FollowRaster(int rasterWidth, int rasterHeight) {
+    if (!m_view || rasterWidth <= 0 || rasterHeight <= 0)
+        return;
+    if (rasterWidth == m_rasterWidth && rasterHeight == m_rasterHeight)
+        return;
+    FitRaster(rasterWidth, rasterHeight);
+}
+
+void TForm4::FitRaster(int rasterWidth, int rasterHeight) {
+    m_rasterWidth = rasterWidth;
+    m_rasterHeight = rasterHeight;
+    // Qt's minimum size is of the client area; the frame comes on top of it. The
+    // minimum goes first so a smaller raster can shrink the window.
+    setMinimumSize(rasterWidth, rasterHeight);
+    resize(rasterWidth, rasterHeight);
+    m_view->setGeometry(rect());
 }
 
 void TForm4::resizeEvent(QResizeEvent* event) {
@@ -35,6 +50,7 @@ void TForm4::closeEvent(QCloseEvent* event) {
     if (m_view) {
         ScreenView* view = m_view;
         m_view = nullptr;
+        m_rasterWidth = m_rasterHeight = 0;
         setMinimumSize(0, 0);
         emit closed(view);
     }

@@ -17,6 +17,10 @@ class TForm4 : public QWidget {
     // cannot be made smaller than the raster.
     void TakeView(ScreenView* view, int rasterWidth, int rasterHeight);
     ScreenView* View() const { return m_view; }
+    // The raster took a new size while torn off (a new Open, an orientation change):
+    // the window is sized to it again as at tearing off. The same size keeps
+    // whatever size the user gave the window.
+    void FollowRaster(int rasterWidth, int rasterHeight);
 
   signals:
     // The view is to go back; the receiver re-parents it.
@@ -27,7 +31,11 @@ class TForm4 : public QWidget {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    void FitRaster(int rasterWidth, int rasterHeight);
+
     ScreenView* m_view = nullptr;
+    int m_rasterWidth = 0;
+    int m_rasterHeight = 0;
 };
 
 } // namespace q7::ui

@@ -7,7 +7,9 @@
 #include "ui/MagnifyLayout.h"
 #include "ui/MultiRowTabs.h"
 #include "ui/ScreenView.h"
+#include "ui/panels/PanelKit.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -16,6 +18,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -39,6 +42,47 @@ void Click(WindowHarness& h, const char* button) {
     QVERIFY2(b, button);
     QTest::mouseClick(b, Qt::LeftButton);
 }
+
+// Drags the screen view and lets it go far outside the main window: it tears off.
+void DragViewOut(WindowHarness& h) {
+    q7::ui::ScreenView* view = h.form->View();
+    const QPointF inside(5, 5);
+    const QPointF far(5000, 5000);
+    // Each event is made just before it is sent: events of one device share their
+    // point, so a later event would move an earlier one.
+    {
+        QMouseEvent press(QEvent::MouseButtonPress, inside, view->mapToGlobal(inside),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &press);
+    }
+    {
+        QMouseEvent move(QEvent::MouseMove, view->mapFromGlobal(far), far, Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+    }
+    {
+        QMouseEvent release(QEvent::MouseButtonRelease, view->mapFromGlobal(far), far,
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &release);
+    }
+}
+
+// A class-1 module on the fake port: identified, card status read, every other
+// command acknowledged.
+void RespondAsClass1(WindowHarness& h) {
+    h.port.respond = [](const ByteString& w) {
+        switch (w[0]) {
+        case 'V':
+            return ByteString{0x01, 0x01, 0x12, 0x24, 0x32};
+        case 'z':
+            return ByteString{0xC8};
+        default:
+            return ByteString{0x06};
+        }
+    };
+}
+
+const char* const kTouchButtons[] = {"Button30", "Button63", "Button102"};
 
 } // namespace
 
@@ -114,6 +158,85 @@ class MainWindowTest : public QObject {
         for (const char* name : {"Button21", "ButtonSendNull", "ButtonSetDtr", "ButtonClrRts"})
             QCOMPARE(Shown(h.Find<QWidget>(name)), extended);
         QCOMPARE(TabShown(*h.form, "TabDollarCommands"), extended);
+    }
+
+    void lineControlButtons_data() {
+        QTest::addColumn<QByteArray>("button");
+        QTest::addColumn<bool>("dtrLine");
+        QTest::addColumn<bool>("level");
+        QTest::addColumn<bool>("disablesTouch");
+        QTest::newRow("Clr DTR") << QByteArray("ButtonClrDtr") << true << false << true;
+        QTest::newRow("Set DTR") << QByteArray("ButtonSetDtr") << true << true << true;
+        QTest::newRow("Clr RTS") << QByteArray("ButtonClrRts") << false << false << false;
+        QTest::newRow("Set RTS") << QByteArray("ButtonSetRts") << false << true << false;
+    }
+    void lineControlButtons() {
+        QFETCH(QByteArray, button);
+        QFETCH(bool, dtrLine);
+        QFETCH(bool, level);
+        QFETCH(bool, disablesTouch);
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create(true);
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        QVERIFY(h.port.open);
+        bool& line = dtrLine ? h.port.dtr : h.port.rts;
+        bool& other = dtrLine ? h.port.rts : h.port.dtr;
+        // "Touch on" enables the touch buttons.
+        QTest::mouseClick(h.Find<QAbstractButton>("SpeedButton4"), Qt::LeftButton);
+        for (const char* name : kTouchButtons)
+            QVERIFY2(h.Find<QWidget>(name)->isEnabled(), name);
+        line = !level;
+        other = true;
+        h.port.writes.clear();
+        const std::size_t logged = h.Lines().size();
+
+        Click(h, button.constData());
+        QCOMPARE(line, level);
+        QVERIFY(other);
+        QVERIFY(h.port.writes.empty());
+        QCOMPARE(h.Lines().size(), logged);
+        for (const char* name : kTouchButtons)
+            QCOMPARE(h.Find<QWidget>(name)->isEnabled(), !disablesTouch);
+
+        // With no port open the button does nothing.
+        Click(h, "Button3");
+        QVERIFY(!h.port.open);
+        line = !level;
+        const std::size_t closedLogged = h.Lines().size();
+        Click(h, button.constData());
+        QCOMPARE(line, !level);
+        QCOMPARE(h.Lines().size(), closedLogged);
+        QVERIFY(h.prompts.messages.empty());
+    }
+
+    void sendNullAndAutobaudLogTheirLines() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create(true);
+        // No port yet: nothing reaches a port and the line says so.
+        Click(h, "ButtonSendNull");
+        QCOMPARE(QString::fromStdString(h.LastLine()),
+                 QString("Unknown Command 0.000 [00] <No Display>"));
+
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        QVERIFY(h.port.open);
+        h.port.writes.clear();
+        Click(h, "ButtonSendNull");
+        QCOMPARE(h.port.writes, (std::vector<ByteString>{{0x00}}));
+        QVERIFY2(h.LastLine().starts_with("Unknown Command ") &&
+                     h.LastLine().find("[00]") != std::string::npos,
+                 h.LastLine().c_str());
+
+        h.port.writes.clear();
+        Click(h, "Button98");
+        QCOMPARE(h.port.writes, (std::vector<ByteString>{{'U'}}));
+        QVERIFY2(h.LastLine().starts_with("Autobaud ") && h.LastLine().ends_with("[55] <Ack>"),
+                 h.LastLine().c_str());
     }
 
     void openNoDisplay() {
@@ -416,27 +539,7 @@ class MainWindowTest : public QObject {
         SelectPort(h, "No Display");
         Click(h, "Button1");
         h.form->Panel().SetSize(160, 128);
-        // Dragged and let go far outside the main window.
-        q7::ui::ScreenView* view = h.form->View();
-        const QPointF inside(5, 5);
-        const QPointF far(5000, 5000);
-        // Each event is made just before it is sent: events of one device share their
-        // point, so a later event would move an earlier one.
-        {
-            QMouseEvent press(QEvent::MouseButtonPress, inside, view->mapToGlobal(inside),
-                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(view, &press);
-        }
-        {
-            QMouseEvent move(QEvent::MouseMove, view->mapFromGlobal(far), far, Qt::NoButton,
-                             Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(view, &move);
-        }
-        {
-            QMouseEvent release(QEvent::MouseButtonRelease, view->mapFromGlobal(far), far,
-                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
-            QApplication::sendEvent(view, &release);
-        }
+        DragViewOut(h);
         QCOMPARE(h.screen->View(), h.form->View());
         QVERIFY(h.screen->isVisible());
         QCOMPARE(h.screen->size(), QSize(160, 128));
@@ -447,6 +550,47 @@ class MainWindowTest : public QObject {
         QVERIFY(h.form->View()->Stretched());
         h.screen->close();
         QCOMPARE(h.form->findChild<QScrollArea*>("ScreenArea")->widget(), h.form->View());
+    }
+
+    void tornOffWindowFollowsTheRaster() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        QVERIFY(h.InstallRom("Vireon-240x320.Q7Rom"));
+        h.Create();
+        h.prompts.fileAnswers.push_back(h.ToolFolder() + "Disp/H/Vireon-240x320.Q7Rom");
+        h.settings->BrowseClick();
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
+        QCOMPARE(h.form->Panel().Width(), 240);
+        DragViewOut(h);
+        QCOMPARE(h.screen->View(), h.form->View());
+        QCOMPARE(h.screen->size(), QSize(240, 320));
+
+        // A turn to landscape swaps the window's size and its minimum.
+        auto* orientation = h.Find<q7::ui::kit::RadioBox>("RadioGroup11");
+        QVERIFY(orientation);
+        orientation->Item(2)->click();
+        QCOMPARE(h.form->Panel().Width(), 320);
+        QCOMPARE(h.screen->size(), QSize(320, 240));
+        QCOMPARE(h.screen->minimumSize(), QSize(320, 240));
+        QCOMPARE(h.form->View()->geometry(), QRect(0, 0, 320, 240));
+
+        // Enlarged by the user, then a main-window resize: the same raster keeps it.
+        h.screen->resize(640, 480);
+        h.form->resize(1000, 650);
+        QApplication::processEvents();
+        QCOMPARE(h.screen->size(), QSize(640, 480));
+
+        // A new Open on a smaller panel shrinks it to that raster.
+        Click(h, "Button3");
+        h.prompts.fileAnswers.push_back(h.ToolFolder() + "Disp/H/Dv-128-K1.Q7Rom");
+        h.settings->BrowseClick();
+        Click(h, "Button1");
+        QCOMPARE(h.form->Panel().Width(), 128);
+        QCOMPARE(h.screen->View(), h.form->View());
+        QCOMPARE(h.screen->size(), QSize(128, 128));
+        QCOMPARE(h.screen->minimumSize(), QSize(128, 128));
+        QCOMPARE(h.form->View()->geometry(), QRect(0, 0, 128, 128));
     }
 
     void settingsRomList() {
