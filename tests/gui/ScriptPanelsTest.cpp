@@ -77,6 +77,8 @@ class ScriptPanelsTest : public QObject {
     void variableOutput_data();
     void variableOutput();
     void refusalsShowAMessageAndSendNothing();
+    void textWithoutAnEightBitCodeIsRefused_data();
+    void textWithoutAnEightBitCodeIsRefused();
     void controlsAreRegistered();
 };
 
@@ -258,6 +260,55 @@ void ScriptPanelsTest::refusalsShowAMessageAndSendNothing() {
     QVERIFY(tab.Sent().empty());
     QVERIFY(tab.ctx->lines.empty());
     QCOMPARE(tab.Find<QLineEdit>("CsvReadVariables")->text(), QString("S1 16"));
+}
+
+void ScriptPanelsTest::textWithoutAnEightBitCodeIsRefused_data() {
+    QTest::addColumn<bool>("output"); // the "Variable Output" tab, else "Variable Manipulation"
+    QTest::addColumn<QByteArray>("field");
+    QTest::addColumn<QByteArray>("button");
+    QTest::addColumn<QString>("accepted"); // a text with an 8-bit letter that is sent
+    const QString eAcute(QChar(0xE9));
+    QTest::newRow("string variable")
+        << false << QByteArray("Edit19") << QByteArray("Button107") << "x" + eAcute;
+    QTest::newRow("read CSV variables")
+        << true << QByteArray("CsvReadVariables") << QByteArray("Button72") << QString();
+    QTest::newRow("read CSV delimiter")
+        << true << QByteArray("CsvReadDelim") << QByteArray("Button72") << eAcute;
+    QTest::newRow("read CSV file")
+        << true << QByteArray("CsvReadFile") << QByteArray("Button72") << "x" + eAcute;
+    QTest::newRow("write CSV variables")
+        << true << QByteArray("CsvWriteVariables") << QByteArray("Button110") << QString();
+    QTest::newRow("write CSV delimiter")
+        << true << QByteArray("CsvWriteDelim") << QByteArray("Button110") << eAcute;
+    QTest::newRow("write CSV file")
+        << true << QByteArray("CsvWriteFile") << QByteArray("Button110") << "x" + eAcute;
+}
+
+void ScriptPanelsTest::textWithoutAnEightBitCodeIsRefused() {
+    QFETCH(bool, output);
+    QFETCH(QByteArray, field);
+    QFETCH(QByteArray, button);
+    QFETCH(QString, accepted);
+    Tab tab(output ? &BuildVariableOutputTab : &BuildVariableManipulationTab);
+    auto* edit = tab.Find<QLineEdit>(field.constData());
+    // U+20AC has no 8-bit code: nothing is sent, and the text stays for the user to mend.
+    const QChar euro(0x20AC);
+    const QString typed = edit->maxLength() == 1 ? QString(euro) : "ab" + QString(euro) + "c";
+    edit->setText(typed);
+    tab.Click(button.constData());
+    QVERIFY(tab.Sent().empty());
+    QVERIFY(tab.ctx->lines.empty());
+    QCOMPARE(tab.Messages().size(), std::size_t{1});
+    QVERIFY2(QString::fromStdString(tab.Messages()[0]).contains(euro), tab.Messages()[0].c_str());
+    QCOMPARE(edit->text(), typed);
+
+    if (accepted.isEmpty())
+        return;
+    tab.Messages().clear();
+    edit->setText(accepted);
+    tab.Click(button.constData());
+    QVERIFY(tab.Messages().empty());
+    QVERIFY(Hex(tab.Sent()).contains(" E9 "));
 }
 
 void ScriptPanelsTest::controlsAreRegistered() {

@@ -33,9 +33,11 @@ void BuildVariableManipulationTab(QWidget* page, PanelContext& ctx) {
     button107->setObjectName("Button107");
     stringForm->addRow(button107);
     ctx.OnClick(button107, [&ctx, stringOp, dest, source, text] {
+        const auto bytes = kit::EightBitText(ctx, text->text());
+        if (!bytes)
+            return;
         ctx.Send(BuildManipulateString(static_cast<StringOp>(stringOp->currentIndex()),
-                                       dest->value(), source->value(),
-                                       text->text().toLatin1().toStdString()));
+                                       dest->value(), source->value(), *bytes));
     });
     row->addWidget(stringBox, 0, Qt::AlignTop);
 

@@ -28,10 +28,6 @@ QPushButton* AddButton(QFormLayout* form, const char* caption, const char* name)
     return button;
 }
 
-std::string Bytes(const QString& text) {
-    return text.toLatin1().toStdString();
-}
-
 // The fields shared by both formatted-variable groups.
 struct FormattedFields {
     QSpinBox* column;
@@ -153,10 +149,13 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     auto* readFile = kit::FormEdit(readForm, "File:", "CsvReadFile", "abcd");
     auto* button72 = AddButton(readForm, "Read CSV", "Button72");
     ctx.OnClick(button72, [&ctx, readList, readOp, readClose, readDelim, readFile] {
-        SendOrRefuse(ctx, BuildReadCsv(Bytes(readList->text()),
-                                       static_cast<CsvReadMode>(readOp->currentIndex()),
-                                       readClose->isChecked(), Bytes(readDelim->text()),
-                                       Bytes(readFile->text())));
+        const auto list = kit::EightBitText(ctx, readList->text());
+        const auto delim = list ? kit::EightBitText(ctx, readDelim->text()) : std::nullopt;
+        const auto file = delim ? kit::EightBitText(ctx, readFile->text()) : std::nullopt;
+        if (!file)
+            return;
+        SendOrRefuse(ctx, BuildReadCsv(*list, static_cast<CsvReadMode>(readOp->currentIndex()),
+                                       readClose->isChecked(), *delim, *file));
     });
     grid->addWidget(readBox, 0, 2, 2, 1, Qt::AlignTop);
 
@@ -175,10 +174,13 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     auto* writeFile = kit::FormEdit(writeForm, "File:", "CsvWriteFile", "abcd");
     auto* button110 = AddButton(writeForm, "Write CSV", "Button110");
     ctx.OnClick(button110, [&ctx, writeList, writeOp, writeClose, writeDelim, writeFile] {
-        SendOrRefuse(ctx, BuildWriteCsv(Bytes(writeList->text()),
-                                        static_cast<CsvWriteMode>(writeOp->currentIndex()),
-                                        writeClose->isChecked(), Bytes(writeDelim->text()),
-                                        Bytes(writeFile->text())));
+        const auto list = kit::EightBitText(ctx, writeList->text());
+        const auto delim = list ? kit::EightBitText(ctx, writeDelim->text()) : std::nullopt;
+        const auto file = delim ? kit::EightBitText(ctx, writeFile->text()) : std::nullopt;
+        if (!file)
+            return;
+        SendOrRefuse(ctx, BuildWriteCsv(*list, static_cast<CsvWriteMode>(writeOp->currentIndex()),
+                                        writeClose->isChecked(), *delim, *file));
     });
     grid->addWidget(writeBox, 0, 3, 2, 1, Qt::AlignTop);
     grid->setRowStretch(2, 1);
