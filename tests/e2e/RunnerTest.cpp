@@ -15,6 +15,7 @@
 #include <cmath>
 #include <csignal>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,6 +96,10 @@ const ModelScript kModelScripts[] = {
       {0x4C, 0x00, 0x00, 0x01, 0x3F, 0x00, 0xEF, 0x00, 0x00, 0xFF, 0xE0},
       {0x53, 0x00, 0x04, 0x01, 0x00, 0x03, 0xFF, 0xFF, 0x02, 0x02, 'H', 'i', '!', 0x00}}},
 };
+
+void PrintTo(const ModelScript& script, std::ostream* os) {
+    *os << script.model;
+}
 
 class RunnerAgainstEmulator : public ::testing::TestWithParam<ModelScript> {
   protected:
