@@ -23,9 +23,9 @@ QGroupBox* BuildRectangleGroup(PanelContext& ctx, QWidget* page) {
         AddPoint(form, group, "Groupr", "Start x:", "Start y:", defaults.start);
     const PointSpins end = AddPoint(form, group, "Groupr", "End x:", "End y:", defaults.end);
     auto* swatch = Swatch(ctx, defaults.color, "Groupr_Color", group);
-    form.Add({}, swatch);
+    form.AddAcross(swatch, Qt::AlignRight);
     auto* button = Button("Draw Rectangle", "Button34", group);
-    form.Add({}, button);
+    form.AddAcross(button);
     const auto Button34Click = [&ctx, start, end, swatch] {
         ctx.Send(BuildRectangle({start.Value(), end.Value(), swatch->Color()}, ctx.DeviceClass()));
     };
@@ -58,9 +58,9 @@ QGroupBox* BuildEllipseGroup(PanelContext& ctx, QWidget* page) {
     const PointSpins radii = AddPoint(
         form, group, "Groupe", "x Radius:", "y Radius:", {defaults.xRadius, defaults.yRadius});
     auto* swatch = Swatch(ctx, defaults.color, "Groupe_Color", group);
-    form.Add({}, swatch);
+    form.AddAcross(swatch, Qt::AlignRight);
     auto* button = Button("Draw ellipse", "Button16", group);
-    form.Add({}, button);
+    form.AddAcross(button);
     const auto Button16Click = [&ctx, centre, radii, swatch] {
         const Point r = radii.Value();
         ctx.Send(BuildEllipse({centre.Value(), r.x, r.y, swatch->Color()}, ctx.DeviceClass()));
@@ -85,9 +85,9 @@ QGroupBox* BuildPolygonGroup(PanelContext& ctx, QWidget* page) {
                      defaults.vertices[static_cast<std::size_t>(i)]);
     }
     auto* swatch = Swatch(ctx, defaults.color, "Groupg_Color", group);
-    form.Add({}, swatch);
+    form.AddAcross(swatch, Qt::AlignRight);
     auto* button = Button("Draw Polygon", "Button106", group);
-    form.Add({}, button);
+    form.AddAcross(button);
     // SpinEdit129Change: vertices 4 to n take part, the rest are greyed out.
     QObject::connect(count, &QSpinBox::valueChanged, group, [vertices](int n) {
         for (int i = kPolygonMinVertices; i < kPolygonMaxVertices; ++i) {
@@ -114,9 +114,9 @@ QGroupBox* BuildPutPixelGroup(PanelContext& ctx, QWidget* page) {
     Form form(group);
     const PointSpins at = AddPoint(form, group, "GroupP_PutPixel", "x:", "y:", {0, 0});
     auto* swatch = Swatch(ctx, colors::kYellow, "GroupP_PutPixel_Color", group);
-    form.Add({}, swatch);
+    form.AddAcross(swatch, Qt::AlignRight);
     auto* button = Button("Put Pixel", "Button74", group);
-    form.Add({}, button);
+    form.AddAcross(button);
     const auto Button74Click = [&ctx, at, swatch] {
         ctx.Send(BuildPutPixel({at.Value(), swatch->Color()}, ctx.DeviceClass()));
     };

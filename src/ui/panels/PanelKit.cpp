@@ -112,6 +112,11 @@ QLabel* Form::Add(const QString& caption, QWidget* control) {
     return label;
 }
 
+void Form::AddAcross(QWidget* control, Qt::Alignment alignment) {
+    m_grid->addWidget(control, m_row, m_column, 1, 2, alignment);
+    m_column += 2;
+}
+
 void Form::AddWide(QWidget* control) {
     NewRow();
     m_grid->addWidget(control, m_row, 0, 1, -1);

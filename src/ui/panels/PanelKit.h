@@ -58,6 +58,9 @@ class Form {
     // another row.
     QLabel* Add(const QString& caption, QWidget* control);
     void AddWide(QWidget* control); // one control over the full width of a new row
+    // One control over the next caption and control cells, so a wide button does not
+    // widen the spin column above it.
+    void AddAcross(QWidget* control, Qt::Alignment alignment = {});
     void NewRow();
     QGridLayout* Grid() const { return m_grid; }
 

@@ -38,9 +38,20 @@ struct AddressFields {
     QSpinBox* low;
 };
 
+// Both on one row, so the goto groups stack in one column within the tab's height.
 AddressFields AddAddress(QFormLayout* form, const QString& prefix) {
-    return {kit::FormSpin(form, "Add H:", prefix + "AddH", 0, 255, 0),
-            kit::FormSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0)};
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const AddressFields fields{kit::Spin(prefix + "AddH", 0, 255, 0, row),
+                               kit::Spin(prefix + "AddL", 0, 65536, 0, row)};
+    auto* lowCaption = new QLabel("Add L:", row);
+    lowCaption->setBuddy(fields.low);
+    layout->addWidget(fields.high, 1);
+    layout->addWidget(lowCaption);
+    layout->addWidget(fields.low, 1);
+    form->addRow("Add H:", row);
+    return fields;
 }
 
 // The window's script folder; made here when the window has none.
@@ -69,7 +80,9 @@ const char* IndicatorColor(Indicator indicator) {
 void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     Engine& engine = ctx.GetEngine();
     auto runner = std::make_shared<ScriptRunner>(engine, ctx.Sink());
-    auto* grid = new QGridLayout(page);
+    // Three columns: the counter and exit commands, the gotos, then the script's own
+    // groups, each column as narrow as its widest group.
+    kit::Columns columns(page, 3);
 
     // 0x07 delay
     auto* delayBox = kit::Group("0x07", "GroupDelay", nullptr);
@@ -77,7 +90,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* delayMs = kit::FormSpin(delayForm, "Miliseconds", "DelayMiliseconds", 0, 65536, 100);
     auto* button44 = AddButton(delayForm, "Delay", "Button44");
     ctx.OnClick(button44, [&ctx, delayMs] { ctx.Send(BuildDelay(delayMs->value())); });
-    grid->addWidget(delayBox, 0, 0);
+    columns.Add(0, delayBox);
 
     // 0x08 set counter
     auto* counterBox = kit::Group("0x08", "GroupSetCounter", nullptr);
@@ -86,14 +99,14 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* button45 = AddButton(counterForm, "Set Counter", "Button45");
     ctx.OnClick(button45,
                 [&ctx, counterValue] { ctx.Send(BuildSetCounter(counterValue->value())); });
-    grid->addWidget(counterBox, 1, 0);
+    columns.Add(0, counterBox);
 
     // 0x0C exit
     auto* exitBox = kit::Group("0x0C", "GroupExit", nullptr);
     auto* exitLayout = new QVBoxLayout(exitBox);
     auto* button46 = AddButton(exitLayout, "Exit Program", "Button46");
     ctx.OnClick(button46, [&ctx] { ctx.Send(BuildExit()); });
-    grid->addWidget(exitBox, 2, 0);
+    columns.Add(0, exitBox);
 
     // Loose buttons: trace and decrement.
     auto* loose = new QWidget;
@@ -108,7 +121,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     ctx.OnClick(button12, [&ctx] { ctx.Send(BuildDecrementCounter()); });
     ctx.RegisterVisibility(Visible::Variables, button124);
     ctx.RegisterVisibility(Visible::Variables, button126);
-    grid->addWidget(loose, 3, 0);
+    columns.Add(0, loose);
 
     // 0x0A goto if the counter is not 0
     auto* goIfBox = kit::Group("0x0A - Goto if count not 0", "GroupGotoIfNot0", nullptr);
@@ -117,7 +130,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* button25 = AddButton(goIfForm, "Go if not 0", "Button25");
     ctx.OnClick(button25,
                 [&ctx, goIf] { ctx.Send(BuildGotoIfNot0(goIf.high->value(), goIf.low->value())); });
-    grid->addWidget(goIfBox, 0, 1);
+    columns.Add(1, goIfBox);
 
     // 0x0B goto
     auto* gotoBox = kit::Group("0x0B - Goto", "GroupGoto", nullptr);
@@ -125,7 +138,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     const AddressFields go = AddAddress(gotoForm, "Goto");
     auto* button26 = AddButton(gotoForm, "Goto", "Button26");
     ctx.OnClick(button26, [&ctx, go] { ctx.Send(BuildGoto(go.high->value(), go.low->value())); });
-    grid->addWidget(gotoBox, 1, 1);
+    columns.Add(1, gotoBox);
 
     // 0x0E conditional goto
     auto* condBox = kit::Group("0x0E - Conditional Goto", "GroupConditionalGoto", nullptr);
@@ -145,7 +158,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
                                       condData->value(), cond.high->value(), cond.low->value()));
     });
     ctx.RegisterVisibility(Visible::Variables, condBox);
-    grid->addWidget(condBox, 2, 1, 2, 1);
+    columns.Add(1, condBox);
 
     // Script Execution
     auto* execBox = kit::Group("Script Execution", "GroupScriptExecution", nullptr);
@@ -167,15 +180,16 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     button31->setObjectName("Button31");
     auto* button32 = new QPushButton("Load");
     button32->setObjectName("Button32");
+    // The four buttons two by two keep the group narrow enough for the tab's width.
     execLayout->addWidget(indicator, 0, 0);
-    execLayout->addWidget(nameLabel, 0, 1, 1, 3);
+    execLayout->addWidget(nameLabel, 0, 1);
     execLayout->addWidget(addressLabel, 1, 0, 1, 2);
-    execLayout->addWidget(counterLabel, 1, 2, 1, 2);
-    execLayout->addWidget(button95, 2, 0);
-    execLayout->addWidget(button29, 2, 1);
-    execLayout->addWidget(button31, 2, 2);
-    execLayout->addWidget(button32, 2, 3);
-    grid->addWidget(execBox, 0, 2, 2, 1);
+    execLayout->addWidget(counterLabel, 2, 0, 1, 2);
+    execLayout->addWidget(button95, 3, 0);
+    execLayout->addWidget(button29, 3, 1);
+    execLayout->addWidget(button31, 4, 0);
+    execLayout->addWidget(button32, 4, 1);
+    columns.Add(2, execBox);
 
     // Run and Step are transactions like any other; Pause and Load must reach a run
     // while it waits, so they bypass the guard.
@@ -198,9 +212,8 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
         SaveScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
     });
     ctx.OnClick(button19, [&engine] { ClearScript(engine.script); });
-    grid->addWidget(createBox, 2, 2, 2, 1);
-    grid->setRowStretch(4, 1);
-    grid->setColumnStretch(3, 1);
+    columns.Add(2, createBox);
+    columns.Finish();
 
     auto refresh = [&engine, alive = QPointer<QWidget>(page), indicator, nameLabel, addressLabel,
                     counterLabel, currentAddress, button95, button29, button31] {

@@ -10,7 +10,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -67,7 +66,9 @@ void SendOrRefuse(PanelContext& ctx, const CommandOrRefusal& built) {
 } // namespace
 
 void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
-    auto* grid = new QGridLayout(page);
+    // Three columns: each card transfer over its formatted-variable group, then the two
+    // CSV groups; side by side the long captions would not fit the tab's width.
+    kit::Columns columns(page, 3);
 
     // 0x12 and 0x11: a variable to or from the raw card at a sector address.
     struct Transfer {
@@ -96,7 +97,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
         ctx.OnClick(button, [&ctx, build = t.build, variable, addH, addL] {
             ctx.Send(build(variable->value(), addH->value(), addL->value()));
         });
-        grid->addWidget(box, 0, column++, Qt::AlignTop);
+        columns.Add(column++, box);
     }
 
     // The first "s": the variable as the string's only (control) character.
@@ -109,7 +110,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
                                         plain.Color(), plain.variable->value()));
     });
     ctx.RegisterVisibility(Visible::Variables, plainBox);
-    grid->addWidget(plainBox, 1, 0, Qt::AlignTop);
+    columns.Add(0, plainBox);
 
     // The second "s": variable and number format. No format is chosen at start; sending
     // needs one.
@@ -133,7 +134,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
                               index < 0 ? std::nullopt : std::optional<int>(index)));
     });
     ctx.RegisterVisibility(Visible::Variables, formatBox);
-    grid->addWidget(formatBox, 1, 1, Qt::AlignTop);
+    columns.Add(1, formatBox);
 
     // 0x13 Read CSV
     auto* readBox = kit::Group("0x13 Read CSV FAT", "GroupReadCsv", nullptr);
@@ -157,7 +158,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
         SendOrRefuse(ctx, BuildReadCsv(*list, static_cast<CsvReadMode>(readOp->currentIndex()),
                                        readClose->isChecked(), *delim, *file));
     });
-    grid->addWidget(readBox, 0, 2, 2, 1, Qt::AlignTop);
+    columns.Add(2, readBox);
 
     // 0x14 Write CSV
     auto* writeBox = kit::Group("0x14 Write CSV FAT", "GroupWriteCsv", nullptr);
@@ -182,9 +183,8 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
         SendOrRefuse(ctx, BuildWriteCsv(*list, static_cast<CsvWriteMode>(writeOp->currentIndex()),
                                         writeClose->isChecked(), *delim, *file));
     });
-    grid->addWidget(writeBox, 0, 3, 2, 1, Qt::AlignTop);
-    grid->setRowStretch(2, 1);
-    grid->setColumnStretch(4, 1);
+    columns.Add(2, writeBox);
+    columns.Finish();
 }
 
 } // namespace q7::ui
