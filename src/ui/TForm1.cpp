@@ -703,6 +703,10 @@ void TForm1::RunQueryStatus() {
 
 void TForm1::ShowScreenArea(bool show) {
     m_displayShown = show;
+    // A module without a display has no screen to show, torn off or not: closing the
+    // screen window docks the view back, where it is hidden with the rest.
+    if (!show && m_tornOff && m_screenWindow)
+        m_screenWindow->close();
     m_screenHost->setVisible(show);
     m_magnify->setVisible(show);
     m_saveBmp->setVisible(show);

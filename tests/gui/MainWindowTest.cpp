@@ -593,6 +593,28 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.form->View()->geometry(), QRect(0, 0, 128, 128));
     }
 
+    void tornOffWindowClosesForAModuleWithoutDisplay() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create();
+        SelectPort(h, "No Display");
+        Click(h, "Button1");
+        DragViewOut(h);
+        QCOMPARE(h.screen->View(), h.form->View());
+        Click(h, "Button3");
+
+        // A Sorva-4 has no panel: the torn-off screen closes and its view goes home.
+        h.port.respond = [](const ByteString& w) {
+            return w[0] == 'V' ? ByteString{0x03, 0x01, 0x22, 0x00, 0x00} : ByteString{0x06};
+        };
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        QVERIFY(h.port.open);
+        QVERIFY(!h.screen->isVisible());
+        QVERIFY(h.screen->View() == nullptr);
+        QVERIFY(!h.Find<QWidget>("ScreenArea")->isVisible());
+    }
+
     void settingsRomList() {
         WindowHarness h;
         h.Create();
