@@ -210,6 +210,8 @@ void ScriptPanelsTest::variableOutput_data() {
     }} << QByteArray("Button99") << QByteArray("12 04 00 00 00 09");
     QTest::newRow("formatted variable defaults")
         << Setup{} << QByteArray("Button103") << QByteArray("73 00 00 00 FF FF 11 00");
+    QTest::newRow("formatted variable starts with DEC")
+        << Setup{} << QByteArray("Button121") << QByteArray("73 00 00 00 FF FF 01 0A 50 00");
     QTest::newRow("formatted variable DEC3") << Setup{[](Tab& t) {
         const auto* list = t.Find<QComboBox>("FormattedVariableFormatFormat");
         t.Choose("FormattedVariableFormatFormat", list->findText("DEC3"));
@@ -249,7 +251,8 @@ void ScriptPanelsTest::variableOutput() {
 void ScriptPanelsTest::refusalsShowAMessageAndSendNothing() {
     Tab tab(&BuildVariableOutputTab);
     QCOMPARE(tab.Find<QComboBox>("FormattedVariableFormatFormat")->count(), 80);
-    tab.Click("Button121"); // no format chosen yet
+    tab.Choose("FormattedVariableFormatFormat", -1);
+    tab.Click("Button121"); // no format chosen
     tab.Type("CsvReadVariables", "S1 16");
     tab.Click("Button72");
     tab.Type("CsvWriteDelim", "");

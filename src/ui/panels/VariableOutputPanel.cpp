@@ -112,8 +112,8 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     ctx.RegisterVisibility(Visible::Variables, plainBox);
     columns.Add(0, plainBox);
 
-    // The second "s": variable and number format. No format is chosen at start; sending
-    // needs one.
+    // The second "s": variable and number format, "DEC" at start. Sending needs a chosen
+    // entry, since no code exists for none.
     auto* formatBox = kit::Group("s", "GroupFormattedVariableFormat", nullptr);
     auto* formatForm = new QFormLayout(formatBox);
     const FormattedFields withFormat =
@@ -123,7 +123,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     for (const FormatEntry& entry : FormatCodes())
         format->addItem(
             QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
-    format->setCurrentIndex(-1);
+    format->setCurrentIndex(format->findText("DEC"));
     formatForm->addRow("Format:", format);
     auto* button121 = AddButton(formatForm, "Formatted Variable", "Button121");
     ctx.OnClick(button121, [&ctx, withFormat, format] {
