@@ -105,10 +105,10 @@ IdentifyResult IdentifyOnPort(Engine& engine, const LogSink& log,
         link.horizontalResolution = ResolutionFromCode(reply[3]);
         link.verticalResolution = ResolutionFromCode(reply[4]);
         ApplyOrientation(link);
-        line += link.horizontalResolution == -1 ? "   H res: ? Unknown"
-                                                : "   H res: " + std::to_string(link.width);
-        line += link.verticalResolution == -1 ? "   V res: ? Unknown"
-                                              : "   V res: " + std::to_string(link.height);
+        // The line shows the panel as turned: a landscape start swaps the sides, so
+        // an unknown code is reported on the side it ends up on, never as "-1".
+        line += ResolutionText("   H res: ", link.width);
+        line += ResolutionText("   V res: ", link.height);
         if (link.firmwareRevision >= 17 &&
             (link.horizontalResolution > 255 || link.verticalResolution > 255)) {
             link.deviceClass = 1;

@@ -25,8 +25,12 @@ StatusResult QueryStatus(Engine& engine, SimPanel& panel, bool extended,
     StatusResult result;
     result.caps = DeriveCapabilities(link.deviceClass, link.firmwareRevision, extended, previous);
 
-    if (result.caps.display)
-        panel.SetSize(link.width, link.height); // an unknown side (-1) gives no raster
+    if (result.caps.display) {
+        // An unknown side (-1) gives no raster at all: a strip with one side 0 would
+        // count as a screen to show, tear off or magnify.
+        const bool known = link.width > 0 && link.height > 0;
+        panel.SetSize(known ? link.width : 0, known ? link.height : 0);
+    }
 
     // After a failed identification the port is gone although a device was
     // connected; the reply then still holds the version bytes, so "z" is not read.

@@ -106,6 +106,16 @@ INSTANTIATE_TEST_SUITE_P(
                  -1,
                  128,
                  false},
+        // Turned to landscape the unknown horizontal code ends up as the height.
+        PortCase{"LandscapeUnknownCode",
+                 {0x00, 0x01, 0x12, 0x77, 0x28},
+                 249,
+                 "Sorva-1      Hardware Revision: 1   Firmware Revision: 12   H res: 128   V res: "
+                 "? Unknown  Dv-128-K1",
+                 0,
+                 128,
+                 -1,
+                 true},
         PortCase{"OtherTypeKeepsClass",
                  {0x02, 0x0A, 0xFF, 0x28, 0x28},
                  250,
@@ -266,6 +276,18 @@ TEST_F(QueryStatusTest, Class1SizesThePanelAndShowsSleep) {
     EXPECT_EQ(r.card, q7::CardStatus{});
     EXPECT_TRUE(r.sleepPanelShown);
     EXPECT_TRUE(r.doubleAckShown);
+}
+
+TEST_F(QueryStatusTest, UnknownSideGivesNoRaster) {
+    for (const auto& [width, height] : {std::pair{128, -1}, std::pair{-1, 128}}) {
+        Connect(0, 0, 0x12);
+        world.engine.link.width = width;
+        world.engine.link.height = height;
+        panel.SetSize(96, 64);
+        q7::QueryStatus(world.engine, panel, false, {}, world.log.Sink());
+        EXPECT_EQ(panel.Width(), 0) << width << " x " << height;
+        EXPECT_EQ(panel.Height(), 0) << width << " x " << height;
+    }
 }
 
 TEST_F(QueryStatusTest, NoStatusWithoutAPortOrOldFirmware) {
