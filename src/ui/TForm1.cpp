@@ -155,10 +155,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     BuildTabs();
 
     SetTouchButtonsEnabled(false);
-    {
-        const QSignalBlocker block(m_speed);
-        m_speed->setCurrentText(QString::fromUtf8(kDefaultSpeed.data(), kDefaultSpeed.size()));
-    }
+    SelectDefaultSpeed();
     SetConnectedLayout(true);
     FillPortList();
     const int ports = m_port->count() - 1;
@@ -756,18 +753,30 @@ void TForm1::SetConnectedLayout(bool closed) {
 void TForm1::Button3Click() {
     CloseLink(m_engine, PortEntry().toStdString(), Sink());
     SetTouchButtonsEnabled(false);
-    {
-        const QSignalBlocker block(m_speed);
-        m_speed->setCurrentText(QString::fromUtf8(kDefaultSpeed.data(), kDefaultSpeed.size()));
-    }
+    SelectDefaultSpeed();
     m_speed->setEnabled(true);
     SetConnectedLayout(true);
 }
 
+void TForm1::SelectDefaultSpeed() {
+    const QSignalBlocker block(m_speed);
+    m_speed->setCurrentText(QString::fromUtf8(kDefaultSpeed.data(), kDefaultSpeed.size()));
+    m_speedIndex = m_speed->currentIndex();
+}
+
 void TForm1::ComboBox5Change() {
-    if (m_open->isEnabled())
+    if (m_open->isEnabled()) {
+        m_speedIndex = m_speed->currentIndex();
         return; // closed: the entry is for the next Open
-    Guarded([this] { ChangeSpeed(m_engine, m_speed->currentText().toStdString(), Sink()); });
+    }
+    if (Guarded([this] { ChangeSpeed(m_engine, m_speed->currentText().toStdString(), Sink()); })) {
+        m_speedIndex = m_speed->currentIndex();
+        return;
+    }
+    // Refused while another command waits: the link still runs at the old speed, and
+    // the list has to say so, or choosing the new entry again would send nothing.
+    const QSignalBlocker block(m_speed);
+    m_speed->setCurrentIndex(m_speedIndex);
 }
 
 void TForm1::Button98Click() {

@@ -159,6 +159,7 @@ class TForm1 : public QMainWindow, public PanelContext {
     void RunQueryStatus();
     void ShowScreenArea(bool show);
     void ResetToggles();
+    void SelectDefaultSpeed();
     void SetTouchButtonsEnabled(bool enabled);
     void RefillFonts(const std::vector<std::string>& entries);
     bool LoadRomForOpen();
@@ -191,6 +192,7 @@ class TForm1 : public QMainWindow, public PanelContext {
     bool m_displayShown = false;
     bool m_tornOff = false;
     int m_wheelRemainder = 0;
+    int m_speedIndex = -1; // the entry the link runs at (or the next Open will)
     DeviceCapabilities m_caps;
     StatusResult m_status;
 

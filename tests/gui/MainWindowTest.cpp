@@ -394,6 +394,37 @@ class MainWindowTest : public QObject {
         QCOMPARE(sent, 2);
     }
 
+    void speedChangeRefusedWhileACommandWaitsKeepsTheOldEntry() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        QVERIFY(h.port.open);
+        auto* speed = h.Find<QComboBox>("ComboBox5");
+        h.port.writes.clear();
+        bool once = false;
+        h.pump.onPump = [&] {
+            if (!once) {
+                once = true;
+                speed->setCurrentText("115200"); // chosen while "E" waits
+            }
+        };
+        h.form->Send(ByteString{'E'});
+        h.pump.onPump = nullptr;
+        QCOMPARE(h.port.writes, (std::vector<ByteString>{{'E'}}));
+        QCOMPARE(h.port.baud, 9600);
+        QCOMPARE(speed->currentText(), QString("9600"));
+        QVERIFY(std::find(h.Lines().begin(), h.Lines().end(), q7::ui::kBusyRefused) !=
+                h.Lines().end());
+
+        // Chosen again once the link is idle, it goes through.
+        speed->setCurrentText("115200");
+        QCOMPARE(h.port.writes.back(), (ByteString{'Q', 13}));
+        QCOMPARE(h.port.baud, 115200);
+    }
+
     void ctrlHeldSetsTheTopBit() {
         WindowHarness h;
         h.Create();
