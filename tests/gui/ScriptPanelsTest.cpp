@@ -16,9 +16,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <utility>
 
 using namespace q7;
 using namespace q7::ui;
@@ -73,6 +75,7 @@ class ScriptPanelsTest : public QObject {
     void scriptControlButtons();
     void executionGroupFollowsTheScript();
     void saveLoadAndRunFromThePanel();
+    void pauseAndLoadReachARunningScript();
     void variableManipulation();
     void variableOutput_data();
     void variableOutput();
@@ -175,6 +178,72 @@ void ScriptPanelsTest::saveLoadAndRunFromThePanel() {
     QCOMPARE(tab.Find<QLabel>("ScriptIndicator")->property("indicator").toString(), QString("red"));
     QVERIFY(!tab.Find<QPushButton>("Button95")->isEnabled());
     QVERIFY(prompts.messages.empty());
+}
+
+// While a run waits, "Pause" and "Load" act on it.
+void ScriptPanelsTest::pauseAndLoadReachARunningScript() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    auto write = [&](const char* name, const ByteString& bytes) {
+        const std::string path = dir.filePath(name).toStdString();
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return path;
+    };
+    const std::string first =
+        write("first.Q7ScrpObj", {0x07, 0x00, 0x01, 'E', 0x07, 0x00, 0x01, 0x0C});
+    const std::string second = write("second.Q7ScrpObj", {0x0C});
+    Tab tab(&BuildScriptCommandsTab);
+    auto& w = tab.ctx->w;
+    w.prompts.fileAnswers.push_back(first);
+    tab.Click("Button32");
+
+    auto indicator = [&] {
+        return tab.Find<QLabel>("ScriptIndicator")->property("indicator").toString();
+    };
+    auto enabled = [&](const char* name) { return tab.Find<QPushButton>(name)->isEnabled(); };
+    QString shownWhileRunning;
+    bool runOrStepEnabled = true;
+    bool pauseEnabled = false;
+    bool served = false;
+    w.pump.onPump = [&] {
+        if (std::exchange(served, true))
+            return;
+        shownWhileRunning = indicator();
+        runOrStepEnabled = enabled("Button95") || enabled("Button29");
+        pauseEnabled = enabled("Button31");
+        tab.Click("Button31");
+    };
+    tab.Click("Button95");
+    QCOMPARE(shownWhileRunning, QString("lime"));
+    QVERIFY(!runOrStepEnabled);
+    QVERIFY(pauseEnabled);
+    // The delay finished, then the run stopped before the erase.
+    QCOMPARE(w.engine.script.status, ScriptStatus::Loaded);
+    QCOMPARE(tab.Label("LabelScriptAddress"), QString("Address: 3"));
+    QCOMPARE(indicator(), QString("yellow"));
+    QVERIFY(enabled("Button95") && enabled("Button29") && enabled("Button31"));
+    QCOMPARE(tab.ctx->lines.size(), std::size_t{1});
+
+    // Resumed at the erase; a "Load" served during the run ends it before its exit.
+    served = false;
+    w.pump.onPump = [&] {
+        if (std::exchange(served, true))
+            return;
+        w.prompts.fileAnswers.push_back(second);
+        tab.Click("Button32");
+    };
+    tab.Click("Button95");
+    const auto& lines = tab.ctx->lines;
+    QVERIFY(QString::fromStdString(lines.at(1)).startsWith("Erase Screen"));
+    QVERIFY(std::none_of(lines.begin(), lines.end(),
+                         [](const std::string& l) { return l.rfind("Exit", 0) == 0; }));
+    QCOMPARE(w.engine.script.status, ScriptStatus::Loaded);
+    QCOMPARE(w.engine.script.loaded, ByteString{0x0C});
+    QCOMPARE(tab.Label("LabelScriptName"), QString("second"));
+    QCOMPARE(tab.Label("LabelScriptAddress"), QString("Address: 0"));
+    QVERIFY(w.prompts.messages.empty());
 }
 
 void ScriptPanelsTest::variableManipulation() {
