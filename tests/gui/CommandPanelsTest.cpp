@@ -84,6 +84,7 @@ class CommandPanelsTest : public QObject {
     void hiddenGroupSelectorsAreHeldAtZero();
     void busLabelFollowsTheBoxes();
     void polygonCountGreysOutUnusedVertices();
+    void tuneWaitsAsLongAsItPlays();
 };
 
 void CommandPanelsTest::handlersInNoDisplayMode_data() {
@@ -400,6 +401,15 @@ void CommandPanelsTest::polygonCountGreysOutUnusedVertices() {
     t.Spin("SpinEdit129", 5);
     QVERIFY(t.Find("Groupg_Y5")->isEnabled());
     QVERIFY(!t.Find("Groupg_X6")->isEnabled());
+}
+
+void CommandPanelsTest::tuneWaitsAsLongAsItPlays() {
+    // A module that stays silent: the tune's own wait (its durations plus 100 ms) ends
+    // the transaction, not the long wait of the opcode table.
+    Tabs t;
+    t.OpenPort({});
+    t.Click("Button17");
+    QVERIFY2(t.LastLine().startsWith("Play Tune 1.850 [6E 07 "), qPrintable(t.LastLine()));
 }
 
 QTEST_MAIN(CommandPanelsTest)
