@@ -356,6 +356,32 @@ class MainWindowTest : public QObject {
         QVERIFY(!h.port.open);
     }
 
+    void silentVersionOpensWithoutAPort() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        // The module answers the autobaud byte but never the version command.
+        h.port.respond = [](const ByteString& w) {
+            return w[0] == 'U' ? ByteString{0x06} : ByteString{};
+        };
+        h.Create();
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        QVERIFY(h.prompts.messages.empty());
+        QVERIFY(!h.port.open);
+        QCOMPARE(h.Find<QLabel>("LabelStatus")->text(), QString());
+        QCOMPARE(QString::fromStdString(h.LastLine()), QString("Version failed"));
+        QVERIFY(h.Find<QPushButton>("Button3")->isEnabled());
+        QVERIFY(!h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(Shown(h.form->Tabs()));
+        QVERIFY(!Shown(h.Find<QWidget>("DeviceStatus")));
+
+        h.port.writes.clear();
+        h.form->Send(ByteString{'E'});
+        QVERIFY(h.port.writes.empty());
+        QCOMPARE(QString::fromStdString(h.LastLine()),
+                 QString("Erase Screen 0.000 [45] <No Display>"));
+    }
+
     void speedChangeWhileClosedSendsNothing() {
         WindowHarness h;
         h.Create();
