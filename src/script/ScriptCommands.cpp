@@ -206,6 +206,8 @@ CommandOrRefusal BuildFormattedVariableWithFormat(long column, long row, long fo
     return out;
 }
 
+// The rest after each blank is taken whole: cutting it to a fixed length would silently
+// drop the words behind a long run of blanks.
 std::vector<std::string> getstrings(std::string_view text) {
     std::vector<std::string> words;
     std::string_view rest = Trim(text);
