@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -59,6 +60,21 @@ struct Tab {
 
 using Setup = std::function<void(Tab&)>;
 
+using BuildTab = void (*)(QWidget*, PanelContext&);
+
+// The caption a form gives a field: its own label, or the row's when the field shares a
+// row with others.
+QString Caption(const QWidget* page, const QWidget* field) {
+    const QList<QLabel*> labels = page->findChildren<QLabel*>();
+    for (const QWidget* owner : {field, static_cast<const QWidget*>(field->parentWidget())}) {
+        for (const QLabel* label : labels) {
+            if (label->buddy() == owner)
+                return label->text();
+        }
+    }
+    return {};
+}
+
 QByteArray Hex(const ByteString& bytes) {
     return QByteArray::fromStdString(HexOfBytes(bytes));
 }
@@ -66,11 +82,15 @@ QByteArray Hex(const ByteString& bytes) {
 } // namespace
 
 Q_DECLARE_METATYPE(Setup)
+Q_DECLARE_METATYPE(BuildTab)
 
 class ScriptPanelsTest : public QObject {
     Q_OBJECT
 
   private slots:
+    void spinBoundsAndDefaults_data();
+    void spinBoundsAndDefaults();
+    void captionsListsAndFieldsAsShipped();
     void scriptControlButtons_data();
     void scriptControlButtons();
     void executionGroupFollowsTheScript();
@@ -84,6 +104,170 @@ class ScriptPanelsTest : public QObject {
     void textWithoutAnEightBitCodeIsRefused();
     void controlsAreRegistered();
 };
+
+void ScriptPanelsTest::spinBoundsAndDefaults_data() {
+    QTest::addColumn<BuildTab>("build");
+    QTest::addColumn<QByteArray>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<int>("min");
+    QTest::addColumn<int>("max");
+    QTest::addColumn<int>("value");
+    const struct {
+        BuildTab build;
+        const char* name;
+        const char* caption;
+        int min, max, value;
+    } rows[] = {
+        {&BuildScriptCommandsTab, "DelayMiliseconds", "Miliseconds", 0, 65536, 100},
+        {&BuildScriptCommandsTab, "SetCounterValue", "Value", 0, 500, 1},
+        {&BuildScriptCommandsTab, "GotoIfNot0AddH", "Add H:", 0, 255, 0},
+        {&BuildScriptCommandsTab, "GotoIfNot0AddL", "Add L:", 0, 65536, 0},
+        {&BuildScriptCommandsTab, "GotoAddH", "Add H:", 0, 255, 0},
+        {&BuildScriptCommandsTab, "GotoAddL", "Add L:", 0, 65536, 0},
+        {&BuildScriptCommandsTab, "CondGotoVariable", "Variable:", 0, 15, 1},
+        {&BuildScriptCommandsTab, "CondGotoData", "Data", 0, 65535, 0},
+        {&BuildScriptCommandsTab, "CondGotoAddH", "Add H:", 0, 255, 0},
+        {&BuildScriptCommandsTab, "CondGotoAddL", "Add L:", 0, 65536, 0},
+        {&BuildVariableManipulationTab, "ManipulateVariable", "Variable:", 0, 15, 1},
+        {&BuildVariableManipulationTab, "ManipulateData", "Data", 0, 65535, 0},
+        {&BuildVariableManipulationTab, "StringDest", "Dest:", 0, 15, 1},
+        {&BuildVariableManipulationTab, "StringSource", "Source:", 0, 65535, 0},
+        {&BuildVariableOutputTab, "ReadVariableVariable", "Variable:", 0, 15, 1},
+        {&BuildVariableOutputTab, "ReadVariableAddH", "Add H:", 0, 500, 1},
+        {&BuildVariableOutputTab, "ReadVariableAddL", "Add L:", 0, 65536, 0},
+        {&BuildVariableOutputTab, "WriteVariableVariable", "Variable:", 0, 15, 1},
+        {&BuildVariableOutputTab, "WriteVariableAddH", "Add H:", 0, 500, 1},
+        {&BuildVariableOutputTab, "WriteVariableAddL", "Add L:", 0, 65536, 0},
+        {&BuildVariableOutputTab, "FormattedVariableChrX", "Chr x:", 0, 50, 0},
+        {&BuildVariableOutputTab, "FormattedVariableChrY", "Chr y:", 0, 60, 0},
+        {&BuildVariableOutputTab, "FormattedVariableVariable", "Variable:", 1, 15, 1},
+        {&BuildVariableOutputTab, "FormattedVariableFormatChrX", "Chr x:", 0, 50, 0},
+        {&BuildVariableOutputTab, "FormattedVariableFormatChrY", "Chr y:", 0, 60, 0},
+        {&BuildVariableOutputTab, "FormattedVariableFormatVariable", "Variable:", 1, 15, 1},
+    };
+    for (const auto& r : rows)
+        QTest::newRow(r.name) << r.build << QByteArray(r.name) << QString(r.caption) << r.min
+                              << r.max << r.value;
+}
+
+void ScriptPanelsTest::spinBoundsAndDefaults() {
+    QFETCH(BuildTab, build);
+    QFETCH(QByteArray, name);
+    QFETCH(QString, caption);
+    QFETCH(int, min);
+    QFETCH(int, max);
+    QFETCH(int, value);
+    Tab tab(build);
+    const auto* spin = tab.Find<QSpinBox>(name.constData());
+    QCOMPARE(Caption(tab.page.get(), spin), caption);
+    QCOMPARE(spin->minimum(), min);
+    QCOMPARE(spin->maximum(), max);
+    QCOMPARE(spin->value(), value);
+}
+
+void ScriptPanelsTest::captionsListsAndFieldsAsShipped() {
+    Tab script(&BuildScriptCommandsTab);
+    Tab manipulation(&BuildVariableManipulationTab);
+    Tab output(&BuildVariableOutputTab);
+    auto items = [](const QComboBox* list) {
+        QStringList all;
+        for (int i = 0; i < list->count(); ++i)
+            all << list->itemText(i);
+        return all.join(' ');
+    };
+    const struct {
+        const Tab* tab;
+        const char* name;
+        const char* items; // empty: not checked here
+        const char* current;
+    } lists[] = {
+        {&script, "CondGotoOperation", "< <= = => > <>", "<"},
+        {&manipulation, "ManipulateOperation",
+         "Move Add Add 32 Sub Sub 32 Mul Mul 32 Div Div 32 Mod Mod 32 Xor Shl Shr And Or", "Move"},
+        {&manipulation, "StringOperation",
+         "Convert to String Convert to Number Copy Append Compare", "Convert to String"},
+        {&output, "CsvReadOperation", "First Previous Next Last", "Next"},
+        {&output, "CsvWriteOperation", "New Append", "Append"},
+        {&output, "FormattedVariableFormatFormat", "", "DEC"},
+    };
+    for (const auto& l : lists) {
+        const auto* list = l.tab->Find<QComboBox>(l.name);
+        if (*l.items)
+            QCOMPARE(items(list), QString(l.items));
+        QCOMPARE(list->currentText(), QString(l.current));
+    }
+    const struct {
+        const Tab* tab;
+        const char* name;
+        const char* text;
+    } fields[] = {
+        {&manipulation, "Edit19", "Edit19"},
+        {&output, "CsvReadVariables", "S1 x1 x2"},
+        {&output, "CsvWriteVariables", "S1 S2 1 2 s3 s4 s5"},
+        {&output, "CsvReadDelim", ","},
+        {&output, "CsvWriteDelim", ","},
+        {&output, "CsvReadFile", "abcd"},
+        {&output, "CsvWriteFile", "abcd"},
+    };
+    for (const auto& f : fields)
+        QCOMPARE(f.tab->Find<QLineEdit>(f.name)->text(), QString(f.text));
+    const struct {
+        const Tab* tab;
+        const char* name;
+        const char* caption;
+    } captions[] = {
+        {&script, "GroupDelay", "0x07"},
+        {&script, "GroupSetCounter", "0x08"},
+        {&script, "GroupExit", "0x0C"},
+        {&script, "GroupGotoIfNot0", "0x0A - Goto if count not 0"},
+        {&script, "GroupGoto", "0x0B - Goto"},
+        {&script, "GroupConditionalGoto", "0x0E - Conditional Goto"},
+        {&script, "GroupScriptExecution", "Script Execution"},
+        {&script, "GroupScriptCreation", "Script Creation"},
+        {&manipulation, "GroupManipulateString", "0x0D - Manipulate string variable"},
+        {&manipulation, "GroupManipulateVariable", "0x0D - Manipulate variable"},
+        {&output, "GroupWriteVariable", "0x12 - Write variable to RAW uSD"},
+        {&output, "GroupReadVariable", "0x11 - Read variable from RAW uSD"},
+        {&output, "GroupFormattedVariable", "s"},
+        {&output, "GroupFormattedVariableFormat", "s"},
+        {&output, "GroupReadCsv", "0x13 Read CSV FAT"},
+        {&output, "GroupWriteCsv", "0x14 Write CSV FAT"},
+        {&script, "Button44", "Delay"},
+        {&script, "Button45", "Set Counter"},
+        {&script, "Button12", "0x09 Dec Counter"},
+        {&script, "Button25", "Go if not 0"},
+        {&script, "Button26", "Goto"},
+        {&script, "Button46", "Exit Program"},
+        {&script, "Button27", "Cond goto"},
+        {&script, "Button126", "0x0F Trace On"},
+        {&script, "Button124", "0x10 Trace Off"},
+        {&script, "Button95", "Run"},
+        {&script, "Button29", "Step"},
+        {&script, "Button31", "Pause"},
+        {&script, "Button32", "Load"},
+        {&script, "Button18", "Save Script"},
+        {&script, "Button19", "Clear Script"},
+        {&manipulation, "Button123", "Manipulate"},
+        {&manipulation, "Button107", "Manipulate"},
+        {&output, "Button11", "Read"},
+        {&output, "Button99", "Write"},
+        {&output, "Button103", "Formatted Variable"},
+        {&output, "Button121", "Formatted Variable"},
+        {&output, "Button72", "Read CSV"},
+        {&output, "Button110", "Write CSV"},
+    };
+    for (const auto& c : captions) {
+        const QWidget* control = c.tab->Find<QWidget>(c.name);
+        const auto* box = qobject_cast<const QGroupBox*>(control);
+        const auto* button = qobject_cast<const QAbstractButton*>(control);
+        QCOMPARE(box ? box->title() : button ? button->text() : QString(), QString(c.caption));
+    }
+    QVERIFY(!output.Find<QCheckBox>("CsvReadClose")->isChecked());
+    QVERIFY(!output.Find<QCheckBox>("CsvWriteClose")->isChecked());
+    QCOMPARE(output.Find<ColorSwatch>("FormattedVariableColor")->Color(), (PcColor{255, 255, 255}));
+    QCOMPARE(output.Find<ColorSwatch>("FormattedVariableFormatColor")->Color(),
+             (PcColor{255, 255, 255}));
+}
 
 void ScriptPanelsTest::scriptControlButtons_data() {
     QTest::addColumn<Setup>("setup");
