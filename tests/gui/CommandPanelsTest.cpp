@@ -151,6 +151,10 @@ void CommandPanelsTest::handlersInNoDisplayMode_data() {
     QTest::newRow("play wav") << none << "Button58"
                               << "Play WAV 0.000 [40 6C 00 44 65 6D 6F 2E 77 61 76 00] <No Display>"
                               << noMessage;
+    QTest::newRow("unformatted char sends only the first")
+        << Setup([](Tabs& t) { t.Type("Groupt_Char", QString::fromUtf8("U\u20AC")); })
+        << "Button101"
+        << "Unformatted Char 0.000 [74 55 00 00 FF FF 01 01] <No Display>" << noMessage;
     QTest::newRow("send a dollar") << none << "Button85"
                                    << "Scroll Control 0.000 [24] <No Display>" << noMessage;
 }

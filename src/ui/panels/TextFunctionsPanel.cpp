@@ -148,7 +148,10 @@ QGroupBox* BuildUnformattedCharGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Unformatted Char", "Button101", group);
     form.Add({}, button);
     const auto Button101Click = [=, &ctx] {
-        const auto bytes = EightBitText(ctx, character->text());
+        // Only the first character goes out, so only it needs an 8-bit code.
+        const QString text = character->text();
+        const qsizetype firstLength = !text.isEmpty() && text.front().isHighSurrogate() ? 2 : 1;
+        const auto bytes = EightBitText(ctx, text.left(firstLength));
         if (!bytes)
             return;
         const Point p = at.Value();
