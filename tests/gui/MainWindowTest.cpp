@@ -382,6 +382,27 @@ class MainWindowTest : public QObject {
                  QString("Erase Screen 0.000 [45] <No Display>"));
     }
 
+    void openSelectsTheOrientationWithoutSendingIt() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        auto* orientation = h.Find<q7::ui::kit::RadioBox>("RadioGroup11");
+        QVERIFY(orientation);
+        orientation->Item(2)->click(); // "Landscape", sent to the module
+        QCOMPARE(h.form->GetEngine().link.orientation, 249);
+        Click(h, "Button3");
+
+        // The next Open takes the image's start orientation again and only shows it.
+        h.port.writes.clear();
+        Click(h, "Button1");
+        QCOMPARE(h.form->GetEngine().link.orientation, 250);
+        QCOMPARE(orientation->ItemIndex(), 0);
+        QCOMPARE(h.port.writes, (std::vector<ByteString>{{'U'}, {'V', 0x00}, {'z'}}));
+    }
+
     void speedChangeWhileClosedSendsNothing() {
         WindowHarness h;
         h.Create();

@@ -80,11 +80,17 @@ TEST_F(OpenFixture, RefusalsStayClosed) {
     world.port.openError = EACCES;
     world.port.openErrorText = "Permission denied";
     EXPECT_FALSE(Open("/dev/ttyS0").opened);
-    ASSERT_EQ(world.prompts.messages.size(), 4u);
+    world.port.openError = 0;
+    world.port.readSettingsOk = false;
+    EXPECT_FALSE(Open("/dev/ttyS1").opened);
+    EXPECT_FALSE(world.port.open);
+    ASSERT_EQ(world.prompts.messages.size(), 6u);
     EXPECT_EQ(world.prompts.messages[0], "Please select a valid Q7Rom Image first");
     EXPECT_EQ(world.prompts.messages[1], q7::kNoPortSelected);
     EXPECT_EQ(world.prompts.messages[2], "Open error on /dev/ttyNone No such file or directory");
     EXPECT_EQ(world.prompts.messages[3], "Open error on /dev/ttyS0 Permission denied");
+    EXPECT_EQ(world.prompts.messages[4], "Error from getcommstate");
+    EXPECT_EQ(world.prompts.messages[5].rfind("Open error on /dev/ttyS1 ", 0), 0u);
     EXPECT_EQ(world.prompts.busyDepth, 0);
 }
 
