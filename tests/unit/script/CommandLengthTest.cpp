@@ -218,6 +218,23 @@ TEST(CommandLength, FirstBytesWithoutRuleAreUnhandled) {
     }
 }
 
+// The sub-opcodes after "@" that have a rule; every other one is unhandled.
+TEST(CommandLength, SubOpcodesWithoutRuleAreUnhandled) {
+    const std::string known = "ACDIOPRVWacdeilmprtw";
+    const std::set<int> expected(known.begin(), known.end());
+    for (int deviceClass : {0, 1, 2, 4}) {
+        std::set<int> handled;
+        for (int sub = 0; sub <= 0xFF; ++sub) {
+            ByteString bytes(600, 0x00);
+            bytes[0] = '@';
+            bytes[1] = static_cast<Byte>(sub);
+            if (CommandLength(bytes, deviceClass).kind != Kind::Unhandled)
+                handled.insert(sub);
+        }
+        EXPECT_EQ(handled, expected) << "class " << deviceClass;
+    }
+}
+
 struct UnhandledCase {
     const char* name;
     int deviceClass;
