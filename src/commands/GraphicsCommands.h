@@ -17,9 +17,12 @@ namespace q7 {
 inline constexpr int kCoordMin = 0;
 inline constexpr int kCoordMax = 500;
 
+// The simulator's raster code defines this same type; a program holding both needs the
+// two definitions to be identical, token for token.
 struct Point {
     int x = 0;
     int y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
 };
 
 struct CirclePanel {

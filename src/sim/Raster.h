@@ -24,6 +24,8 @@
 
 namespace q7 {
 
+// The command builders define this same type; a program holding both needs the two
+// definitions to be identical, token for token.
 struct Point {
     int x = 0;
     int y = 0;
