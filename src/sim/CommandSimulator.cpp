@@ -469,10 +469,17 @@ void CommandSimulator::ChangeOrientation(int newCode) {
     if (newNumber == 0)
         return;
     LinkState& link = m_engine.link;
-    const int oldNumber = OrientationNumber(link.orientation);
+    int oldNumber = OrientationNumber(link.orientation);
+    if (oldNumber == 0) {
+        // A code no turn belongs to (a large ROM image may start in one): take the turn
+        // the raster's own shape shows, so that raster and panel size keep agreeing.
+        const bool landscape = m_panel.Width() != m_panel.Height() &&
+                               m_panel.Width() == link.verticalResolution &&
+                               m_panel.Height() == link.horizontalResolution;
+        oldNumber = landscape ? 2 : 1;
+    }
     link.orientation = newCode;
-    if (oldNumber != 0)
-        TurnRaster(m_panel, newNumber - oldNumber);
+    TurnRaster(m_panel, newNumber - oldNumber);
     if (newNumber == 1 || newNumber == 3) {
         link.width = link.horizontalResolution;
         link.height = link.verticalResolution;

@@ -38,8 +38,9 @@ class CommandSimulator : public SimulatorHook {
     // R, 247 Landscape R) and its command has been sent: turns the raster by the
     // quarter turns between the old and the new orientation, sets the link's
     // orientation, width and height, and calls orientationChanged. From an orientation
-    // code outside 247..250 (possible from a large ROM image) the raster is not turned.
-    // A new code outside 247..250 is ignored.
+    // code outside 247..250 (possible from a large ROM image) the old turn is the one the
+    // raster's shape shows (landscape-shaped: Landscape, else Portrait). A new code
+    // outside 247..250 is ignored.
     void ChangeOrientation(int newCode);
     std::function<void()> orientationChanged;
 

@@ -368,11 +368,19 @@ TEST(Orientation, QuarterTurnsKeepEveryPixelAndSwapTheSize) {
     EXPECT_EQ(s.panel.At(0, 0), c);
     EXPECT_EQ(refreshes, 4);
 
-    // From an orientation code a ROM may hold but no turn number belongs to, nothing turns.
+    // From an orientation code a ROM may hold but no turn number belongs to, the raster's
+    // shape tells the turn: the landscape-shaped raster turns back to portrait, and the
+    // raster and the panel size agree.
     link.orientation = 0x42;
     s.sim.ChangeOrientation(OrientationPortrait);
-    EXPECT_EQ(s.panel.Width(), 2);
+    EXPECT_EQ(s.panel.Width(), 3);
+    EXPECT_EQ(link.width, 3);
+    EXPECT_EQ(s.panel.At(0, 0), a);
     EXPECT_EQ(link.orientation, OrientationPortrait);
+    link.orientation = 0x42;
+    s.sim.ChangeOrientation(OrientationLandscape);
+    EXPECT_EQ(s.panel.Width(), 2);
+    EXPECT_EQ(link.width, 2);
 }
 
 TEST(SimulatedSound, NotesAndTunesOnlyWithNoDeviceAndTheMainSwitchOn) {
