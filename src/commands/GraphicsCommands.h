@@ -7,6 +7,7 @@
 #include "commands/NamedColors.h"
 #include "link/Bytes.h"
 #include "link/Color.h"
+#include "link/Point.h"
 
 #include <array>
 #include <string>
@@ -16,14 +17,6 @@ namespace q7 {
 // Bounds of every coordinate spin of these panels.
 inline constexpr int kCoordMin = 0;
 inline constexpr int kCoordMax = 500;
-
-// The simulator's raster code defines this same type; a program holding both needs the
-// two definitions to be identical, token for token.
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
 
 struct CirclePanel {
     int x = 0;

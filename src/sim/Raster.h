@@ -18,19 +18,12 @@
 // then outlined with lines, so every vertex and edge pixel is in the colour.
 
 #include "link/Color.h"
+#include "link/Point.h"
 #include "sim/SimPanel.h"
 
 #include <span>
 
 namespace q7 {
-
-// The command builders define this same type; a program holding both needs the two
-// definitions to be identical, token for token.
-struct Point {
-    int x = 0;
-    int y = 0;
-    friend bool operator==(const Point&, const Point&) = default;
-};
 
 void PutPixel(SimPanel& panel, int x, int y, PcColor colour);
 // Black outside the raster.
