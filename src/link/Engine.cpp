@@ -39,11 +39,11 @@ int Engine::RunPcAction(const OpcodeEntry& entry, std::span<const Byte> command)
     case PcAction::ScriptGotoIfNot0: {
         const std::uint32_t address = cursor.ReadLong();
         if (script.counter != 0)
-            script.nextPos = static_cast<long>(address) + 1;
+            script.nextPos = static_cast<std::int64_t>(address) + 1;
         return 1;
     }
     case PcAction::ScriptGoto:
-        script.nextPos = static_cast<long>(cursor.ReadLong()) + 1;
+        script.nextPos = static_cast<std::int64_t>(cursor.ReadLong()) + 1;
         return 1;
     case PcAction::ScriptExit:
         if (script.status == ScriptStatus::Running || script.status == ScriptStatus::Stepping)

@@ -5,6 +5,7 @@
 
 #include "link/Bytes.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -36,7 +37,9 @@ class ScriptBuffer {
 public:
     ByteString recorded;
     ByteString loaded;
-    long nextPos = 1; // 1-based position in loaded of the next command
+    // 1-based position in loaded of the next command; 64 bits so that a goto to any
+    // 32-bit address plus one stays positive on every platform.
+    std::int64_t nextPos = 1;
     Byte counter = 0;
     ScriptStatus status = ScriptStatus::NoScript;
     ScriptDisplay display;
