@@ -58,9 +58,9 @@ class BuilderRoundTrip : public testing::TestWithParam<int> {};
 
 TEST_P(BuilderRoundTrip, SimulatorReadsEveryBuiltCommandToItsEnd) {
     const int cls = GetParam();
-    RomSpec spec;
-    spec.fonts.push_back(TinyFont());
-    RomImage rom = ParseRomImage(SmallRom(spec)).image;
+    RomRecipe recipe;
+    recipe.fonts.push_back(TinyFont());
+    RomImage rom = ParseRomImage(SmallRom(recipe)).image;
     q7test::FakeWorld w;
     SimPanel panel;
     RecordingTone tone;

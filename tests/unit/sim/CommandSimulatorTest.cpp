@@ -14,7 +14,7 @@ namespace {
 constexpr PcColor kWhite565{248, 252, 248}; // device white 0xFFFF on the panel
 
 RomImage FontRom(int deviceType = 0, int hRes = 0x28, int vRes = 0x28) {
-    RomSpec s;
+    RomRecipe s;
     s.fonts.push_back(TinyFont());
     s.deviceType = deviceType;
     s.hResCode = hRes;
@@ -153,7 +153,7 @@ TEST(CommandSimulator, ReadPixelAndVersionMakeUpRepliesWithNoDevice) {
 TEST(CommandSimulator, VersionScreenShowsTheRomTextsAndRevisions) {
     SimWorld s(40, 64);
     // Font 0 must cover the texts: a ROM whose one font has every code from ' '.
-    RomSpec spec;
+    RomRecipe recipe;
     FontSpec f;
     f.firstChar = ' ';
     f.cellWidth = 1;
@@ -162,9 +162,9 @@ TEST(CommandSimulator, VersionScreenShowsTheRomTextsAndRevisions) {
         f.widths.push_back(1);
         f.rows.push_back({"#"});
     }
-    spec.fonts.push_back(f);
-    spec.deviceText = "DEV";
-    s.rom = ParseRomImage(SmallRom(spec)).image;
+    recipe.fonts.push_back(f);
+    recipe.deviceText = "DEV";
+    s.rom = ParseRomImage(SmallRom(recipe)).image;
     s.w.engine.link.hardwareRevision = 0;
     s.w.engine.link.firmwareRevision = 0x11;
     s.panel.backColour = kBlue;

@@ -53,7 +53,7 @@ struct FontSpec {
     }
 };
 
-struct RomSpec {
+struct RomRecipe {
     std::vector<FontSpec> fonts;
     int deviceType = 0;
     int hResCode = 0x28;
@@ -79,7 +79,7 @@ inline void Text(ByteString& b, std::size_t at, const std::string& t) {
 
 // 15360 bytes; data packed downwards from 15230 as the module expects. The
 // directory's stored addresses are filled with `junkAddress`.
-inline ByteString LargeRom(const RomSpec& s, int junkAddress = 0x1234) {
+inline ByteString LargeRom(const RomRecipe& s, int junkAddress = 0x1234) {
     ByteString b(15360, 0);
     const std::size_t count = 15358;
     b[count] = static_cast<Byte>(s.fonts.size());
@@ -125,7 +125,7 @@ inline ByteString LargeRom(const RomSpec& s, int junkAddress = 0x1234) {
 
 // `size` bytes (6144 .. 15359); fonts stored from offset 512 upwards, addresses as
 // module memory addresses (file offset + 0x6400).
-inline ByteString SmallRom(const RomSpec& s, std::size_t size = 6144) {
+inline ByteString SmallRom(const RomRecipe& s, std::size_t size = 6144) {
     ByteString b(size, 0);
     const std::size_t count = 6143;
     b[count] = static_cast<Byte>(s.fonts.size());

@@ -14,8 +14,8 @@ using namespace simtest;
 
 namespace {
 
-RomSpec TwoFonts() {
-    RomSpec s;
+RomRecipe TwoFonts() {
+    RomRecipe s;
     s.fonts.push_back(TinyFont());
     FontSpec wide;
     wide.firstChar = '0';
@@ -29,7 +29,7 @@ RomSpec TwoFonts() {
     return s;
 }
 
-void ExpectFontsOf(const RomImage& rom, const RomSpec& s) {
+void ExpectFontsOf(const RomImage& rom, const RomRecipe& s) {
     ASSERT_EQ(rom.fontCount, static_cast<int>(s.fonts.size()));
     for (std::size_t f = 0; f < s.fonts.size(); ++f) {
         const RomFont& got = rom.fonts[f];
@@ -52,7 +52,7 @@ using q7test::TempDir;
 } // namespace
 
 TEST(RomImage, LargeLayoutReadsHeaderTextsAndPackedFonts) {
-    RomSpec s = TwoFonts();
+    RomRecipe s = TwoFonts();
     s.deviceType = 0x0101;
     s.hResCode = 0x0132; // only the low byte of each word counts
     s.vResCode = 0x24;
@@ -71,7 +71,7 @@ TEST(RomImage, LargeLayoutReadsHeaderTextsAndPackedFonts) {
 }
 
 TEST(RomImage, SmallLayoutReadsHeaderAndFontsAtModuleAddresses) {
-    RomSpec s = TwoFonts();
+    RomRecipe s = TwoFonts();
     s.deviceType = 1;
     const RomParse r = ParseRomImage(SmallRom(s));
     ASSERT_TRUE(r.ok) << r.problem;
@@ -92,7 +92,7 @@ class RomOrientation : public ::testing::TestWithParam<OrientationCase> {};
 
 TEST_P(RomOrientation, FoundThroughOffset58) {
     const OrientationCase& c = GetParam();
-    RomSpec s;
+    RomRecipe s;
     s.orientationPointer = c.pointer;
     s.orientationAt22 = c.at22;
     s.orientationAt24 = c.at24;
@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RomImage, LayoutFollowsTheNumberOfBytesRead) {
-    const RomSpec s = TwoFonts();
+    const RomRecipe s = TwoFonts();
     TempDir dir;
     ByteString large = LargeRom(s);
     ByteString longer = large;
@@ -131,7 +131,7 @@ TEST(RomImage, LayoutFollowsTheNumberOfBytesRead) {
 }
 
 TEST(RomImage, LargeLayoutIgnoresStoredAddresses) {
-    const RomSpec s = TwoFonts();
+    const RomRecipe s = TwoFonts();
     const RomParse a = ParseRomImage(LargeRom(s, 0x0000));
     const RomParse b = ParseRomImage(LargeRom(s, 0xFFFF));
     ASSERT_TRUE(a.ok && b.ok);
@@ -140,7 +140,7 @@ TEST(RomImage, LargeLayoutIgnoresStoredAddresses) {
 }
 
 TEST(RomImage, SmallGlyphAddress6400IsFileOffsetZero) {
-    RomSpec s;
+    RomRecipe s;
     s.fonts.push_back(TinyFont());
     ByteString bytes = SmallRom(s);
     Word(bytes, 6143 - 8 + 2, 0x6400);
@@ -151,7 +151,7 @@ TEST(RomImage, SmallGlyphAddress6400IsFileOffsetZero) {
 }
 
 TEST(RomImage, NarrowWidthsArePackedTwoPerByteLowNibbleFirst) {
-    RomSpec s;
+    RomRecipe s;
     FontSpec f;
     f.cellWidth = 8;
     f.cellHeight = 1;
@@ -171,7 +171,7 @@ TEST(RomImage, NarrowWidthsArePackedTwoPerByteLowNibbleFirst) {
 }
 
 TEST(RomImage, TextWithoutTerminatorRunsToTheEndOfTheData) {
-    RomSpec s;
+    RomRecipe s;
     ByteString bytes = SmallRom(s);
     // The device text is the last thing in the file, with no zero after it.
     bytes[27] = static_cast<Byte>(255);
@@ -203,13 +203,13 @@ std::vector<DamagedCase> DamagedCases() {
     cases.push_back({"Empty", {}});
     cases.push_back({"SmallTooShort", ByteString(6143, 0)});
     {
-        ByteString b = LargeRom(RomSpec{});
+        ByteString b = LargeRom(RomRecipe{});
         b[15358] = 17;
         cases.push_back({"SeventeenFonts", b});
     }
     {
         // 255 characters of 255 x 255 cells cannot fit below the directory.
-        RomSpec s;
+        RomRecipe s;
         s.fonts.push_back(TinyFont());
         ByteString b = LargeRom(s);
         b[15358 - 8] = 255;
@@ -218,21 +218,21 @@ std::vector<DamagedCase> DamagedCases() {
         cases.push_back({"LargeGlyphsDoNotFit", b});
     }
     {
-        RomSpec s;
+        RomRecipe s;
         s.fonts.push_back(TinyFont());
         ByteString b = SmallRom(s);
         Word(b, 6143 - 8 + 2, 0x6400 + 6140); // glyph block runs past the end
         cases.push_back({"SmallGlyphsPastTheEnd", b});
     }
     {
-        RomSpec s;
+        RomRecipe s;
         s.fonts.push_back(TinyFont());
         ByteString b = SmallRom(s);
         Word(b, 6143 - 8 + 2, 0x1000); // below the image's start in module memory
         cases.push_back({"SmallGlyphsBeforeTheImage", b});
     }
     {
-        RomSpec s;
+        RomRecipe s;
         s.fonts.push_back(TinyFont());
         ByteString b = SmallRom(s);
         Word(b, 6143 - 8 + 6, 0xFFFF);
@@ -248,7 +248,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DamagedRom, ::testing::ValuesIn(DamagedCases()),
 
 TEST(LoadRom, MissingOrDamagedFileGetsTheNotFoundHandlingAndKeepsTheFonts) {
     TempDir dir;
-    RomSpec s;
+    RomRecipe s;
     s.fonts.push_back(TinyFont());
     RomImage rom;
     ASSERT_TRUE(load_Rom(dir.WriteFile("good.Q7Rom", SmallRom(s)), rom).loaded);

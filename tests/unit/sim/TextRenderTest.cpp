@@ -11,7 +11,7 @@ namespace {
 
 // Font 0: TinyFont (5x7, 'A' 3 wide, 'B' 5 wide). Font 1: 8x8, 'a' a full block.
 RomImage TestRom() {
-    RomSpec s;
+    RomRecipe s;
     s.fonts.push_back(TinyFont());
     FontSpec block;
     block.firstChar = 'a';
@@ -89,15 +89,15 @@ TEST(Drawchar, CharacterOutsideTheFontOrMissingFontDrawsNothing) {
 }
 
 TEST(Drawchar, ProportionalWidthBeyondTheCellHasNoInkColumns) {
-    RomSpec spec;
+    RomRecipe recipe;
     FontSpec f;
     f.firstChar = 'W';
     f.cellWidth = 3;
     f.cellHeight = 1;
     f.widths = {7};
     f.rows = {{"###"}};
-    spec.fonts.push_back(f);
-    const RomImage rom = ParseRomImage(SmallRom(spec)).image;
+    recipe.fonts.push_back(f);
+    const RomImage rom = ParseRomImage(SmallRom(recipe)).image;
     SimPanel p = Blank(10, 1);
     p.backColour = kBlue;
     int x = 0;
