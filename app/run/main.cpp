@@ -1,5 +1,6 @@
 // q7trellon-run: the headless runner. The same engine as the window, no widgets.
 
+#include "connection/RomList.h"
 #include "link/Engine.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -45,6 +47,10 @@ class ConsolePrompts : public q7::Prompts {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    // The window's name: the user's configuration folder (the ROM list of an installed
+    // copy) is the window's.
+    QCoreApplication::setApplicationName("Q7 Trellon");
+    QCoreApplication::setApplicationVersion(Q7_VERSION_TEXT);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
@@ -92,13 +98,29 @@ int main(int argc, char** argv) {
     }
 
     const std::string toolFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-    const std::string configFolder =
-        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation).toStdString();
+    // The list the settings dialog reads: beside the executable while that folder is
+    // writable, else the user's own list once there is one.
+    const QFileInfo toolDir(QString::fromStdString(toolFolder));
+    const bool toolWritable = toolDir.isDir() && toolDir.isWritable();
+    std::string configFolder;
+    bool configListExists = false;
+    if (!toolWritable) {
+        const QString location =
+            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+        if (!location.isEmpty()) {
+            configFolder =
+                location.endsWith('/') ? location.toStdString() : (location + '/').toStdString();
+            configListExists = QFileInfo::exists(
+                QString::fromStdString(configFolder + std::string(q7::kRomListName)));
+        }
+    }
+    const std::string romListFile =
+        q7::ChooseRomListFiles(toolFolder, toolWritable, configFolder, configListExists).read;
     q7::RunnerEnvironment env{
         engine,
         *tone,
         toolFolder,
-        configFolder,
+        romListFile,
         [&](std::string_view line) {
             std::cout << line << "\n" << std::flush;
             if (logFile)

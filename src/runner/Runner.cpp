@@ -1,7 +1,9 @@
 #include "runner/Runner.h"
 
+#include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
 #include "connection/QueryStatus.h"
+#include "connection/RomList.h"
 #include "link/WholeFile.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
@@ -11,42 +13,40 @@
 #include "sim/SimPanel.h"
 
 #include <fstream>
+#include <vector>
 
 namespace q7 {
 namespace {
 
-std::string FirstRomListEntry(const std::string& folder) {
-    std::ifstream in(folder + "RomList.txt");
-    std::string line;
-    while (in && std::getline(in, line)) {
-        while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
-            line.pop_back();
-        if (!line.empty())
-            return line;
-    }
-    return {};
-}
+// A list, not a dump: the first MiB is plenty, as in the settings dialog.
+constexpr std::streamsize kRomListReadLimit = 1 << 20;
 
-std::string WithSlash(std::string folder) {
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return folder;
+std::string FirstRomListEntry(const std::string& file) {
+    if (file.empty())
+        return {};
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return {};
+    std::string text(static_cast<std::size_t>(kRomListReadLimit), '\0');
+    in.read(text.data(), kRomListReadLimit);
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    const std::vector<std::string> entries = ParseRomList(text);
+    return entries.empty() ? std::string() : entries.front();
 }
 
 } // namespace
 
 std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
-                          const std::string& configFolder) {
+                          const std::string& romListFile) {
     if (!options.rom.empty())
         return options.rom;
-    for (const std::string& folder : {WithSlash(toolFolder), WithSlash(configFolder)}) {
-        if (folder.empty())
-            continue;
-        std::string entry = FirstRomListEntry(folder);
-        if (!entry.empty())
-            return entry;
-    }
-    return WithSlash(toolFolder) + "Disp/H/Dv-128-K1.Q7Rom";
+    std::string entry = FirstRomListEntry(romListFile);
+    if (!entry.empty())
+        return entry;
+    std::string folder = toolFolder;
+    if (!folder.empty() && folder.back() != '/')
+        folder += '/';
+    return DefaultRomEntry(folder);
 }
 
 int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
@@ -66,14 +66,12 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         ~Detach() { e.simulator = nullptr; }
     } detach{engine};
 
-    const std::string romPath = RunnerRomPath(options, env.toolFolder, env.configFolder);
+    const std::string romPath = RunnerRomPath(options, env.toolFolder, env.romListFile);
+    // As the window loads it: the reason for a refusal goes to the log, the image's
+    // start orientation becomes the link's. There are no font lists to refill here.
     auto loadRom = [&] {
-        const RomLoad load = load_Rom(romPath, rom);
-        if (!load.loaded) {
-            prompts.Message(load.message);
-            engine.settings.simulate = false;
-        }
-        return load.loaded;
+        std::vector<std::string> fontEntries;
+        return LoadRomForLink(engine, rom, romPath, fontEntries, env.log);
     };
 
     const std::string entry = options.port ? *options.port : std::string(kNoDisplay);

@@ -22,18 +22,19 @@ enum RunnerExit : int {
 struct RunnerEnvironment {
     Engine& engine;
     ToneGenerator& tone;
-    std::string toolFolder;   // with a trailing '/'
-    std::string configFolder; // where RomList.txt lives when the tool folder is not writable
+    std::string toolFolder;  // with a trailing '/'
+    std::string romListFile; // the "RomList.txt" the settings dialog would read
     // Every log line, as the window's log would show it.
     LogSink log;
     // Texts the window would show in a message box (already sent to prompts as well).
     std::function<void(const std::string&)> error;
 };
 
-// The ROM the runner opens with: --rom, else the first entry of RomList.txt (tool
-// folder, then the configuration folder), else the bundled default.
+// The ROM the runner opens with: --rom, else the first entry of romListFile, else
+// the bundled default beside the executable, the same entry the settings dialog
+// would put first.
 std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
-                          const std::string& configFolder);
+                          const std::string& romListFile);
 
 int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env);
 

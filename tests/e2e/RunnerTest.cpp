@@ -4,7 +4,9 @@
 #include "Emulator.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -172,6 +174,23 @@ TEST_F(Runner, NoDisplayCircleIsLoggedAndDrawn) {
     EXPECT_EQ(image.pixelColor(0, 0), QColor(0, 0, 248));
     EXPECT_EQ(image.pixelColor(5, 5), QColor(0, 0, 248));
     EXPECT_EQ(image.pixelColor(20, 20), QColor(0, 0, 0));
+}
+
+// A ROM image that powers up in landscape: No Display mode takes the image's start
+// orientation, as opening in the window does, so the panel is wider than high.
+TEST_F(Runner, NoDisplayTakesTheRomsStartOrientation) {
+    const QString romgen =
+        QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath("q7romgen");
+    const QString rom = Path("land.Q7Rom");
+    QProcess gen;
+    gen.start(romgen, {"--layout", "large", "--width", "240", "--height", "320", "--device-type",
+                       "1", "--name", "Land", "--orientation", "249", "--out", rom});
+    ASSERT_TRUE(gen.waitForFinished(60000));
+    ASSERT_EQ(gen.exitCode(), 0) << gen.readAllStandardError().toStdString();
+
+    const RunResult r = RunRunner({"--rom", rom, "--send", "45", "--bmp", Path("land.bmp")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(QImage(Path("land.bmp")).size(), QSize(320, 240));
 }
 
 TEST_F(Runner, FailuresHaveTheirExitStatus) {

@@ -1,0 +1,120 @@
+// The runner's command line and the ROM it opens with.
+
+#include "runner/RunnerOptions.h"
+#include "runner/Runner.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using q7::ByteString;
+
+TEST(RunnerHexBytes, AcceptsPairsWithBlanksCommasAndPrefixes) {
+    const struct {
+        const char* text;
+        std::optional<ByteString> bytes;
+    } cases[] = {
+        {"43 00 00 08 00 1F", ByteString{0x43, 0x00, 0x00, 0x08, 0x00, 0x1F}},
+        {"430000", ByteString{0x43, 0x00, 0x00}},
+        {"0x43,0x00", ByteString{0x43, 0x00}},
+        {"4e\t0A", ByteString{0x4E, 0x0A}},
+        {"", std::nullopt},
+        {"  , ", std::nullopt},
+        {"4", std::nullopt},     // half a byte
+        {"43 0", std::nullopt},  // half a byte at the end
+        {"4 3", std::nullopt},   // the two digits of a byte belong together
+        {"4G", std::nullopt},    // not a hex digit
+        {"43;00", std::nullopt}, // not a separator
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(q7::ParseHexBytes(c.text), c.bytes) << '"' << c.text << '"';
+}
+
+TEST(RunnerArguments, StepsKeepCommandLineOrder) {
+    const q7::RunnerParse parsed = q7::ParseRunnerArguments(
+        {"--send", "45", "--script", "a.Q7ScrpObj", "--send", "55", "--script", "b.Q7ScrpObj"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const auto& steps = parsed.options->steps;
+    ASSERT_EQ(steps.size(), 4u);
+    EXPECT_EQ(steps[0].kind, q7::RunnerStep::Kind::Send);
+    EXPECT_EQ(steps[0].bytes, ByteString{0x45});
+    EXPECT_EQ(steps[1].path, "a.Q7ScrpObj");
+    EXPECT_EQ(steps[2].bytes, ByteString{0x55});
+    EXPECT_EQ(steps[3].path, "b.Q7ScrpObj");
+    EXPECT_FALSE(parsed.options->port); // No Display without --port
+    EXPECT_EQ(parsed.options->speed, "9600");
+}
+
+TEST(RunnerArguments, UsageErrorsNameTheProblem) {
+    const struct {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {{"--port"}, "--port needs"},
+        {{"--port", "/dev/ttyS0", "--no-display"}, "exclude each other"},
+        {{"--speed", "12345"}, "not an entry of the speed list"},
+        {{"--send", "4"}, "not a command in hex"},
+        {{"--script"}, "--script needs"},
+        {{"--frobnicate"}, "unknown option: --frobnicate"},
+    };
+    for (const auto& c : cases) {
+        const q7::RunnerParse parsed = q7::ParseRunnerArguments(c.args);
+        EXPECT_FALSE(parsed.options) << c.says;
+        EXPECT_NE(parsed.error.find(c.says), std::string::npos) << parsed.error;
+    }
+    const q7::RunnerParse nominal = q7::ParseRunnerArguments({"--speed", "128/129"});
+    ASSERT_TRUE(nominal.options) << nominal.error;
+    EXPECT_EQ(nominal.options->speed, "128/129");
+}
+
+class RunnerRom : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        folder =
+            std::filesystem::temp_directory_path() /
+            ("q7-runner-rom-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+             "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(folder);
+        tool = folder.string() + "/";
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    std::string List(const std::string& text) {
+        const std::string path = tool + "RomList.txt";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }
+    std::filesystem::path folder;
+    std::string tool;
+};
+
+TEST_F(RunnerRom, FirstEntryOfTheListTheDialogReads) {
+    const struct {
+        const char* label;
+        const char* list;
+        std::string rom;
+    } cases[] = {
+        {"crlf", "/a/one.Q7Rom\r\n/a/two.Q7Rom\r\n", "/a/one.Q7Rom"},
+        {"lf", "/a/one.Q7Rom\n/a/two.Q7Rom\n", "/a/one.Q7Rom"},
+        {"cr", "/a/one.Q7Rom\r/a/two.Q7Rom\r", "/a/one.Q7Rom"},
+        {"blank first", "\r\n\n/a/two.Q7Rom\r\n", "/a/two.Q7Rom"},
+        {"empty", "", tool + "Disp/H/Dv-128-K1.Q7Rom"},
+    };
+    const q7::RunnerOptions none;
+    for (const auto& c : cases)
+        EXPECT_EQ(q7::RunnerRomPath(none, tool, List(c.list)), c.rom) << c.label;
+
+    EXPECT_EQ(q7::RunnerRomPath(none, tool, tool + "missing.txt"), tool + "Disp/H/Dv-128-K1.Q7Rom");
+    EXPECT_EQ(q7::RunnerRomPath(none, folder.string(), ""), tool + "Disp/H/Dv-128-K1.Q7Rom");
+
+    q7::RunnerOptions chosen;
+    chosen.rom = "/given.Q7Rom";
+    EXPECT_EQ(q7::RunnerRomPath(chosen, tool, List("/a/one.Q7Rom\r\n")), "/given.Q7Rom");
+}
+
+} // namespace
