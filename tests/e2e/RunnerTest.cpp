@@ -30,7 +30,17 @@ struct RunResult {
     std::string err;
 };
 
-RunResult RunRunner(const QStringList& args) {
+QString BundledRom(const char* name) {
+    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath("Disp/H/") +
+           QString::fromUtf8(name);
+}
+
+// Without --rom the runner opens the first entry of the RomList.txt beside it, which
+// the window rewrites with whatever image its settings were left on; the tests name
+// the image they are written for.
+RunResult RunRunner(QStringList args) {
+    if (!args.contains("--rom"))
+        args << "--rom" << BundledRom("Dv-128-K1.Q7Rom");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C"); // "0.000" whatever the machine's locale
@@ -77,20 +87,23 @@ class Runner : public ::testing::Test {
 
 struct ModelScript {
     const char* model;
+    const char* rom;
     std::vector<std::vector<unsigned char>> commands;
 };
 
 // Erase, a filled circle, an outline rectangle, a line and a text, in the coordinate
 // widths of each model's device class.
 const ModelScript kModelScripts[] = {
-    {"dv-128-k1", // class 0: one-byte coordinates
+    {"dv-128-k1",
+     "Dv-128-K1.Q7Rom", // class 0: one-byte coordinates
      {{0x45},
       {0x43, 0x40, 0x40, 0x20, 0xF8, 0x00},
       {0x70, 0x01},
       {0x72, 0x05, 0x05, 0x50, 0x30, 0x07, 0xE0},
       {0x4C, 0x00, 0x7F, 0x7F, 0x00, 0xFF, 0xE0},
       {0x53, 0x04, 0x60, 0x02, 0xFF, 0xFF, 0x01, 0x01, 'H', 'i', '!', 0x00}}},
-    {"vireon-240x320", // class 1: two-byte coordinates
+    {"vireon-240x320",
+     "Vireon-240x320.Q7Rom", // class 1: two-byte coordinates
      {{0x45},
       {0x43, 0x00, 0x78, 0x01, 0x00, 0x00, 0x50, 0xF8, 0x00},
       {0x70, 0x01},
@@ -123,8 +136,9 @@ TEST_P(RunnerAgainstEmulator, SendsExactlyTheScriptAndDrawsTheSameScreen) {
                          screen.toStdString()});
     ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
 
-    const RunResult r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--script",
-                                   Path("draw.Q7ScrpObj"), "--bmp", Path("runner.bmp")});
+    const RunResult r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--rom",
+                                   BundledRom(GetParam().rom), "--script", Path("draw.Q7ScrpObj"),
+                                   "--bmp", Path("runner.bmp")});
     emu.Stop(); // writes the emulator's screen
     ASSERT_EQ(r.exitCode, 0) << r.err;
 
@@ -191,6 +205,17 @@ TEST_F(Runner, NoDisplayTakesTheRomsStartOrientation) {
     const RunResult r = RunRunner({"--rom", rom, "--send", "45", "--bmp", Path("land.bmp")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(QImage(Path("land.bmp")).size(), QSize(320, 240));
+}
+
+TEST_F(Runner, WithoutARomListOpensTheBundledImage) {
+    const QDir tool = QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir();
+    if (QFileInfo::exists(tool.filePath("RomList.txt")))
+        GTEST_SKIP() << "a RomList.txt beside the runner names the image";
+    QProcess p;
+    p.start(QString::fromUtf8(Q7_RUNNER_PATH), {"--send", "45", "--bmp", Path("d.bmp")});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    EXPECT_EQ(QImage(Path("d.bmp")).size(), QSize(128, 128));
 }
 
 TEST_F(Runner, FailuresHaveTheirExitStatus) {
