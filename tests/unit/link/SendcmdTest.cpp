@@ -17,7 +17,7 @@ struct RecordingSimulator : SimulatorHook {
 };
 
 class Sendcmd : public ::testing::Test {
-protected:
+  protected:
     FakeWorld w;
     Engine& e = w.engine;
 
@@ -191,6 +191,37 @@ TEST_F(Sendcmd, PcSideOpcodesAreNotSentAndEmptyTheReply) {
     EXPECT_EQ(LastLine(), "Set counter 0.000 [08 05] <Not executed>");
 }
 
+TEST_F(Sendcmd, PcSideOpcodesStayOnThePcWhateverTheLinkAndCtrl) {
+    // With a port open, Ctrl held and a script running, the script's own opcodes are
+    // still neither sent nor masked, and their outcome does not come from the reply.
+    struct Case {
+        ByteString command;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {{0x07, 0x00, 0x0A}, "Delay 0.000 [07 00 0A] <Simulated>"},
+        {{0x08, 0x03}, "Set counter 0.000 [08 03] <Not executed>"},
+        {{0x09}, "Decrement counter 0.000 [09] <Not executed>"},
+        {{0x0A, 0, 0, 0, 1}, "Goto if Not 0 0.000 [0A 00 00 00 01] <Not executed>"},
+        {{0x0B, 0, 0, 0, 1}, "Goto 0.000 [0B 00 00 00 01] <Not executed>"},
+        {{0x0C}, "Exit MC Program 0.000 [0C] <Not executed>"},
+    };
+    for (const Case& c : cases) {
+        FakeWorld world;
+        std::string text;
+        world.port.Open("p", text);
+        world.AckEverything();
+        world.engine.controlKeyMask = [] { return Byte{0x80}; };
+        world.engine.script.status = ScriptStatus::Running;
+        world.engine.reply = {0x06};
+        world.engine.sendcmd(c.command, true, true, 500, world.log.Sink());
+        EXPECT_TRUE(world.port.writes.empty()) << c.line;
+        EXPECT_TRUE(world.engine.reply.empty()) << c.line;
+        ASSERT_EQ(world.log.lines.size(), 1u) << c.line;
+        EXPECT_EQ(world.log.lines[0], c.line);
+    }
+}
+
 TEST_F(Sendcmd, DelayWaitsOnlyWhileRunning) {
     Send({0x07, 0x00, 0x64});
     EXPECT_EQ(LastLine(), "Delay 0.000 [07 00 64] <Not executed>");
@@ -231,8 +262,8 @@ TEST_F(Sendcmd, RecordsOnlyWhileNoScriptIsActive) {
 TEST_F(Sendcmd, MessagesOnlyWithoutADevice) {
     Send({'J'});
     Send({'o', 4});
-    EXPECT_EQ(w.prompts.messages,
-              (std::vector<std::string>{"Cannot Simulate a Joystick", "Cannot Simulate a TouchScreen"}));
+    EXPECT_EQ(w.prompts.messages, (std::vector<std::string>{"Cannot Simulate a Joystick",
+                                                            "Cannot Simulate a TouchScreen"}));
     EXPECT_EQ(LastLine(), "Get Touch 0.000 [6F 04] <No Display>");
     OpenPort();
     w.AckEverything();
