@@ -62,6 +62,18 @@ TEST(OpcodeTable, PcSideOpcodesAreExecutedOnThePc) {
     EXPECT_FALSE(LookupOpcode(ByteString{'E'}).ExecutedOnPc());
 }
 
+TEST(OpcodeTable, BytesWithoutARowAreUnknownCommands) {
+    const ByteString unlisted = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x13, 0x14, '(', 'H',
+                                 'K',  'M',  'd',  'f',  'h',  'k',  'l',  'm',  'q',  'x'};
+    for (Byte op : unlisted) {
+        const OpcodeEntry e = LookupOpcode(ByteString{op, 0, 0, 0, 0});
+        EXPECT_EQ(e.name, "Unknown Command") << int(op);
+        EXPECT_EQ(e.replyLength, 10) << int(op);
+        EXPECT_EQ(e.timeoutMs, 100) << int(op);
+        EXPECT_FALSE(e.ExecutedOnPc()) << int(op);
+    }
+}
+
 TEST(OpcodeTable, ShortCommandsReadMissingBytesAsZero) {
     EXPECT_EQ(LookupOpcode(ByteString{'X'}).replyLength, 512);
     EXPECT_EQ(LookupOpcode(ByteString{'j'}).timeoutMs, 100);
