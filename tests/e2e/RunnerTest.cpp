@@ -220,6 +220,9 @@ TEST_F(Runner, WithoutARomListOpensTheBundledImage) {
 
 TEST_F(Runner, FailuresHaveTheirExitStatus) {
     WriteBytes(Path("bad.Q7ScrpObj"), {0x45, 0x13, 0x0C});
+    WriteBytes(Path("cut.Q7ScrpObj"), {0x45, 0x43, 0x00}); // ends inside a circle
+    q7e2e::Emulator silent({"--silent"});
+    ASSERT_FALSE(silent.SlavePath().empty()) << silent.Error();
     struct Case {
         const char* label;
         QStringList args;
@@ -234,8 +237,15 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
          3,
          "message: Please select a valid Q7Rom Image first"},
         {"missingPort", {"--port", Path("no-such-tty")}, 3, "message: Open error on "},
+        {"silentModule",
+         {"--port", QString::fromStdString(silent.SlavePath())},
+         3,
+         "message: Autobaud failed"},
         {"unhandled", {"--script", Path("bad.Q7ScrpObj")}, 4, "message: Un handled command "},
+        {"cutShort", {"--script", Path("cut.Q7ScrpObj")}, 4, "the script ends inside it"},
         {"missingScript", {"--script", Path("none.Q7ScrpObj")}, 5, "message: "},
+        {"unwritableBmp", {"--send", "45", "--bmp", Path("no-folder/x.bmp")}, 5, "message: "},
+        {"unwritableLog", {"--log", Path("no-folder/x.log")}, 5, "cannot write the log file"},
     };
     for (const Case& c : cases) {
         const RunResult r = RunRunner(c.args);
