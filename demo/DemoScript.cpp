@@ -49,7 +49,7 @@ ByteString DemoScriptCommands() {
     for (int i = 0; i <= 6; ++i)
         add(BuildLine({{64, 127}, {4 + i * 20, 90}, i % 2 ? coral : sun}, cls));
 
-    // Text in every font and a button.
+    // Text in fonts 0 and 2 (the title is in font 1) and a button.
     add(BuildOpacity(TextOpacity::Opaque));
     add(BuildUnformattedString({4, 100, 0, true, white, 1, 1, "shapes & fonts"}, cls));
     add(BuildOpacity(TextOpacity::Transparent));

@@ -207,6 +207,29 @@ TEST_F(Runner, NoDisplayTakesTheRomsStartOrientation) {
     EXPECT_EQ(QImage(Path("land.bmp")).size(), QSize(320, 240));
 }
 
+// The demo that scripts/run shows without a display: it runs to its exit command
+// without a message and leaves a picture of many colours.
+TEST_F(Runner, BundledDemoRunsToItsEnd) {
+    const QString demo =
+        QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath("Demo/demo.Q7ScrpObj");
+    ASSERT_TRUE(QFileInfo::exists(demo)) << demo.toStdString();
+    const RunResult r = RunRunner({"--no-display", "--script", demo, "--bmp", Path("demo.bmp")});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.err.find("message: "), std::string::npos) << r.err;
+    const std::vector<std::string> log = Lines(r.out);
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[log.size() - 2].rfind("Exit MC Program ", 0), 0u) << log[log.size() - 2];
+
+    const QImage image(Path("demo.bmp"));
+    ASSERT_EQ(image.size(), QSize(128, 128));
+    std::vector<QRgb> colours;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (std::find(colours.begin(), colours.end(), image.pixel(x, y)) == colours.end())
+                colours.push_back(image.pixel(x, y));
+    EXPECT_GE(colours.size(), 6u);
+}
+
 TEST_F(Runner, WithoutARomListOpensTheBundledImage) {
     const QDir tool = QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir();
     if (QFileInfo::exists(tool.filePath("RomList.txt")))
