@@ -18,6 +18,7 @@ std::string RunnerUsage() {
            "  --send HEX         send one command given as hex bytes (\"43 00 00 08 00 1F\")\n"
            "  --script FILE      load a script object and run it to its end\n"
            "  --record FILE      at the end, save the recorded commands as \"Save Script\" does\n"
+           "                     (the name's extension becomes .Q7ScrpObj)\n"
            "  --bmp FILE         at the end, save the simulated panel as a 24-bit BMP\n"
            "  --sound-wav FILE   simulated sound goes to this WAV file\n"
            "  --log FILE         also write the log lines to FILE\n"
