@@ -80,6 +80,13 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     if (!opened.opened)
         return RunnerOpenFailed;
     QueryStatus(engine, panel, options.all, DeviceCapabilities{}, env.log);
+    // The window stays open without a port when the module was not identified ("Version
+    // failed", "Unrecognised Device" in the log); every command would then only log
+    // <No Display>. Headless, that is a link that could not be opened.
+    if (options.port && !engine.PortOpen()) {
+        CloseLink(engine, entry, env.log);
+        return RunnerOpenFailed;
+    }
 
     int exitCode = RunnerOk;
     ScriptRunner runner(engine, env.log);

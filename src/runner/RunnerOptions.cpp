@@ -24,7 +24,8 @@ std::string RunnerUsage() {
            "  --log FILE         also write the log lines to FILE\n"
            "  --help, --version\n"
            "--send and --script may repeat; they run in command-line order.\n"
-           "Exit status: 0 success, 2 usage, 3 link not opened, 4 script aborted, 5 file error.\n";
+           "Exit status: 0 success, 2 usage, 3 link not opened (or the module not identified),\n"
+           "4 script aborted, 5 file error.\n";
 }
 
 std::optional<ByteString> ParseHexBytes(const std::string& text) {

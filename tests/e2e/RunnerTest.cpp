@@ -246,11 +246,14 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
     WriteBytes(Path("cut.Q7ScrpObj"), {0x45, 0x43, 0x00}); // ends inside a circle
     q7e2e::Emulator silent({"--silent"});
     ASSERT_FALSE(silent.SlavePath().empty()) << silent.Error();
+    q7e2e::Emulator noVersion({"--drop-after", "1"}); // answers the autobaud byte only
+    ASSERT_FALSE(noVersion.SlavePath().empty()) << noVersion.Error();
     struct Case {
         const char* label;
         QStringList args;
         int exitCode;
         std::string stderrHas;
+        std::string stdoutHas = {};
     };
     const std::vector<Case> cases = {
         {"usage", {"--speed"}, 2, "usage: q7trellon-run"},
@@ -264,6 +267,12 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
          {"--port", QString::fromStdString(silent.SlavePath())},
          3,
          "message: Autobaud failed"},
+        {"notIdentified",
+         {"--port", QString::fromStdString(noVersion.SlavePath()), "--send", "45", "--bmp",
+          Path("none.bmp")},
+         3,
+         "",
+         "Version failed\n"},
         {"unhandled", {"--script", Path("bad.Q7ScrpObj")}, 4, "message: Un handled command "},
         {"cutShort", {"--script", Path("cut.Q7ScrpObj")}, 4, "the script ends inside it"},
         {"missingScript", {"--script", Path("none.Q7ScrpObj")}, 5, "message: "},
@@ -274,7 +283,9 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
         const RunResult r = RunRunner(c.args);
         EXPECT_EQ(r.exitCode, c.exitCode) << c.label << "\n" << r.err;
         EXPECT_NE(r.err.find(c.stderrHas), std::string::npos) << c.label << "\n" << r.err;
+        EXPECT_NE(r.out.find(c.stdoutHas), std::string::npos) << c.label << "\n" << r.out;
     }
+    EXPECT_FALSE(QFileInfo::exists(Path("none.bmp"))); // nothing saved for a link never opened
 }
 
 TEST_F(Runner, RecordsWhatItSent) {
