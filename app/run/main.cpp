@@ -131,7 +131,8 @@ int main(int argc, char** argv) {
     };
 
     int code = q7::RunHeadless(options, env);
-    if (wav) {
+    // Nothing played when the link never opened: an earlier capture of that name stays.
+    if (wav && code != q7::RunnerOpenFailed) {
         std::string error;
         if (wav->Truncated())
             std::cerr << "q7trellon-run: the sound capture stopped growing at its limit; "

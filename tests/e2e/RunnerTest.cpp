@@ -244,6 +244,7 @@ TEST_F(Runner, WithoutARomListOpensTheBundledImage) {
 TEST_F(Runner, FailuresHaveTheirExitStatus) {
     WriteBytes(Path("bad.Q7ScrpObj"), {0x45, 0x13, 0x0C});
     WriteBytes(Path("cut.Q7ScrpObj"), {0x45, 0x43, 0x00}); // ends inside a circle
+    WriteBytes(Path("keep.wav"), {'k', 'e', 'e', 'p'});
     q7e2e::Emulator silent({"--silent"});
     ASSERT_FALSE(silent.SlavePath().empty()) << silent.Error();
     q7e2e::Emulator noVersion({"--drop-after", "1"}); // answers the autobaud byte only
@@ -259,7 +260,7 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
         {"usage", {"--speed"}, 2, "usage: q7trellon-run"},
         {"unknownSpeed", {"--speed", "12345"}, 2, "usage: q7trellon-run"},
         {"missingRom",
-         {"--rom", Path("none.Q7Rom")},
+         {"--rom", Path("none.Q7Rom"), "--sound-wav", Path("keep.wav")},
          3,
          "message: Please select a valid Q7Rom Image first"},
         {"missingPort", {"--port", Path("no-such-tty")}, 3, "message: Open error on "},
@@ -285,7 +286,9 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
         EXPECT_NE(r.err.find(c.stderrHas), std::string::npos) << c.label << "\n" << r.err;
         EXPECT_NE(r.out.find(c.stdoutHas), std::string::npos) << c.label << "\n" << r.out;
     }
-    EXPECT_FALSE(QFileInfo::exists(Path("none.bmp"))); // nothing saved for a link never opened
+    // Nothing saved for a link never opened.
+    EXPECT_FALSE(QFileInfo::exists(Path("none.bmp")));
+    EXPECT_EQ(ReadAll(Path("keep.wav")), QByteArray("keep"));
 }
 
 TEST_F(Runner, RecordsWhatItSent) {
