@@ -67,21 +67,6 @@ void DragViewOut(WindowHarness& h) {
     }
 }
 
-// A class-1 module on the fake port: identified, card status read, every other
-// command acknowledged.
-void RespondAsClass1(WindowHarness& h) {
-    h.port.respond = [](const ByteString& w) {
-        switch (w[0]) {
-        case 'V':
-            return ByteString{0x01, 0x01, 0x12, 0x24, 0x32};
-        case 'z':
-            return ByteString{0xC8};
-        default:
-            return ByteString{0x06};
-        }
-    };
-}
-
 const char* const kTouchButtons[] = {"Button30", "Button63", "Button102"};
 
 } // namespace
@@ -298,16 +283,7 @@ class MainWindowTest : public QObject {
     void openOnAPortIdentifies() {
         WindowHarness h;
         QVERIFY(h.InstallRom());
-        h.port.respond = [](const ByteString& w) {
-            switch (w[0]) {
-            case 'V':
-                return ByteString{0x01, 0x01, 0x12, 0x24, 0x32};
-            case 'z':
-                return ByteString{0xC8};
-            default:
-                return ByteString{0x06};
-            }
-        };
+        RespondAsClass1(h);
         h.Create();
         SelectPort(h, "/dev/pts/9");
         Click(h, "Button1");

@@ -32,16 +32,7 @@ class TabFitTest : public QObject {
         QFETCH(bool, module);
         WindowHarness h;
         QVERIFY(h.InstallRom());
-        h.port.respond = [](const ByteString& w) {
-            switch (w[0]) {
-            case 'V':
-                return ByteString{0x01, 0x01, 0x12, 0x24, 0x32};
-            case 'z':
-                return ByteString{0xC8};
-            default:
-                return ByteString{0x06};
-            }
-        };
+        RespondAsClass1(h);
         h.Create(extended);
         h.Find<QComboBox>("ComboBox1")->setEditText(module ? "/dev/pts/9" : "No Display");
         QTest::mouseClick(h.Find<QPushButton>("Button1"), Qt::LeftButton);

@@ -57,3 +57,18 @@ struct WindowHarness {
     const std::vector<std::string>& Lines() const { return form->Log()->Model().Lines(); }
     std::string LastLine() const { return LastLogLine(*form); }
 };
+
+// A class-1 module on the fake port: identified, card status read, every other
+// command acknowledged.
+inline void RespondAsClass1(WindowHarness& h) {
+    h.port.respond = [](const q7::ByteString& w) {
+        switch (w[0]) {
+        case 'V':
+            return q7::ByteString{0x01, 0x01, 0x12, 0x24, 0x32};
+        case 'z':
+            return q7::ByteString{0xC8};
+        default:
+            return q7::ByteString{0x06};
+        }
+    };
+}
