@@ -35,6 +35,15 @@ QPushButton* Button(const QString& caption, const QString& name, QWidget* parent
     return button;
 }
 
+QPushButton* AddButton(QLayout* layout, const QString& caption, const QString& name) {
+    auto* button = Button(caption, name, nullptr);
+    if (auto* form = qobject_cast<QFormLayout*>(layout))
+        form->addRow(button);
+    else
+        layout->addWidget(button);
+    return button;
+}
+
 QCheckBox* Check(const QString& caption, const QString& name, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
     box->setObjectName(name);

@@ -24,6 +24,7 @@ class QComboBox;
 class QFormLayout;
 class QGridLayout;
 class QLabel;
+class QLayout;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -35,6 +36,8 @@ namespace q7::ui::kit {
 QGroupBox* Group(const QString& caption, const QString& name, QWidget* parent);
 QSpinBox* Spin(const QString& name, int min, int max, int value, QWidget* parent);
 QPushButton* Button(const QString& caption, const QString& name, QWidget* parent);
+// A new named button at the end of a layout: its own row in a QFormLayout.
+QPushButton* AddButton(QLayout* layout, const QString& caption, const QString& name);
 QCheckBox* Check(const QString& caption, const QString& name, QWidget* parent);
 QLineEdit* Edit(const QString& text, const QString& name, QWidget* parent);
 ColorSwatch* Swatch(PanelContext& ctx, PcColor initial, const QString& name, QWidget* parent);

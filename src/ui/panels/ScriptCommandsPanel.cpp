@@ -25,13 +25,6 @@
 namespace q7::ui {
 namespace {
 
-QPushButton* AddButton(QLayout* layout, const char* caption, const char* name) {
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    layout->addWidget(button);
-    return button;
-}
-
 // The "Add H:"/"Add L:" pair of a goto: a 0-based script address as two words.
 struct AddressFields {
     QSpinBox* high;
@@ -88,7 +81,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* delayBox = kit::Group("0x07", "GroupDelay", nullptr);
     auto* delayForm = new QFormLayout(delayBox);
     auto* delayMs = kit::FormSpin(delayForm, "Miliseconds", "DelayMiliseconds", 0, 65536, 100);
-    auto* button44 = AddButton(delayForm, "Delay", "Button44");
+    auto* button44 = kit::AddButton(delayForm, "Delay", "Button44");
     ctx.OnClick(button44, [&ctx, delayMs] { ctx.Send(BuildDelay(delayMs->value())); });
     columns.Add(0, delayBox);
 
@@ -96,7 +89,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* counterBox = kit::Group("0x08", "GroupSetCounter", nullptr);
     auto* counterForm = new QFormLayout(counterBox);
     auto* counterValue = kit::FormSpin(counterForm, "Value", "SetCounterValue", 0, 500, 1);
-    auto* button45 = AddButton(counterForm, "Set Counter", "Button45");
+    auto* button45 = kit::AddButton(counterForm, "Set Counter", "Button45");
     ctx.OnClick(button45,
                 [&ctx, counterValue] { ctx.Send(BuildSetCounter(counterValue->value())); });
     columns.Add(0, counterBox);
@@ -104,7 +97,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     // 0x0C exit
     auto* exitBox = kit::Group("0x0C", "GroupExit", nullptr);
     auto* exitLayout = new QVBoxLayout(exitBox);
-    auto* button46 = AddButton(exitLayout, "Exit Program", "Button46");
+    auto* button46 = kit::AddButton(exitLayout, "Exit Program", "Button46");
     ctx.OnClick(button46, [&ctx] { ctx.Send(BuildExit()); });
     columns.Add(0, exitBox);
 
@@ -113,9 +106,9 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     loose->setObjectName("ScriptLooseButtons");
     auto* looseLayout = new QVBoxLayout(loose);
     looseLayout->setContentsMargins(0, 0, 0, 0);
-    auto* button124 = AddButton(looseLayout, "0x10 Trace Off", "Button124");
-    auto* button126 = AddButton(looseLayout, "0x0F Trace On", "Button126");
-    auto* button12 = AddButton(looseLayout, "0x09 Dec Counter", "Button12");
+    auto* button124 = kit::AddButton(looseLayout, "0x10 Trace Off", "Button124");
+    auto* button126 = kit::AddButton(looseLayout, "0x0F Trace On", "Button126");
+    auto* button12 = kit::AddButton(looseLayout, "0x09 Dec Counter", "Button12");
     ctx.OnClick(button124, [&ctx] { ctx.Send(BuildTraceOff()); });
     ctx.OnClick(button126, [&ctx] { ctx.Send(BuildTraceOn()); });
     ctx.OnClick(button12, [&ctx] { ctx.Send(BuildDecrementCounter()); });
@@ -127,7 +120,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* goIfBox = kit::Group("0x0A - Goto if count not 0", "GroupGotoIfNot0", nullptr);
     auto* goIfForm = new QFormLayout(goIfBox);
     const AddressFields goIf = AddAddress(goIfForm, "GotoIfNot0");
-    auto* button25 = AddButton(goIfForm, "Go if not 0", "Button25");
+    auto* button25 = kit::AddButton(goIfForm, "Go if not 0", "Button25");
     ctx.OnClick(button25,
                 [&ctx, goIf] { ctx.Send(BuildGotoIfNot0(goIf.high->value(), goIf.low->value())); });
     columns.Add(1, goIfBox);
@@ -136,7 +129,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* gotoBox = kit::Group("0x0B - Goto", "GroupGoto", nullptr);
     auto* gotoForm = new QFormLayout(gotoBox);
     const AddressFields go = AddAddress(gotoForm, "Goto");
-    auto* button26 = AddButton(gotoForm, "Goto", "Button26");
+    auto* button26 = kit::AddButton(gotoForm, "Goto", "Button26");
     ctx.OnClick(button26, [&ctx, go] { ctx.Send(BuildGoto(go.high->value(), go.low->value())); });
     columns.Add(1, gotoBox);
 
@@ -151,7 +144,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     condForm->addRow("Operation", condOp);
     auto* condData = kit::FormSpin(condForm, "Data", "CondGotoData", 0, 65535, 0);
     const AddressFields cond = AddAddress(condForm, "CondGoto");
-    auto* button27 = AddButton(condForm, "Cond goto", "Button27");
+    auto* button27 = kit::AddButton(condForm, "Cond goto", "Button27");
     ctx.OnClick(button27, [&ctx, condVariable, condOp, condData, cond] {
         ctx.Send(BuildConditionalGoto(condVariable->value(),
                                       static_cast<CompareOp>(condOp->currentIndex()),
@@ -206,8 +199,8 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     auto* currentAddress = new QLabel;
     currentAddress->setObjectName("LabelCurrentAddress");
     createLayout->addWidget(currentAddress);
-    auto* button18 = AddButton(createLayout, "Save Script", "Button18");
-    auto* button19 = AddButton(createLayout, "Clear Script", "Button19");
+    auto* button18 = kit::AddButton(createLayout, "Save Script", "Button18");
+    auto* button19 = kit::AddButton(createLayout, "Clear Script", "Button19");
     ctx.OnClick(button18, [&ctx, &engine] {
         SaveScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
     });

@@ -20,13 +20,6 @@
 namespace q7::ui {
 namespace {
 
-QPushButton* AddButton(QFormLayout* form, const char* caption, const char* name) {
-    auto* button = new QPushButton(caption);
-    button->setObjectName(name);
-    form->addRow(button);
-    return button;
-}
-
 // The fields shared by both formatted-variable groups.
 struct FormattedFields {
     QSpinBox* column;
@@ -93,7 +86,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
         auto* variable = kit::FormSpin(form, "Variable:", prefix + "Variable", 0, 15, 1);
         auto* addH = kit::FormSpin(form, "Add H:", prefix + "AddH", 0, 500, 1);
         auto* addL = kit::FormSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0);
-        auto* button = AddButton(form, t.button, t.name);
+        auto* button = kit::AddButton(form, t.button, t.name);
         ctx.OnClick(button, [&ctx, build = t.build, variable, addH, addL] {
             ctx.Send(build(variable->value(), addH->value(), addL->value()));
         });
@@ -104,7 +97,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     auto* plainBox = kit::Group("s", "GroupFormattedVariable", nullptr);
     auto* plainForm = new QFormLayout(plainBox);
     const FormattedFields plain = AddFormattedFields(plainForm, ctx, "FormattedVariable");
-    auto* button103 = AddButton(plainForm, "Formatted Variable", "Button103");
+    auto* button103 = kit::AddButton(plainForm, "Formatted Variable", "Button103");
     ctx.OnClick(button103, [&ctx, plain] {
         ctx.Send(BuildFormattedVariable(plain.column->value(), plain.row->value(), plain.Font(),
                                         plain.Color(), plain.variable->value()));
@@ -125,7 +118,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
             QString::fromLatin1(entry.name.data(), static_cast<qsizetype>(entry.name.size())));
     format->setCurrentIndex(format->findText("DEC"));
     formatForm->addRow("Format:", format);
-    auto* button121 = AddButton(formatForm, "Formatted Variable", "Button121");
+    auto* button121 = kit::AddButton(formatForm, "Formatted Variable", "Button121");
     ctx.OnClick(button121, [&ctx, withFormat, format] {
         const int index = format->currentIndex();
         SendOrRefuse(ctx, BuildFormattedVariableWithFormat(
@@ -148,7 +141,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     auto* readDelim = kit::FormEdit(readForm, "Delim:", "CsvReadDelim", ",");
     readDelim->setMaxLength(1);
     auto* readFile = kit::FormEdit(readForm, "File:", "CsvReadFile", "abcd");
-    auto* button72 = AddButton(readForm, "Read CSV", "Button72");
+    auto* button72 = kit::AddButton(readForm, "Read CSV", "Button72");
     ctx.OnClick(button72, [&ctx, readList, readOp, readClose, readDelim, readFile] {
         const auto list = kit::EightBitText(ctx, readList->text());
         const auto delim = list ? kit::EightBitText(ctx, readDelim->text()) : std::nullopt;
@@ -173,7 +166,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     auto* writeDelim = kit::FormEdit(writeForm, "Delim:", "CsvWriteDelim", ",");
     writeDelim->setMaxLength(1);
     auto* writeFile = kit::FormEdit(writeForm, "File:", "CsvWriteFile", "abcd");
-    auto* button110 = AddButton(writeForm, "Write CSV", "Button110");
+    auto* button110 = kit::AddButton(writeForm, "Write CSV", "Button110");
     ctx.OnClick(button110, [&ctx, writeList, writeOp, writeClose, writeDelim, writeFile] {
         const auto list = kit::EightBitText(ctx, writeList->text());
         const auto delim = list ? kit::EightBitText(ctx, writeDelim->text()) : std::nullopt;
