@@ -63,8 +63,8 @@ void BM_EraseTransactionsAgainstEmulator(benchmark::State& state) {
     NullSink sink;
     long acks = 0;
     for (auto _ : state) {
-        world.engine.sendcmd({'E'}, true, true, -1, sink.Sink());
-        acks += world.engine.reply == q7::ByteString{0x06} ? 1 : 0;
+        world.engine.sendcmd({'E'}, q7::SendOptions{}, sink.Sink());
+        acks += world.engine.LastReply() == q7::ByteString{0x06} ? 1 : 0;
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["acks"] = static_cast<double>(acks);
@@ -127,9 +127,9 @@ void BM_EngineOverheadPerTransaction(benchmark::State& state) {
     std::vector<double> overheadUs;
     for (auto _ : state) {
         const long before = peer.Answered();
-        world.engine.sendcmd({'E'}, true, true, -1, sink.Sink());
+        world.engine.sendcmd({'E'}, q7::SendOptions{}, sink.Sink());
         const auto returned = Steady::now();
-        if (peer.Answered() != before + 1 || world.engine.reply != q7::ByteString{0x06}) {
+        if (peer.Answered() != before + 1 || world.engine.LastReply() != q7::ByteString{0x06}) {
             state.SkipWithError("the peer did not answer in time");
             break;
         }
@@ -167,7 +167,7 @@ void BM_CpuWhileWaitingOutTimeout(benchmark::State& state) {
     for (auto _ : state) {
         const double cpuBefore = CpuSeconds();
         const auto wallBefore = Steady::now();
-        world.engine.sendcmd({'E'}, true, true, 2000, sink.Sink());
+        world.engine.sendcmd({'E'}, q7::SendOptions{.timeoutMs = 2000}, sink.Sink());
         cpu += CpuSeconds() - cpuBefore;
         wall += std::chrono::duration<double>(Steady::now() - wallBefore).count();
     }

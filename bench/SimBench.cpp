@@ -5,6 +5,7 @@
 #include "commands/GraphicsCommands.h"
 #include "commands/TextCommands.h"
 #include "link/LogModel.h"
+#include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
 #include "script/ScriptRunner.h"
 #include "sim/CommandSimulator.h"
@@ -26,24 +27,25 @@ struct SimWorld {
     q7test::FakeWorld w;
     q7::RomImage rom;
     q7::SimPanel panel;
-    q7::RecordingTone tone;
-    q7::CommandSimulator simulator{w.engine, rom, panel, tone};
+    q7test::FakeSimHost host{w};
+    q7::CommandSimulator simulator{
+        q7::DisplayState{panel, rom, w.engine.Link(), w.engine.Settings()}, host};
     q7::LogModel log{[](std::string_view t) { return static_cast<int>(t.size()) * 7; }};
     q7::LogSink sink = [this](std::string_view line) { log.Append(line); };
 
     SimWorld() {
         q7::load_Rom(Q7_BENCH_ROM, rom);
-        w.engine.simulator = &simulator;
-        w.engine.link.deviceClass = 1;
-        w.engine.link.width = w.engine.link.horizontalResolution = 240;
-        w.engine.link.height = w.engine.link.verticalResolution = 320;
+        w.engine.AttachSimulator(&simulator);
+        w.engine.Link().deviceClass = 1;
+        w.engine.Link().width = w.engine.Link().horizontalResolution = 240;
+        w.engine.Link().height = w.engine.Link().verticalResolution = 320;
         panel.SetSize(240, 320);
     }
-    void Send(const ByteString& command) { w.engine.sendcmd(command, true, true, -1, sink); }
+    void Send(const ByteString& command) { w.engine.sendcmd(command, q7::SendOptions{}, sink); }
     void Forget() {
         // Keeps the recording and the log from growing without bound across iterations.
-        if (w.engine.script.recorded.size() > (1u << 24))
-            w.engine.script.ClearRecording();
+        if (w.script.recorded.size() > (1u << 24))
+            w.script.ClearRecording();
         if (log.Lines().size() > 100000)
             log.Clear();
     }
@@ -193,12 +195,12 @@ void BM_MixedScript5000(benchmark::State& state) {
     SimWorld s;
     std::size_t bytes = 0;
     const ByteString script = MixedScript(bytes);
-    q7::ScriptRunner runner(s.w.engine, s.sink);
+    q7::ScriptRunner runner(s.w.engine, s.w.script, s.sink);
     const LoopTimer timer;
     for (auto _ : state) {
-        s.w.engine.script.loaded = script;
-        s.w.engine.script.nextPos = 1;
-        s.w.engine.script.setscrpstat(q7::ScriptStatus::Loaded);
+        s.w.script.loaded = script;
+        s.w.script.nextPos = 1;
+        s.w.script.setscrpstat(q7::ScriptStatus::Loaded);
         runner.Run();
         s.Forget();
     }

@@ -2,6 +2,7 @@
 
 #include "ModuleFraming.h"
 #include "link/Color.h"
+#include "link/OpcodeTable.h"
 #include "link/ParamCursor.h"
 #include "sim/Bmp.h"
 #include "sim/Raster.h"
@@ -15,36 +16,6 @@
 namespace q7emu {
 namespace {
 
-class NoPort : public q7::SerialPort {
-  public:
-    int Open(const std::string&, std::string& errorText) override {
-        errorText = "no port";
-        return -1;
-    }
-    bool IsOpen() const override { return false; }
-    void Close() override {}
-    bool ReadSettings() override { return false; }
-    bool WriteSettings(int) override { return false; }
-    void SetReadMode(q7::ReadMode mode) override { m_mode = mode; }
-    q7::ReadMode GetReadMode() const override { return m_mode; }
-    int Write(std::span<const Byte>) override { return 0; }
-    ByteString Read(int) override { return {}; }
-    void Discard() override {}
-    void Flush() override {}
-    void SetDtr(bool) override {}
-    void SetRts(bool) override {}
-    unsigned ReadAndClearLineErrors() override { return 0; }
-    bool TakeDeviceLost() override { return false; }
-
-  private:
-    q7::ReadMode m_mode = q7::ReadMode::Normal;
-};
-
-class NoPump : public q7::EventPump {
-  public:
-    void ProcessEvents() override {}
-};
-
 class SteadyClock : public q7::Clock {
   public:
     std::uint32_t TickMs() override {
@@ -57,32 +28,6 @@ class SteadyClock : public q7::Clock {
             std::this_thread::sleep_for(std::chrono::milliseconds(ms));
     }
     double TimeOfDaySeconds() override { return 0.0; }
-};
-
-// The module shows no dialogs; nothing here is ever asked while a device is "connected".
-class NoPrompts : public q7::Prompts {
-  public:
-    void Message(std::string_view) override {}
-    bool Question(std::string_view) override { return false; }
-    std::optional<std::string> OpenFile(std::string_view, const q7::FileFilter&,
-                                        const std::string&) override {
-        return std::nullopt;
-    }
-    std::optional<std::string> SaveFile(std::string_view, const q7::FileFilter&, const std::string&,
-                                        bool) override {
-        return std::nullopt;
-    }
-    std::optional<q7::PcColor> ChooseColor(q7::PcColor) override { return std::nullopt; }
-    void SetBusy(bool) override {}
-};
-
-class PlainNumbers : public q7::NumberFormat {
-  public:
-    std::string Fixed(double value, int decimals) override {
-        char text[64];
-        std::snprintf(text, sizeof text, "%.*f", decimals, value);
-        return text;
-    }
 };
 
 // The module plays notes on its own speaker; the emulator stays silent.
@@ -109,13 +54,29 @@ int OrientationOfValue(Byte value) {
 
 } // namespace
 
-struct ModuleScreen::Platform {
-    NoPort port;
-    NoPump pump;
-    SteadyClock clock;
-    NoPrompts prompts;
-    PlainNumbers numbers;
-    NoTone tone;
+// The simulator's world inside the module: no window to keep alive, a silent speaker,
+// and the virtual card's sectors.
+class ModuleScreen::Host : public q7::SimHost {
+  public:
+    explicit Host(ModuleScreen& screen) : m_screen(screen) {}
+    q7::ToneGenerator& Tone() override { return m_tone; }
+    void ProcessEvents() override {}
+    q7::Clock& GetClock() override { return m_clock; }
+    q7::Result<ByteString> ReadCardSector(std::uint32_t sector) override {
+        if (!m_screen.m_card.read)
+            return q7::Fail("no card");
+        const Sector data = m_screen.m_card.read(sector);
+        return ByteString(data.begin(), data.end());
+    }
+    void SimulateStoredCommand(std::span<const Byte> command) override {
+        ByteString reply;
+        m_screen.Handle(command, reply);
+    }
+
+  private:
+    ModuleScreen& m_screen;
+    NoTone m_tone;
+    SteadyClock m_clock;
 };
 
 std::string BundledRomPath(const std::string& toolFolder, const ModuleProfile& profile) {
@@ -128,11 +89,8 @@ std::string BundledRomPath(const std::string& toolFolder, const ModuleProfile& p
 }
 
 ModuleScreen::ModuleScreen(const ModuleProfile& profile, const std::string& romPath)
-    : m_platform(std::make_unique<Platform>()) {
-    m_engine = std::make_unique<q7::Engine>(q7::Services{m_platform->port, m_platform->pump,
-                                                         m_platform->clock, m_platform->prompts,
-                                                         m_platform->numbers});
-    q7::LinkState& link = m_engine->link;
+    : m_host(std::make_unique<Host>(*this)) {
+    q7::LinkState& link = m_link;
     // As the tool sees this module once it has identified it: a device is connected, so
     // the simulator neither plays notes nor makes up replies.
     link.deviceConnected = true;
@@ -152,16 +110,12 @@ ModuleScreen::ModuleScreen(const ModuleProfile& profile, const std::string& romP
     } else if (profile.width > 0) {
         m_romProblem = "no ROM image";
     }
-    const bool portrait =
-        link.orientation == q7::OrientationPortrait || link.orientation == q7::OrientationPortraitR;
-    link.width = portrait ? link.horizontalResolution : link.verticalResolution;
-    link.height = portrait ? link.verticalResolution : link.horizontalResolution;
+    q7::ApplyOrientation(link);
     if (profile.width > 0 && link.width > 0 && link.height > 0)
         m_panel.SetSize(link.width, link.height);
 
-    m_simulator =
-        std::make_unique<q7::CommandSimulator>(*m_engine, m_rom, m_panel, m_platform->tone);
-    m_engine->simulator = m_simulator.get();
+    m_simulator = std::make_unique<q7::CommandSimulator>(
+        q7::DisplayState{m_panel, m_rom, m_link, m_settings}, *m_host);
 }
 
 ModuleScreen::~ModuleScreen() = default;
@@ -182,13 +136,13 @@ void ModuleScreen::Handle(std::span<const Byte> command, ByteString& reply) {
             m_simulator->ChangeOrientation(code);
         return;
     }
-    // With no port the engine only runs the command's PC-side action: the simulation.
-    m_engine->sendcmd(q7::CommandBytes(command.begin(), command.end()), false, false, -1,
-                      [](std::string_view) {});
+    // The rows the tool would simulate are the ones that draw.
+    if (q7::LookupOpcode(command).action == q7::PcAction::Simulate)
+        m_simulator->Simulate(command);
     if (op == 'R') {
         q7::ParamCursor cursor(command);
-        const int x = cursor.ReadX(m_engine->link.deviceClass);
-        const int y = cursor.ReadY(m_engine->link.deviceClass);
+        const int x = cursor.ReadX(m_link.deviceClass);
+        const int y = cursor.ReadY(m_link.deviceClass);
         const q7::Rgb565 v = q7::ColorToRgb565(q7::GetPixel(m_panel, x, y));
         reply = {static_cast<Byte>(v >> 8), static_cast<Byte>(v & 0xFF)};
     }
@@ -199,7 +153,7 @@ void ModuleScreen::Handle(std::span<const Byte> command, ByteString& reply) {
 void ModuleScreen::CardCommand(std::span<const Byte> command) {
     if (command.size() < 2 || !m_card.read)
         return;
-    const int cls = m_engine->link.deviceClass;
+    const int cls = m_link.deviceClass;
     const std::size_t pair = (cls == 1 || cls == 2 || cls == 4 ? 2 : 1) + (cls == 1 ? 2 : 1);
     q7::ParamCursor c(command, 2);
     const auto sectorAt = [&c] {
@@ -292,7 +246,7 @@ void ModuleScreen::DisplayObject(std::uint32_t address) {
     for (std::uint32_t next = first + 2;;) {
         const auto measured =
             q7::CommandLength(std::span<const Byte>(buffer).subspan(offset),
-                              m_engine->link.deviceClass, q7::LengthRules::AsSent);
+                              m_link.deviceClass, q7::LengthRules::AsSent);
         if (measured.kind == q7::CommandLengthResult::Kind::Unhandled)
             return;
         if (measured.kind == q7::CommandLengthResult::Kind::Ok) {

@@ -4,7 +4,8 @@
 // so the tool's simulated panel and the emulator's screen can be compared pixel for pixel.
 
 #include "ModuleProfile.h"
-#include "link/Engine.h"
+#include "link/LinkState.h"
+#include "link/SimSettings.h"
 #include "sim/CommandSimulator.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
@@ -55,9 +56,12 @@ class ModuleScreen {
     void CardToScreen(int x, int y, int w, int h, long frames, std::uint32_t sector);
     void DisplayObject(std::uint32_t address);
 
-    struct Platform; // services for an engine that has no port and never waits
-    std::unique_ptr<Platform> m_platform;
-    std::unique_ptr<q7::Engine> m_engine;
+    class Host;
+    std::unique_ptr<Host> m_host;
+    // As the tool sees this module once it has identified it: a device is connected, so
+    // the simulator neither plays notes nor makes up replies.
+    q7::LinkState m_link;
+    q7::SimSettings m_settings;
     q7::RomImage m_rom;
     q7::SimPanel m_panel;
     std::unique_ptr<q7::CommandSimulator> m_simulator;

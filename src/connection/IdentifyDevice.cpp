@@ -52,13 +52,6 @@ std::string ResolutionText(const char* label, int pixels) {
 
 } // namespace
 
-void ApplyOrientation(LinkState& link) {
-    const bool portrait =
-        link.orientation == OrientationPortrait || link.orientation == OrientationPortraitR;
-    link.width = portrait ? link.horizontalResolution : link.verticalResolution;
-    link.height = portrait ? link.verticalResolution : link.horizontalResolution;
-}
-
 std::string IdentifyFromRom(LinkState& link, const RomImage& rom) {
     link.horizontalResolution = ResolutionFromCode(rom.hResCode);
     link.verticalResolution = ResolutionFromCode(rom.vResCode);
@@ -77,9 +70,9 @@ std::string IdentifyFromRom(LinkState& link, const RomImage& rom) {
 IdentifyResult IdentifyOnPort(Engine& engine, const LogSink& log,
                               const std::function<void()>& loadRom) {
     IdentifyResult result;
-    engine.sendcmd(CommandBytes{'V', 0x00}, true, true, -1, log);
-    const ByteString reply = engine.reply;
-    LinkState& link = engine.link;
+    const Transaction t = engine.sendcmd(CommandBytes{'V', 0x00}, SendOptions{}, log);
+    const ByteString& reply = t.reply;
+    LinkState& link = engine.Link();
     if (reply.size() < kVersionReplySize) {
         // A short reply cannot be decoded by position; the transaction line above
         // already shows what came.
@@ -155,10 +148,14 @@ std::vector<std::string> VersionQueryLines(const ByteString& reply) {
 }
 
 void QueryVersion(Engine& engine, const LogSink& log) {
-    engine.sendcmd(CommandBytes{'V', 0x01}, true, false, -1, log);
+    const Transaction t = engine.sendcmd(CommandBytes{'V', 0x01}, SendOptions{.showOutcome = false}, log);
     if (!log)
         return;
-    for (const std::string& line : VersionQueryLines(engine.reply))
+    if (!t.moduleAsked && !t.HasReply()) {
+        log(Decoderesp(t)); // nobody asked, nothing made up: nothing to decode
+        return;
+    }
+    for (const std::string& line : VersionQueryLines(t.reply))
         log(line);
 }
 
@@ -169,10 +166,10 @@ bool LoadRomForLink(Engine& engine, RomImage& rom, const std::string& path,
         if (log && !load.problem.empty())
             log(load.problem);
         engine.Svc().prompts.Message(load.message);
-        engine.settings.simulate = false;
+        engine.Settings().simulate = false;
         return false;
     }
-    engine.link.orientation = rom.initialOrientation;
+    engine.Link().orientation = rom.initialOrientation;
     fontEntries = load.fontEntries;
     return true;
 }

@@ -14,10 +14,6 @@ namespace q7 {
 
 inline constexpr std::size_t kVersionReplySize = 5;
 
-// Width and height from the resolutions and the orientation: portrait orientations
-// keep them, landscape ones swap them.
-void ApplyOrientation(LinkState& link);
-
 // No Display mode, with a loaded ROM image. Returns the status line.
 std::string IdentifyFromRom(LinkState& link, const RomImage& rom);
 

@@ -33,9 +33,9 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
             prompts.Message(kInvalidRom);
             return result;
         }
-        engine.link.portName = request.portEntry;
-        engine.link.deviceConnected = false;
-        result.statusLine = IdentifyFromRom(engine.link, rom);
+        engine.Link().portName = request.portEntry;
+        engine.Link().deviceConnected = false;
+        result.statusLine = IdentifyFromRom(engine.Link(), rom);
         result.opened = true;
         return result;
     }
@@ -48,8 +48,8 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
         prompts.Message(OpenErrorMessage(request.portEntry, comm.error, comm.errorText));
         return result;
     }
-    engine.link.portName = request.portEntry;
-    engine.link.deviceConnected = true;
+    engine.Link().portName = request.portEntry;
+    engine.Link().deviceConnected = true;
     const IdentifyResult id = IdentifyOnPort(engine, log, [&] {
         if (loadRom)
             loadRom();
@@ -61,7 +61,7 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
 }
 
 void CloseLink(Engine& engine, const std::string& portEntry, const LogSink& log) {
-    if (engine.link.deviceConnected) {
+    if (engine.Link().deviceConnected) {
         engine.ClosePort();
         engine.Svc().clock.SleepMs(1000);
     }
@@ -73,7 +73,7 @@ void ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& l
     const SpeedEntry speed = SpeedFromEntry(speedEntry);
     Services& svc = engine.Svc();
     SerialPort& port = svc.port;
-    engine.reply.clear();
+    ByteString reply;
     if (engine.PortOpen()) {
         const Byte command[] = {'Q', static_cast<Byte>(speed.deviceIndex)};
         port.Write(command);
@@ -85,26 +85,29 @@ void ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& l
                 svc.prompts.Message("Error from get");
             if (!port.WriteSettings(speed.baud))
                 svc.prompts.Message("Error from Set");
+            else
+                engine.Link().baud = speed.baud;
             port.SetDtr(true);
             port.Discard();
             svc.clock.SleepMs(50);
-            engine.reply = port.Read(500);
+            reply = port.Read(500);
         }
     }
     if (log)
-        log("Set Comm Speed " + speedEntry + " " + engine.Decoderesp(0));
+        log("Set Comm Speed " + speedEntry + " " +
+            Decoderesp(ExchangeTransaction(engine.PortOpen(), std::move(reply))));
 }
 
 void CheckResp(Engine& engine, const LogSink& log) {
-    engine.reply.clear();
+    ByteString reply;
     while (engine.PortOpen()) {
         const ByteString got = engine.Port().Read(1);
         if (got.empty())
             break;
-        engine.reply.insert(engine.reply.end(), got.begin(), got.end());
+        reply.insert(reply.end(), got.begin(), got.end());
     }
     if (log)
-        log("Check combuff " + engine.Decoderesp(0));
+        log("Check combuff " + Decoderesp(ExchangeTransaction(engine.PortOpen(), std::move(reply))));
 }
 
 void SetLineControl(Engine& engine, LineControl control) {

@@ -21,7 +21,7 @@ bool DoubleAckApplies(const LinkState& link) {
 
 StatusResult QueryStatus(Engine& engine, SimPanel& panel, bool extended,
                          const DeviceCapabilities& previous, const LogSink& log) {
-    const LinkState& link = engine.link;
+    const LinkState& link = engine.Link();
     StatusResult result;
     result.caps = DeriveCapabilities(link.deviceClass, link.firmwareRevision, extended, previous);
 
@@ -35,11 +35,11 @@ StatusResult QueryStatus(Engine& engine, SimPanel& panel, bool extended,
     // After a failed identification the port is gone although a device was
     // connected; the reply then still holds the version bytes, so "z" is not read.
     if (CardStatusApplies(link, engine.PortOpen())) {
-        engine.sendcmd(CommandBytes{'z'}, true, true, -1, log);
+        const Transaction t = engine.sendcmd(CommandBytes{'z'}, SendOptions{}, log);
         result.cardStatusShown = true;
-        if (!engine.reply.empty()) {
+        if (t.moduleAsked && t.HasReply()) {
             result.cardStatusAnswered = true;
-            result.card = DecodeCardStatus(engine.reply[0]);
+            result.card = DecodeCardStatus(t.reply[0]);
         }
     }
     result.sleepPanelShown = SleepPanelApplies(link);

@@ -4,150 +4,259 @@
 
 namespace q7 {
 
+namespace {
+
+// Below this the command's own time on the line is left out of its deadline: short
+// commands keep the time-outs they have always had.
+constexpr int kLineTimeCountedMs = 20;
+
+// The log shows at most 200 characters of hex: 67 bytes make exactly 200, so a long
+// command (an image of many kilobytes) is never converted whole.
+constexpr std::size_t kLoggedBytes = 67;
+
+// A wait with the window live sleeps in slices this long between event rounds.
+constexpr int kWaitSliceMs = 10;
+
+Outcome OutcomeOfReply(const ByteString& reply) {
+    if (reply.empty())
+        return Outcome::NoResponse;
+    if (reply.size() == 1 && reply[0] == 0x06)
+        return Outcome::Ack;
+    if (reply.size() == 1 && reply[0] == 0x15)
+        return Outcome::Nak;
+    return Outcome::Data;
+}
+
+} // namespace
+
+void ApplyOrientation(LinkState& link) {
+    const bool portrait =
+        link.orientation == OrientationPortrait || link.orientation == OrientationPortraitR;
+    link.width = portrait ? link.horizontalResolution : link.verticalResolution;
+    link.height = portrait ? link.verticalResolution : link.horizontalResolution;
+}
+
 std::string DeviceLostText(const std::string& portName) {
     return "Device lost on " + portName + ": the port was closed";
+}
+
+int LineTimeMs(std::size_t bytes, int baud) {
+    if (baud <= 0)
+        return 0;
+    const unsigned long long bits = static_cast<unsigned long long>(bytes) * 10ULL * 1000ULL;
+    return static_cast<int>((bits + static_cast<unsigned>(baud) - 1) / static_cast<unsigned>(baud));
+}
+
+Transaction ExchangeTransaction(bool portOpen, ByteString reply) {
+    Transaction t;
+    t.moduleAsked = portOpen;
+    t.reply = portOpen ? std::move(reply) : ByteString{};
+    t.outcome = portOpen ? OutcomeOfReply(t.reply) : Outcome::NoDisplay;
+    return t;
+}
+
+std::string Decoderesp(const Transaction& t) {
+    switch (t.outcome) {
+    case Outcome::Refused:
+    case Outcome::NotExecuted:
+        return "<Not executed>";
+    case Outcome::Simulated:
+        return "<Simulated>";
+    case Outcome::NoDisplay:
+        return "<No Display>";
+    case Outcome::NoResponse:
+        return "<No response>";
+    case Outcome::Ack:
+        return "<Ack>";
+    case Outcome::Nak:
+        return "<Nak>";
+    case Outcome::Data:
+        break;
+    }
+    return "<" + HexOfBytes(t.reply) + ">";
 }
 
 bool Engine::CheckDeviceLost() {
     if (!m_svc.port.IsOpen() || !m_svc.port.TakeDeviceLost())
         return false;
     m_svc.port.Close();
-    if (defaultLog)
-        defaultLog(DeviceLostText(link.portName));
+    m_linkLost = true;
+    if (m_defaultLog)
+        m_defaultLog(DeviceLostText(m_link.portName));
     return true;
 }
 
-int Engine::RunPcAction(const OpcodeEntry& entry, std::span<const Byte> command) {
-    ParamCursor cursor(command);
-    switch (entry.action) {
-    case PcAction::ScriptDelay: {
-        if (script.status != ScriptStatus::Running)
-            return 1;
-        const int ms = cursor.ReadWord();
-        m_svc.prompts.SetBusy(true);
-        m_svc.pump.ProcessEvents();
-        m_svc.clock.SleepMs(ms); // the window does not respond during a script delay
-        m_svc.prompts.SetBusy(false);
-        return 2;
-    }
-    case PcAction::ScriptSetCounter:
-        script.SetCounter(cursor.ReadByte());
-        return 1;
-    case PcAction::ScriptDecrement:
-        script.DecrementCounter();
-        return 1;
-    case PcAction::ScriptGotoIfNot0: {
-        const std::uint32_t address = cursor.ReadLong();
-        if (script.counter != 0)
-            script.nextPos = static_cast<std::int64_t>(address) + 1;
-        return 1;
-    }
-    case PcAction::ScriptGoto:
-        script.nextPos = static_cast<std::int64_t>(cursor.ReadLong()) + 1;
-        return 1;
-    case PcAction::ScriptExit:
-        if (script.status == ScriptStatus::Running || script.status == ScriptStatus::Stepping)
-            script.setscrpstat(ScriptStatus::NoScript);
-        return 1;
-    case PcAction::Simulate:
-        if (simulator)
-            simulator->Simulate(command, cursor);
-        return 0;
-    case PcAction::MessageJoystick:
-        if (!link.deviceConnected)
-            m_svc.prompts.Message(kMessageJoystick);
-        return 0;
-    case PcAction::MessageTouch:
-        if (!link.deviceConnected)
-            m_svc.prompts.Message(kMessageTouch);
-        return 0;
-    case PcAction::AutobaudReply:
-        if (!link.deviceConnected)
-            reply.assign(1, 0x06);
-        return 0;
-    case PcAction::None:
-        break;
-    }
-    return 0;
+void Engine::StopWaits(bool forGood) {
+    m_stopRequested = true;
+    if (forGood)
+        m_shutDown = true;
 }
 
-void Engine::sendcmd(const CommandBytes& command, bool log, bool showOutcome, int timeoutOverride,
-                     const LogSink& sink) {
-    if (command.empty())
-        return; // nothing to look up; callers always build at least the opcode
+void Engine::WaitWithEvents(int ms) {
+    const std::uint32_t start = m_svc.clock.TickMs();
+    for (;;) {
+        m_svc.pump.ProcessEvents();
+        const std::uint32_t spent = m_svc.clock.TickMs() - start;
+        if (m_stopRequested || ms <= 0 || spent >= static_cast<std::uint32_t>(ms))
+            return;
+        const std::uint32_t left = static_cast<std::uint32_t>(ms) - spent;
+        m_svc.clock.SleepMs(static_cast<int>(left < kWaitSliceMs ? left : kWaitSliceMs));
+    }
+}
+
+Engine::PcResult Engine::RunPcAction(const OpcodeEntry& entry, std::span<const Byte> command,
+                                     Transaction& t) {
+    if (entry.ExecutedOnPc()) {
+        if (!m_script)
+            return PcResult::NotExecuted;
+        ParamCursor cursor(command);
+        const ScriptActionResult done = m_script->RunScriptAction(entry.action, cursor);
+        if (done.delayMs < 0)
+            return PcResult::NotExecuted;
+        m_svc.prompts.SetBusy(true);
+        WaitWithEvents(done.delayMs);
+        m_svc.prompts.SetBusy(false);
+        return PcResult::Simulated;
+    }
+    switch (entry.action) {
+    case PcAction::Simulate:
+        if (m_simulator) {
+            if (std::optional<ByteString> madeUp = m_simulator->Simulate(command))
+                t.reply = std::move(*madeUp);
+        }
+        break;
+    case PcAction::MessageJoystick:
+        if (!m_link.deviceConnected)
+            m_svc.prompts.Message(kMessageJoystick);
+        break;
+    case PcAction::MessageTouch:
+        if (!m_link.deviceConnected)
+            m_svc.prompts.Message(kMessageTouch);
+        break;
+    case PcAction::AutobaudReply:
+        if (!m_link.deviceConnected)
+            t.reply.assign(1, 0x06);
+        break;
+    default:
+        break;
+    }
+    return PcResult::Send;
+}
+
+void Engine::WaitForReply(const OpcodeEntry& entry, const SendOptions& options,
+                          std::size_t sentBytes, Transaction& t) {
+    int timeoutMs = options.timeoutMs.value_or(entry.timeoutMs);
+    // The module counts its time from the last byte it received: a long command (an image
+    // at a low speed) first needs its own time on the line.
+    const int lineMs = LineTimeMs(sentBytes, m_link.baud);
+    if (timeoutMs > 0 && lineMs >= kLineTimeCountedMs)
+        timeoutMs += lineMs;
+    const std::uint32_t start = m_svc.clock.TickMs();
+    const auto expected = static_cast<std::size_t>(entry.replyLength > 0 ? entry.replyLength : 0);
+    while (t.reply.size() < expected) {
+        const std::uint32_t spent = m_svc.clock.TickMs() - start;
+        if (timeoutMs <= 0 || spent >= static_cast<std::uint32_t>(timeoutMs) || m_stopRequested)
+            break;
+        m_svc.pump.ProcessEvents();
+        if (!PortOpen() || m_stopRequested)
+            break; // closed or stopped while we let the window run
+        const ByteString got = m_svc.port.Read(1);
+        t.reply.insert(t.reply.end(), got.begin(), got.end());
+        if (got.empty() && CheckDeviceLost())
+            break;
+    }
+    t.elapsedSeconds = static_cast<double>(m_svc.clock.TickMs() - start) / 1000.0;
+}
+
+Transaction Engine::sendcmd(const CommandBytes& command, const SendOptions& options,
+                            const LogSink& sink) {
+    Transaction t;
+    if (command.empty() || m_shutDown) {
+        t.outcome = Outcome::Refused; // nothing to look up, or the window is closing
+        return t;
+    }
 
     if (PortOpen())
         m_svc.port.Discard();
 
     const OpcodeEntry entry = LookupOpcode(command);
+    t.expectedLength = entry.replyLength;
     // Decided before the action: an exit or a "Load" during the wait must not make the
     // script's own command part of the recording.
-    const bool record = log && script.Recording();
-    int code = RunPcAction(entry, command);
+    const bool record = options.log && m_script && m_script->Recording();
+    const PcResult pc = RunPcAction(entry, command, t);
 
     CommandBytes sent = command;
-    double elapsed = 0.0;
-    if (!PortOpen()) {
-        // Reply keeps an earlier reply or what the action put into it.
-    } else if (code != 0) {
-        reply.clear();
+    if (pc != PcResult::Send) {
+        t.outcome = pc == PcResult::Simulated ? Outcome::Simulated : Outcome::NotExecuted;
+        t.reply.clear();
+        if (PortOpen())
+            m_reply.clear();
+    } else if (!PortOpen()) {
+        // Nobody is asked. The shared reply keeps an earlier answer unless the PC made
+        // one up; the transaction holds only what belongs to this command.
+        t.outcome = Outcome::NoDisplay;
+        if (t.HasReply())
+            m_reply = t.reply;
     } else {
-        const int timeoutMs = timeoutOverride != -1 ? timeoutOverride : entry.timeoutMs;
-        const Byte mask = controlKeyMask ? controlKeyMask() : Byte{0};
+        const Byte mask = m_controlKeyMask ? m_controlKeyMask() : Byte{0};
         sent[0] = static_cast<Byte>(sent[0] | mask);
         m_svc.port.Write(sent);
-        reply.clear();
-        const std::uint32_t start = m_svc.clock.TickMs();
-        const auto expected = static_cast<std::size_t>(entry.replyLength);
-        while (reply.size() < expected) {
-            const std::uint32_t spent = m_svc.clock.TickMs() - start;
-            if (timeoutMs <= 0 || spent >= static_cast<std::uint32_t>(timeoutMs))
-                break;
-            m_svc.pump.ProcessEvents();
-            if (!PortOpen())
-                break; // closed while we let the window run
-            const ByteString got = m_svc.port.Read(1);
-            reply.insert(reply.end(), got.begin(), got.end());
-            if (got.empty() && CheckDeviceLost())
-                break;
-        }
-        elapsed = static_cast<double>(m_svc.clock.TickMs() - start) / 1000.0;
+        t.moduleAsked = true;
+        t.reply.clear();
+        WaitForReply(entry, options, sent.size(), t);
+        // A port that closed during the wait (a vanished device) has nobody to answer.
+        t.outcome = PortOpen() ? OutcomeOfReply(t.reply) : Outcome::NoDisplay;
+        m_reply = t.reply;
     }
-    lastElapsed = elapsed;
+    m_lastElapsed = t.elapsedSeconds;
 
     if (record)
-        script.Record(sent);
-
-    // The log shows at most 200 characters of hex: 67 bytes make exactly 200, so a long
-    // command (an image of many kilobytes) is never converted whole.
-    constexpr std::size_t kLoggedBytes = 67;
-    std::string hex;
-    if (log && sink) {
-        if (sent.size() > kLoggedBytes) {
-            hex = HexOfBytes(std::span<const Byte>(sent.data(), kLoggedBytes));
-            hex += "...";
-        } else {
-            hex = HexOfBytes(sent);
-        }
-    }
-
-    if (log && sink) {
-        std::string line;
-        line.reserve(entry.name.size() + hex.size() + 32);
-        line += entry.name;
-        line += ' ';
-        line += ElapsedText(elapsed);
-        line += " [";
-        line += hex;
-        line += ']';
-        if (showOutcome) {
-            line += ' ';
-            line += Decoderesp(code);
-        }
-        sink(line);
-    }
+        m_script->Record(sent);
+    if (options.log && sink)
+        LogTransaction(entry, sent, t, options, sink);
+    if (m_observer)
+        m_observer(t);
 
     m_svc.pump.ProcessEvents();
+    return t;
+}
+
+Transaction Engine::SimulateDetached(const CommandBytes& command) {
+    Transaction t;
+    if (command.empty() || !m_simulator)
+        return t;
+    if (LookupOpcode(command).action != PcAction::Simulate)
+        return t;
+    if (std::optional<ByteString> madeUp = m_simulator->Simulate(command))
+        t.reply = std::move(*madeUp);
+    t.outcome = Outcome::NoDisplay;
+    return t;
+}
+
+void Engine::LogTransaction(const OpcodeEntry& entry, std::span<const Byte> sent,
+                            const Transaction& t, const SendOptions& options,
+                            const LogSink& sink) {
+    std::string hex;
+    if (sent.size() > kLoggedBytes) {
+        hex = HexOfBytes(sent.first(kLoggedBytes));
+        hex += "...";
+    } else {
+        hex = HexOfBytes(sent);
+    }
+    std::string line;
+    line.reserve(entry.name.size() + hex.size() + 32);
+    line += entry.name;
+    line += ' ';
+    line += ElapsedText(t.elapsedSeconds);
+    line += " [";
+    line += hex;
+    line += ']';
+    if (options.showOutcome) {
+        line += ' ';
+        line += Decoderesp(t);
+    }
+    sink(line);
 }
 
 const std::string& Engine::ElapsedText(double seconds) {
@@ -156,42 +265,6 @@ const std::string& Engine::ElapsedText(double seconds) {
         m_elapsedShown = seconds;
     }
     return m_elapsedText;
-}
-
-ReplyOutcome Engine::Outcome(int code) const {
-    if (code == 1)
-        return ReplyOutcome::NotExecuted;
-    if (code == 2)
-        return ReplyOutcome::Simulated;
-    if (!PortOpen())
-        return ReplyOutcome::NoDisplay;
-    if (reply.empty())
-        return ReplyOutcome::NoResponse;
-    if (reply.size() == 1 && reply[0] == 0x06)
-        return ReplyOutcome::Ack;
-    if (reply.size() == 1 && reply[0] == 0x15)
-        return ReplyOutcome::Nak;
-    return ReplyOutcome::Data;
-}
-
-std::string Engine::Decoderesp(int code) const {
-    switch (Outcome(code)) {
-    case ReplyOutcome::NotExecuted:
-        return "<Not executed>";
-    case ReplyOutcome::Simulated:
-        return "<Simulated>";
-    case ReplyOutcome::NoDisplay:
-        return "<No Display>";
-    case ReplyOutcome::NoResponse:
-        return "<No response>";
-    case ReplyOutcome::Ack:
-        return "<Ack>";
-    case ReplyOutcome::Nak:
-        return "<Nak>";
-    case ReplyOutcome::Data:
-        break;
-    }
-    return "<" + HexOfBytes(reply) + ">";
 }
 
 std::string PlainNumberFormat::Fixed(double value, int decimals) {

@@ -1,14 +1,17 @@
 #pragma once
-// The transaction hub: one port, one Reply, the script buffer and the simulator hook.
-// Every command of the tool goes through sendcmd.
+// The transaction hub: one port and the one shared reply. Every command of the tool
+// goes through sendcmd, which returns what happened as a Transaction. The simulator
+// and the script layer are attached through their hooks; the engine knows neither.
 
 #include "link/Bytes.h"
 #include "link/LinkState.h"
 #include "link/LogModel.h"
 #include "link/OpcodeTable.h"
+#include "link/ScriptHook.h"
+#include "link/SimSettings.h"
 #include "link/Services.h"
 #include "link/SimulatorHook.h"
-#include "script/ScriptBuffer.h"
+#include "link/Transaction.h"
 
 #include <functional>
 #include <string>
@@ -23,30 +26,23 @@ struct Services {
     NumberFormat& numbers;
 };
 
-// The switches of the settings dialog that the engine and the simulator read.
-struct SimSettings {
-    bool simulate = true;           // "Simulate commands on PC, if possible"
-    bool simDisplayObject = false;  // "Simulate Display Object by reading uSD (Slow) "
-    bool simCopyMcToScreen = false; // "Simulate Copy MC to Screen by reading uSD (Slow)"
-    bool simVideo = false;          // "Simulate Display Video by reading uSD (Very slow)"
-    long startSector = 0;
-};
-
-enum class ReplyOutcome { NotExecuted, Simulated, NoDisplay, NoResponse, Ack, Nak, Data };
-
 class Engine {
   public:
     explicit Engine(Services services) : m_svc(services) {}
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    // One transaction. timeoutOverride -1 keeps the table's time-out (only used with
-    // an open port). Results: reply, the log line, the script and simulator state.
-    void sendcmd(const CommandBytes& command, bool log, bool showOutcome, int timeoutOverride,
-                 const LogSink& sink);
-    // 1 "<Not executed>", 2 "<Simulated>", 0 derived from the port and reply.
-    std::string Decoderesp(int code) const;
-    ReplyOutcome Outcome(int code) const;
+    // One transaction: the PC-side action of the command's row, then (with a port open
+    // and nothing done on the PC) the bytes out and the wait for the reply, the log line
+    // and the recording.
+    Transaction sendcmd(const CommandBytes& command, const SendOptions& options,
+                        const LogSink& sink);
+    Transaction sendcmd(const CommandBytes& command, const LogSink& sink) {
+        return sendcmd(command, SendOptions{}, sink);
+    }
+    // Only the command's PC-side simulation, as with the port detached: nothing is sent,
+    // logged or recorded (a command stored on the card, drawn from its sectors).
+    Transaction SimulateDetached(const CommandBytes& command);
 
     bool PortOpen() const { return m_svc.port.IsOpen(); }
     // Closes the port; afterwards the link has no port.
@@ -54,35 +50,84 @@ class Engine {
     // Checks the port for a vanished device; on a loss closes the port and logs one
     // line. Long exchange loops call it between reads and stop when it returns true.
     bool CheckDeviceLost();
+    // True once a device loss has closed the port (until the next ClearLinkLost).
+    bool LinkLost() const { return m_linkLost; }
+    void ClearLinkLost() { m_linkLost = false; }
+
+    // Ends every wait in progress at once, as if its time had run out: the reply wait,
+    // a script delay. With `forGood` (the window is closing) every later command is
+    // refused without being sent or logged.
+    void StopWaits(bool forGood = false);
+    // Called when the operation that was stopped has unwound; later waits run again.
+    void ResumeWaits() { m_stopRequested = m_shutDown; }
+    bool StopRequested() const { return m_stopRequested; }
+    bool ShutDown() const { return m_shutDown; }
+
+    // Waits ms milliseconds with the window live (painted, Pause and close act); ends
+    // early only when the waits are stopped.
+    void WaitWithEvents(int ms);
 
     Services& Svc() { return m_svc; }
     SerialPort& Port() { return m_svc.port; }
 
-    LinkState link;
-    ByteString reply;
-    ScriptBuffer script;
-    SimSettings settings;
-    SimulatorHook* simulator = nullptr;
-    // Where lines go that no transaction asked for (a vanished device).
-    LogSink defaultLog;
-    // 0x80 while Ctrl is held at the moment of sending.
-    std::function<Byte()> controlKeyMask;
+    LinkState& Link() { return m_link; }
+    const LinkState& Link() const { return m_link; }
+    SimSettings& Settings() { return m_settings; }
+    const SimSettings& Settings() const { return m_settings; }
+    // The last transaction's reply. Without a port it keeps an earlier reply: read the
+    // returned Transaction instead, which never holds another command's answer.
+    const ByteString& LastReply() const { return m_reply; }
     // Elapsed seconds of the last transaction (0 when nothing was sent).
-    double lastElapsed = 0.0;
+    double LastElapsed() const { return m_lastElapsed; }
+
+    void AttachSimulator(SimulatorHook* simulator) { m_simulator = simulator; }
+    void AttachScript(ScriptHook* script) { m_script = script; }
+    // Where lines go that no transaction asked for (a vanished device).
+    void SetDefaultLog(LogSink sink) { m_defaultLog = std::move(sink); }
+    const LogSink& DefaultLog() const { return m_defaultLog; }
+    // Told of every transaction that ran (not of refused ones), after its log line.
+    void SetTransactionObserver(std::function<void(const Transaction&)> observer) {
+        m_observer = std::move(observer);
+    }
+    // 0x80 while Ctrl is held at the moment of sending.
+    void SetControlKeyMask(std::function<Byte()> mask) { m_controlKeyMask = std::move(mask); }
 
   private:
-    int RunPcAction(const OpcodeEntry& entry, std::span<const Byte> command);
+    enum class PcResult { Send, NotExecuted, Simulated };
+    PcResult RunPcAction(const OpcodeEntry& entry, std::span<const Byte> command,
+                         Transaction& transaction);
+    void WaitForReply(const OpcodeEntry& entry, const SendOptions& options, std::size_t sentBytes,
+                      Transaction& transaction);
+    void LogTransaction(const OpcodeEntry& entry, std::span<const Byte> sent,
+                        const Transaction& transaction, const SendOptions& options,
+                        const LogSink& sink);
     // The elapsed time in the locale's form; most lines repeat the last value (always
     // 0.000 without a port), so the last text is kept.
     const std::string& ElapsedText(double seconds);
 
+    Services m_svc;
+    LinkState m_link;
+    SimSettings m_settings;
+    ByteString m_reply;
+    double m_lastElapsed = 0.0;
+    SimulatorHook* m_simulator = nullptr;
+    ScriptHook* m_script = nullptr;
+    LogSink m_defaultLog;
+    std::function<Byte()> m_controlKeyMask;
+    std::function<void(const Transaction&)> m_observer;
+    bool m_linkLost = false;
+    bool m_stopRequested = false;
+    bool m_shutDown = false;
+
     double m_elapsedShown = -1.0;
     std::string m_elapsedText;
-
-    Services m_svc;
 };
 
 // The log text of a device that vanished under an open port.
 std::string DeviceLostText(const std::string& portName);
+
+// How long `bytes` take on the line at `baud` (10 bits a byte: start, 8 data, stop),
+// rounded up to whole milliseconds.
+int LineTimeMs(std::size_t bytes, int baud);
 
 } // namespace q7

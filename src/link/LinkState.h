@@ -14,6 +14,7 @@ enum Orientation : int {
 
 struct LinkState {
     std::string portName;        // the entry the port was opened with
+    int baud = 0;                 // the speed the port runs at (0: none set)
     bool deviceConnected = false; // true after an Open on a port; Close leaves it
     int deviceClass = 0;          // 0, 1, 2 or 4: coordinate widths
     int deviceType = 0;
@@ -25,5 +26,9 @@ struct LinkState {
     int height = 0;
     int orientation = OrientationPortrait;
 };
+
+// The panel size in the current orientation: the resolutions as they are in the two
+// portrait orientations, swapped otherwise (also for a code no turn belongs to).
+void ApplyOrientation(LinkState& link);
 
 } // namespace q7

@@ -15,7 +15,8 @@ OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud) {
             result.errorText = errorText;
             return result;
         }
-        engine.link.portName = portName;
+        engine.Link().portName = portName;
+        engine.Link().baud = baud;
         port.ReadAndClearLineErrors();
         port.Discard();
         if (!port.ReadSettings()) {
@@ -35,11 +36,12 @@ OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud) {
         }
         svc.clock.SleepMs(1000); // the module settles after the line comes up
 
-        engine.sendcmd(CommandBytes{'U'}, false, false, -1, {});
+        const Transaction t =
+            engine.sendcmd(CommandBytes{'U'}, SendOptions{.log = false, .showOutcome = false}, {});
         svc.clock.SleepMs(75);
         svc.pump.ProcessEvents();
 
-        if (port.IsOpen() && engine.reply.size() == 1 && engine.reply[0] == 0x06) {
+        if (port.IsOpen() && t.moduleAsked && t.Acked()) {
             result.ok = true;
             result.error = 0;
             return result;

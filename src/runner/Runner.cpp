@@ -1,5 +1,6 @@
 #include "runner/Runner.h"
 
+#include "connection/EngineSimHost.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
 #include "connection/QueryStatus.h"
@@ -52,18 +53,31 @@ std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolF
 int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     Engine& engine = env.engine;
     Prompts& prompts = engine.Svc().prompts;
-    engine.settings.simulate = !options.noSim;
-    engine.settings.simVideo = options.simVideo;
-    engine.controlKeyMask = [] { return Byte{0}; }; // no keyboard here
-    engine.defaultLog = env.log;
+    engine.Settings().simulate = !options.noSim;
+    engine.Settings().simVideo = options.simVideo;
+    engine.SetControlKeyMask([] { return Byte{0}; }); // no keyboard here
+    engine.SetDefaultLog(env.log);
 
     RomImage rom;
     SimPanel panel;
-    CommandSimulator simulator(engine, rom, panel, env.tone);
-    engine.simulator = &simulator;
+    ScriptBuffer script;
+    EngineSimHost host(engine, env.tone);
+    CommandSimulator simulator(DisplayState{panel, rom, engine.Link(), engine.Settings()}, host);
+    engine.AttachSimulator(&simulator);
+    engine.AttachScript(&script);
+    // Counts the commands a module was asked and failed (for --strict).
+    long failedCommands = 0;
+    engine.SetTransactionObserver([&failedCommands](const Transaction& t) {
+        if (t.Failed())
+            ++failedCommands;
+    });
     struct Detach {
         Engine& e;
-        ~Detach() { e.simulator = nullptr; }
+        ~Detach() {
+            e.AttachSimulator(nullptr);
+            e.AttachScript(nullptr);
+            e.SetTransactionObserver({});
+        }
     } detach{engine};
 
     const std::string romPath = RunnerRomPath(options, env.toolFolder, env.romListFile);
@@ -89,13 +103,13 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     }
 
     int exitCode = RunnerOk;
-    ScriptRunner runner(engine, env.log);
+    ScriptRunner runner(engine, script, env.log);
     for (const RunnerStep& step : options.steps) {
         if (step.kind == RunnerStep::Kind::Send) {
-            engine.sendcmd(step.bytes, true, true, -1, env.log);
+            engine.sendcmd(step.bytes, SendOptions{}, env.log);
             continue;
         }
-        if (!LoadScriptFile(engine.script, prompts, step.path)) {
+        if (!LoadScriptFile(script, prompts, step.path)) {
             exitCode = RunnerFileError;
             break;
         }
@@ -106,12 +120,16 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         }
     }
 
+    // A device that went away leaves every later command logged as <No Display>: the
+    // run did not do what it was asked, and a CI job must not pass on it.
+    const bool lost = engine.LinkLost();
+    if (exitCode == RunnerOk && (lost || (options.strict && failedCommands > 0)))
+        exitCode = RunnerLinkLost;
     CloseLink(engine, entry, env.log);
 
     if (!options.record.empty()) {
-        engine.script.recorded.push_back(0x0C);
-        if (const auto failure =
-                WriteFileWhole(ScriptFileName(options.record), engine.script.recorded)) {
+        script.recorded.push_back(0x0C);
+        if (const auto failure = WriteFileWhole(ScriptFileName(options.record), script.recorded)) {
             env.error(*failure);
             exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
         }

@@ -22,10 +22,13 @@ std::string RunnerUsage() {
            "  --bmp FILE         at the end, save the simulated panel as a 24-bit BMP\n"
            "  --sound-wav FILE   simulated sound goes to this WAV file\n"
            "  --log FILE         also write the log lines to FILE\n"
+           "  --strict           exit 6 also when a command sent to a module got <No response>,\n"
+           "                     <Nak> or a reply of the wrong length\n"
            "  --help, --version\n"
            "--send and --script may repeat; they run in command-line order.\n"
            "Exit status: 0 success, 2 usage, 3 link not opened (or the module not identified),\n"
-           "4 script aborted, 5 file error.\n";
+           "4 script aborted, 5 file error, 6 the link was lost during the run (with --strict\n"
+           "also: a module failed a command).\n";
 }
 
 std::optional<ByteString> ParseHexBytes(const std::string& text) {
@@ -85,6 +88,8 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
         } else if (a == "--rom") {
             if (!value(o.rom))
                 return {std::nullopt, "--rom needs a FILE"};
+        } else if (a == "--strict") {
+            o.strict = true;
         } else if (a == "--all") {
             o.all = true;
         } else if (a == "--no-sim") {

@@ -22,6 +22,7 @@ struct RunnerOptions {
     bool all = false;
     bool noSim = false;
     bool simVideo = false;
+    bool strict = false; // a module that fails a command fails the run (exit 6)
     std::vector<RunnerStep> steps; // in command-line order
     std::string record;
     std::string bmp;

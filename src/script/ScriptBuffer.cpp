@@ -38,6 +38,37 @@ void ScriptBuffer::Record(std::span<const Byte> command) {
     Notify();
 }
 
+ScriptActionResult ScriptBuffer::RunScriptAction(PcAction action, ParamCursor& cursor) {
+    switch (action) {
+    case PcAction::ScriptDelay:
+        if (status == ScriptStatus::Running)
+            return {cursor.ReadWord()};
+        break;
+    case PcAction::ScriptSetCounter:
+        SetCounter(cursor.ReadByte());
+        break;
+    case PcAction::ScriptDecrement:
+        DecrementCounter();
+        break;
+    case PcAction::ScriptGotoIfNot0: {
+        const std::uint32_t address = cursor.ReadLong();
+        if (counter != 0)
+            nextPos = static_cast<std::int64_t>(address) + 1;
+        break;
+    }
+    case PcAction::ScriptGoto:
+        nextPos = static_cast<std::int64_t>(cursor.ReadLong()) + 1;
+        break;
+    case PcAction::ScriptExit:
+        if (status == ScriptStatus::Running || status == ScriptStatus::Stepping)
+            setscrpstat(ScriptStatus::NoScript);
+        break;
+    default:
+        break;
+    }
+    return {};
+}
+
 void ScriptBuffer::SetCounter(Byte value) {
     counter = value;
     display.counter = "Counter: " + std::to_string(counter);

@@ -4,6 +4,7 @@
 // the display fields into its labels whenever Changed fires.
 
 #include "link/Bytes.h"
+#include "link/ScriptHook.h"
 
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,7 @@ struct ScriptDisplay {
     std::string name;
 };
 
-class ScriptBuffer {
+class ScriptBuffer : public ScriptHook {
 public:
     ByteString recorded;
     ByteString loaded;
@@ -48,10 +49,12 @@ public:
     // Stores the status and updates the display by its low 7 bits.
     void setscrpstat(ScriptStatus value);
     // Commands are recorded only while no script is active.
-    bool Recording() const {
+    bool Recording() const override {
         return status == ScriptStatus::Loaded || status == ScriptStatus::NoScript;
     }
-    void Record(std::span<const Byte> command);
+    void Record(std::span<const Byte> command) override;
+    // 0x07..0x0C: a delay only while running; a counter, goto or exit changes the state.
+    ScriptActionResult RunScriptAction(PcAction action, ParamCursor& cursor) override;
     void SetCounter(Byte value);
     // A zero counter stays at zero: a loop entered with 0 runs once instead of 256 times.
     void DecrementCounter();

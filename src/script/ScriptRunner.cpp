@@ -29,14 +29,14 @@ std::string TruncatedCommandText(long address, Byte opcode) {
 }
 
 bool ScriptRunner::step_script() {
-    ScriptBuffer& script = m_engine.script;
+    ScriptBuffer& script = m_script;
     const auto size = static_cast<long>(script.loaded.size());
     if (script.nextPos < 1 || script.nextPos > size)
         return false;
 
     const auto start = static_cast<std::size_t>(script.nextPos - 1);
     const std::span<const Byte> rest(script.loaded.data() + start, script.loaded.size() - start);
-    const CommandLengthResult measured = CommandLength(rest, m_engine.link.deviceClass, LengthRules::AsSent);
+    const CommandLengthResult measured = CommandLength(rest, m_engine.Link().deviceClass, LengthRules::AsSent);
     if (measured.kind == CommandLengthResult::Kind::Unhandled) {
         m_engine.Svc().prompts.Message(measured.message);
         return false;
@@ -54,9 +54,11 @@ bool ScriptRunner::step_script() {
                                rest.begin() + static_cast<std::ptrdiff_t>(measured.length));
     // Advanced before executing, so that a goto in the command sets the position.
     script.nextPos += static_cast<long>(measured.length);
-    m_engine.sendcmd(command, true, true, -1, m_sink);
-    // An exit leaves "No Script Loaded" on show.
-    if (script.status != ScriptStatus::NoScript)
+    m_engine.sendcmd(command, SendOptions{}, m_sink);
+    // An exit leaves "No Script Loaded" on show, and a "Load" during the wait the new
+    // script's own address.
+    if (script.status == ScriptStatus::Running || script.status == ScriptStatus::Stepping ||
+        script.status == ScriptStatus::PauseRequested)
         script.SetAddressLabel(script.nextPos - 1);
     return true;
 }
@@ -66,7 +68,7 @@ void ScriptRunner::Run() {
         return;
     ActiveScope scope(m_active);
     m_aborted = false;
-    ScriptBuffer& script = m_engine.script;
+    ScriptBuffer& script = m_script;
     script.setscrpstat(ScriptStatus::Running);
     while (script.status == ScriptStatus::Running &&
            script.nextPos <= static_cast<long>(script.loaded.size())) {
@@ -88,7 +90,7 @@ void ScriptRunner::Step() {
         return;
     ActiveScope scope(m_active);
     m_aborted = false;
-    ScriptBuffer& script = m_engine.script;
+    ScriptBuffer& script = m_script;
     script.status = ScriptStatus::Stepping;
     script.display.stepEnabled = false;
     script.Notify();
@@ -101,8 +103,8 @@ void ScriptRunner::Step() {
         script.setscrpstat(ScriptStatus::NoScript);
         return;
     }
-    if (script.status == ScriptStatus::NoScript)
-        return; // the command was an exit
+    if (script.status != ScriptStatus::Stepping && script.status != ScriptStatus::PauseRequested)
+        return; // an exit, or a "Load" while the command waited: the status is theirs
     script.status = ScriptStatus::Paused;
     if (script.nextPos > static_cast<long>(script.loaded.size())) {
         script.setscrpstat(ScriptStatus::NoScript);
@@ -113,7 +115,7 @@ void ScriptRunner::Step() {
 }
 
 void ScriptRunner::Pause() {
-    m_engine.script.setscrpstat(ScriptStatus::PauseRequested);
+    m_script.setscrpstat(ScriptStatus::PauseRequested);
 }
 
 } // namespace q7

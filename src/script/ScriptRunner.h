@@ -1,10 +1,11 @@
 #pragma once
 // Runs a loaded script on the PC, one command at a time through sendcmd: device
 // commands go to the module, the script opcodes 0x07..0x0C are carried out by the
-// engine itself. All state lives in the engine's ScriptBuffer; "Pause" and "Load" reach
-// a run through the event processing inside sendcmd.
+// script buffer, attached to the engine as its script hook. All state lives in the
+// ScriptBuffer; "Pause" and "Load" reach a run through the event processing inside sendcmd.
 
 #include "link/Engine.h"
+#include "script/ScriptBuffer.h"
 
 #include <string>
 
@@ -12,7 +13,8 @@ namespace q7 {
 
 class ScriptRunner {
   public:
-    ScriptRunner(Engine& engine, LogSink sink) : m_engine(engine), m_sink(std::move(sink)) {}
+    ScriptRunner(Engine& engine, ScriptBuffer& script, LogSink sink)
+        : m_engine(engine), m_script(script), m_sink(std::move(sink)) {}
 
     // Executes the command at nextPos. False when it cannot be measured (no length
     // rule, or the script ends inside it): the message has then been shown and nothing
@@ -33,6 +35,7 @@ class ScriptRunner {
 
   private:
     Engine& m_engine;
+    ScriptBuffer& m_script;
     LogSink m_sink;
     bool m_active = false;
     bool m_aborted = false;

@@ -37,13 +37,14 @@ std::string Hex2(int value) {
 
 } // namespace
 
-CommandSimulator::CommandSimulator(Engine& engine, RomImage& rom, SimPanel& panel,
-                                   ToneGenerator& tone)
-    : m_engine(engine), m_rom(rom), m_panel(panel), m_tone(tone) {}
+CommandSimulator::CommandSimulator(DisplayState display, SimHost& host)
+    : m_panel(display.panel), m_rom(display.rom), m_link(display.link),
+      m_settings(display.settings), m_host(host) {}
 
-void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
+std::optional<ByteString> CommandSimulator::Simulate(std::span<const Byte> command,
+                                                     ParamCursor& c) {
     if (command.empty())
-        return;
+        return std::nullopt;
     const Byte opcode = command[0];
     const int cls = Cls();
 
@@ -53,53 +54,48 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int font = c.ReadByte();
         if (!c.Overrun())
             m_panel.fontIndex = font;
-        return;
+        return std::nullopt;
     }
     case 'O': {
         const int mode = c.ReadByte();
         if (!c.Overrun())
             m_panel.opaqueText = mode == 1;
-        return;
+        return std::nullopt;
     }
     case 'p': {
         const int style = c.ReadByte();
         if (!c.Overrun())
             m_panel.solidPen = style == 0;
-        return;
+        return std::nullopt;
     }
     case 'P': {
         const int x = c.ReadX(cls);
         const int y = c.ReadY(cls);
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         PutPixel(m_panel, x, y, colour);
         m_panel.Notify();
-        return;
+        return std::nullopt;
     }
     default:
         break;
     }
 
-    if (!Main()) {
-        // With nothing simulated and no module to answer, an earlier reply must not
-        // pass for this pixel or version.
-        if ((opcode == 'R' || opcode == 'V') && !m_engine.link.deviceConnected)
-            m_engine.reply.clear();
-        return;
-    }
+    if (!Main())
+        return std::nullopt; // nothing drawn, nothing made up
 
     switch (opcode) {
     case '@':
         SimulateCardCommand(command, c);
-        return;
+        return std::nullopt;
     case 'A':
         AddBitmappedChar(c);
-        return;
+        return std::nullopt;
     case 'B': {
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         for (PcColor& p : m_panel.MutablePixels())
             if (p == m_panel.backColour)
                 p = colour;
@@ -117,7 +113,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int my = c.ReadByte();
         const std::string text = c.ReadText();
         if (c.Overrun())
-            return;
+            return std::nullopt;
         DrawTextButton(m_panel, m_rom, state != 0, x, y, buttonColour, font, textColour, mx, my,
                        text);
         break;
@@ -128,7 +124,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int r = c.ReadY(cls);
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         if (m_panel.solidPen)
             DrawEllipse(m_panel, x - r, y - r, x + r, y + r, colour, colour);
         else
@@ -143,7 +139,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int w = c.ReadX(cls);
         const int h = c.ReadY(cls);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         CopyBlock(m_panel, xs, ys, xd, yd, w, h);
         break;
     }
@@ -154,7 +150,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int y = c.ReadY(cls);
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         DrawBitmappedChar(m_panel, size, character, x, y, colour);
         break;
     }
@@ -165,7 +161,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int ry = c.ReadY(cls);
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         DrawEllipse(m_panel, x - rx, y - ry, x + rx, y + ry, colour,
                     m_panel.solidPen ? colour : m_panel.backColour);
         break;
@@ -177,7 +173,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         std::vector<Point> v = ReadPoints(c, cls, 3);
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         if (m_panel.solidPen) {
             FillPolygon(m_panel, v, colour);
         } else {
@@ -191,14 +187,14 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         std::vector<Point> v = ReadPoints(c, cls, n);
         const PcColor colour = ReadColour(c);
         if (c.Overrun() || v.empty())
-            return;
+            return std::nullopt;
         v.push_back(v[0]);
         DrawPolyline(m_panel, v, colour);
         break;
     }
     case 'I':
         Image(c);
-        return;
+        return std::nullopt;
     case 'L':
     case 'r': {
         // A line and a box share their parameters: two corners, then the colour.
@@ -208,7 +204,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int y2 = c.ReadY(cls);
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         if (opcode == 'L')
             DrawLine(m_panel, x1, y1, x2, y2, colour);
         else if (m_panel.solidPen)
@@ -220,19 +216,14 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
     case 'N':
     case 'n':
         Sound(opcode, c);
-        return;
+        return std::nullopt;
     case 'R': {
         const int x = c.ReadX(cls);
         const int y = c.ReadY(cls);
-        if (m_engine.link.deviceConnected)
-            return;
-        if (c.Overrun()) {
-            m_engine.reply.clear();
-            return;
-        }
+        if (m_link.deviceConnected || c.Overrun())
+            return std::nullopt;
         const Rgb565 v = ColorToRgb565(GetPixel(m_panel, x, y));
-        m_engine.reply = {static_cast<Byte>(v >> 8), static_cast<Byte>(v & 0xFF)};
-        return;
+        return ByteString{static_cast<Byte>(v >> 8), static_cast<Byte>(v & 0xFF)};
     }
     case 'S': {
         const int x = c.ReadX(cls);
@@ -243,7 +234,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int my = c.ReadByte();
         const std::string text = c.ReadText();
         if (c.Overrun())
-            return;
+            return std::nullopt;
         DrawUnformattedString(m_panel, m_rom, x, y, font, colour, mx, my, text, m_panel.opaqueText);
         break;
     }
@@ -254,7 +245,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const PcColor colour = ReadColour(c);
         const std::string text = c.ReadText();
         if (c.Overrun())
-            return;
+            return std::nullopt;
         DrawFormattedString(m_panel, m_rom, column, row, font, colour, text, m_panel.opaqueText);
         break;
     }
@@ -264,7 +255,7 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int row = c.ReadByte();
         const PcColor colour = ReadColour(c);
         if (c.Overrun())
-            return;
+            return std::nullopt;
         DrawFormattedChar(m_panel, m_rom, ch, column, row, colour, m_panel.fontIndex,
                           m_panel.opaqueText);
         break;
@@ -277,24 +268,29 @@ void CommandSimulator::Simulate(std::span<const Byte> command, ParamCursor& c) {
         const int mx = c.ReadByte();
         const int my = c.ReadByte();
         if (c.Overrun())
-            return;
+            return std::nullopt;
         DrawUnformattedChar(m_panel, m_rom, ch, x, y, colour, mx, my, m_panel.fontIndex,
                             m_panel.opaqueText);
         break;
     }
-    case 'V':
-        Version();
-        break;
+    case 'V': {
+        ByteString reply = Version();
+        m_panel.Notify();
+        if (m_link.deviceConnected)
+            return std::nullopt;
+        return reply;
+    }
     default:
-        return;
+        return std::nullopt;
     }
     m_panel.Notify();
+    return std::nullopt;
 }
 
 void CommandSimulator::SimulateCardCommand(std::span<const Byte> command, ParamCursor& cursor) {
     if (command.size() < 2)
         return;
-    const SimSettings& s = m_engine.settings;
+    const SimSettings& s = m_settings;
     bool on = false;
     switch (command[1]) {
     case 'I':
@@ -312,7 +308,7 @@ void CommandSimulator::SimulateCardCommand(std::span<const Byte> command, ParamC
     }
     if (!on || !cardSimulation)
         return;
-    cardSimulation(command, cursor);
+    cardSimulation(command, cursor, m_host);
     m_panel.Notify();
 }
 
@@ -369,9 +365,9 @@ void CommandSimulator::Image(ParamCursor& c) {
 }
 
 void CommandSimulator::Sound(Byte opcode, ParamCursor& c) {
-    if (m_engine.link.deviceConnected)
+    if (m_link.deviceConnected)
         return; // the module plays it
-    m_engine.Svc().pump.ProcessEvents();
+    m_host.ProcessEvents();
     std::vector<std::pair<int, int>> notes;
     if (opcode == 'N') {
         const int note = c.ReadWord();
@@ -388,12 +384,12 @@ void CommandSimulator::Sound(Byte opcode, ParamCursor& c) {
     if (c.Overrun())
         return;
     for (const auto& [note, ms] : notes)
-        playnote(m_tone, note, ms);
+        playnote(m_host.Tone(), note, ms);
 }
 
-void CommandSimulator::Version() {
+ByteString CommandSimulator::Version() {
     m_panel.FillAll(m_panel.backColour);
-    const LinkState& link = m_engine.link;
+    const LinkState& link = m_link;
     const int font = link.horizontalResolution <= 126 ? 0 : 2;
     const std::string firmware = Hex2(link.firmwareRevision);
     DrawCellText(m_panel, m_rom, "Device:", 0, 0, kWhite, font);
@@ -408,9 +404,8 @@ void CommandSimulator::Version() {
     DrawCellText(m_panel, m_rom, firmware, 14, 5, kGreen, font);
     DrawCellText(m_panel, m_rom, "Vulk Rev: ", 0, 7, kWhite, font);
     DrawCellText(m_panel, m_rom, firmware.substr(1, 1), 10, 7, kGreen, font);
-    if (!link.deviceConnected)
-        m_engine.reply = {static_cast<Byte>(m_rom.deviceType & 0xFF), 0x00, 0x00, m_rom.hResCode,
-                          m_rom.vResCode};
+    return {static_cast<Byte>(m_rom.deviceType & 0xFF), 0x00, 0x00, m_rom.hResCode,
+            m_rom.vResCode};
 }
 
 int OrientationNumber(int code) {
@@ -468,7 +463,7 @@ void CommandSimulator::ChangeOrientation(int newCode) {
     const int newNumber = OrientationNumber(newCode);
     if (newNumber == 0)
         return;
-    LinkState& link = m_engine.link;
+    LinkState& link = m_link;
     int oldNumber = OrientationNumber(link.orientation);
     if (oldNumber == 0) {
         // A code no turn belongs to (a large ROM image may start in one): take the turn
@@ -480,13 +475,7 @@ void CommandSimulator::ChangeOrientation(int newCode) {
     }
     link.orientation = newCode;
     TurnRaster(m_panel, newNumber - oldNumber);
-    if (newNumber == 1 || newNumber == 3) {
-        link.width = link.horizontalResolution;
-        link.height = link.verticalResolution;
-    } else {
-        link.width = link.verticalResolution;
-        link.height = link.horizontalResolution;
-    }
+    ApplyOrientation(link);
     m_panel.Notify();
     if (orientationChanged)
         orientationChanged();

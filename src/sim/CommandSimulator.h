@@ -13,22 +13,44 @@
 // a module that never answered). All parameters are read before anything is drawn,
 // so the check is made once per command.
 
-#include "link/Engine.h"
+#include "link/LinkState.h"
+#include "link/ParamCursor.h"
+#include "link/SimSettings.h"
 #include "link/SimulatorHook.h"
 #include "sim/RomImage.h"
+#include "sim/SimHost.h"
 #include "sim/SimPanel.h"
-#include "sim/ToneGenerator.h"
 
 #include <functional>
+#include <optional>
 #include <span>
 
 namespace q7 {
 
+// What the simulator draws on and decides by: the raster with its drawing state (colours,
+// pen, text and button state, user characters), the ROM's fonts, the module as the link
+// knows it (class, orientation, size, revisions, whether one is attached) and the
+// switches of the settings dialog.
+struct DisplayState {
+    SimPanel& panel;
+    const RomImage& rom;
+    LinkState& link;
+    const SimSettings& settings;
+};
+
 class CommandSimulator : public SimulatorHook {
   public:
-    CommandSimulator(Engine& engine, RomImage& rom, SimPanel& panel, ToneGenerator& tone);
+    CommandSimulator(DisplayState display, SimHost& host);
 
-    void Simulate(std::span<const Byte> command, ParamCursor& cursor) override;
+    // Draws the command; returns the reply it makes up for "R" and "V" when no module is
+    // attached (empty when the command is too short to answer), else nothing.
+    std::optional<ByteString> Simulate(std::span<const Byte> command) override {
+        ParamCursor cursor(command);
+        return Simulate(command, cursor);
+    }
+    // The same, reading the parameters with `cursor` (standing at the second byte), so a
+    // caller can see where the command's parameters end.
+    std::optional<ByteString> Simulate(std::span<const Byte> command, ParamCursor& cursor);
 
     // Opening a link: background black, solid pen, font 2, transparent text. The
     // user-defined characters stay.
@@ -47,22 +69,27 @@ class CommandSimulator : public SimulatorHook {
     // The card-backed simulations ("@I", "@M", "@V", "@O"): called only while the main
     // switch and the command's own setting are on, with the cursor at the sub-opcode.
     // Nothing is drawn while it is empty.
-    std::function<void(std::span<const Byte> command, ParamCursor& cursor)> cardSimulation;
+    // The host gives it the card's sectors.
+    std::function<void(std::span<const Byte> command, ParamCursor& cursor, SimHost& host)>
+        cardSimulation;
+
+    SimHost& Host() { return m_host; }
 
   private:
-    bool Main() const { return m_engine.settings.simulate; }
-    int Cls() const { return m_engine.link.deviceClass; }
+    bool Main() const { return m_settings.simulate; }
+    int Cls() const { return m_link.deviceClass; }
 
     void SimulateCardCommand(std::span<const Byte> command, ParamCursor& cursor);
-    void Version();
+    ByteString Version();
     void AddBitmappedChar(ParamCursor& cursor);
     void Image(ParamCursor& cursor);
     void Sound(Byte opcode, ParamCursor& cursor);
 
-    Engine& m_engine;
-    RomImage& m_rom;
     SimPanel& m_panel;
-    ToneGenerator& m_tone;
+    const RomImage& m_rom;
+    LinkState& m_link;
+    const SimSettings& m_settings;
+    SimHost& m_host;
 };
 
 // The quarter-turn number of an orientation code (250 -> 1, 249 -> 2, 248 -> 3,

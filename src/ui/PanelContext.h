@@ -21,6 +21,8 @@
 #include "link/Engine.h"
 #include "link/LogModel.h"
 #include "link/Services.h"
+#include "script/ScriptBuffer.h"
+#include "sim/CommandSimulator.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
 
@@ -96,6 +98,10 @@ class PanelContext {
     virtual RomImage& Rom() = 0;
     virtual Prompts& GetPrompts() = 0;
     virtual SimSettings& Settings() = 0;
+    // Turns the simulated raster with the orientation ("Orientation" group).
+    virtual CommandSimulator& Simulator() = 0;
+    // The recording and the loaded script.
+    virtual ScriptBuffer& Script() = 0;
     // The window, as parent for anything a panel creates outside its page.
     virtual QWidget* Window() = 0;
     // Where the picture dialogs start (the user's pictures folder) and where the
@@ -113,8 +119,8 @@ class PanelContext {
     // sendcmd with the log sink, refused (with a log line, nothing sent, false
     // returned) when it would start while another transaction or long operation is
     // waiting. Calls made by the handler that owns the running operation go through.
-    virtual bool Send(const CommandBytes& command, bool log = true, bool showOutcome = true,
-                      int timeoutMs = -1) = 0;
+    // A refused command comes back with Outcome::Refused.
+    virtual Transaction Send(const CommandBytes& command, const SendOptions& options = {}) = 0;
     // Runs a handler under the same guard: refused like Send when another one is
     // waiting. Use it for handlers with several transactions or their own loops.
     virtual bool Guarded(const std::function<void()>& handler) = 0;

@@ -17,6 +17,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -128,23 +129,26 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     setWindowTitle("Q7 Trellon");
     resize(1024, 665);
 
-    m_simulator = std::make_unique<CommandSimulator>(m_engine, m_rom, m_panel, m_tone);
-    m_engine.simulator = m_simulator.get();
-    m_engine.controlKeyMask = [] {
+    m_simHost = std::make_unique<EngineSimHost>(m_engine, m_tone);
+    m_simulator = std::make_unique<CommandSimulator>(
+        DisplayState{m_panel, m_rom, m_engine.Link(), m_engine.Settings()}, *m_simHost);
+    m_engine.AttachSimulator(m_simulator.get());
+    m_engine.AttachScript(&m_script);
+    m_engine.SetControlKeyMask([] {
         return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ? Byte{0x80}
                                                                                   : Byte{0x00};
-    };
-    m_engine.defaultLog = [this](std::string_view line) { LogLine(line); };
+    });
+    m_engine.SetDefaultLog([this](std::string_view line) { LogLine(line); });
     m_simulator->orientationChanged = [this] { PanelGeometryChanged(); };
 
     // Start-up, in the order the window has always done it.
-    m_engine.link.orientation = OrientationPortrait;
+    m_engine.Link().orientation = OrientationPortrait;
     m_picturesFolder =
         WithSeparator(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
     m_scriptFolder = MakeScriptFolder(m_toolFolder);
-    m_engine.script.setscrpstat(ScriptStatus::NoScript);
-    m_engine.script.SetCounter(0);
-    m_engine.script.ClearRecording();
+    m_script.setscrpstat(ScriptStatus::NoScript);
+    m_script.SetCounter(0);
+    m_script.ClearRecording();
     m_rom.isLoaded = false;
 
     BuildWindow();
@@ -168,7 +172,8 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
 
 TForm1::~TForm1() {
     qApp->removeEventFilter(this);
-    m_engine.simulator = nullptr;
+    m_engine.AttachSimulator(nullptr);
+    m_engine.AttachScript(nullptr);
     m_panel.changed = nullptr;
 }
 
@@ -258,7 +263,15 @@ void TForm1::BuildWindow() {
     left->addWidget(m_commsGroup);
 
     connect(m_open, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    connect(m_close, &QPushButton::clicked, this, [this] { Guarded([this] { Button3Click(); }); });
+    connect(m_close, &QPushButton::clicked, this, [this] {
+        if (m_busy && m_guardPump.depth > m_ownerPumpDepth) {
+            // Pressed while a command waits: end the wait, then close once it has unwound.
+            m_closeAfterWait = true;
+            StopForClose();
+            return;
+        }
+        Guarded([this] { Button3Click(); });
+    });
     connect(settings, &QPushButton::clicked, this, [this] {
         if (m_settingsDialog)
             m_settingsDialog->ShowSettings(m_open->isEnabled());
@@ -489,11 +502,42 @@ bool TForm1::Guarded(const std::function<void()>& handler) {
     m_ownerPumpDepth = m_guardPump.depth;
     handler();
     m_busy = false;
+    // A stop ends only the operation that was waiting; the next one waits again.
+    m_engine.ResumeWaits();
+    if (m_closeAfterWait) {
+        m_closeAfterWait = false;
+        Guarded([this] { Button3Click(); });
+    }
     return true;
 }
 
-bool TForm1::Send(const CommandBytes& command, bool log, bool showOutcome, int timeoutMs) {
-    return Guarded([&] { m_engine.sendcmd(command, log, showOutcome, timeoutMs, Sink()); });
+void TForm1::StopForClose() {
+    if (m_script.status == ScriptStatus::Running)
+        m_script.setscrpstat(ScriptStatus::PauseRequested);
+    m_engine.StopWaits();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Whatever waits ends now, and nothing is sent once the window has gone: a script
+    // stops before its next command, every later command is refused unsent.
+    if (m_script.status == ScriptStatus::Running)
+        m_script.setscrpstat(ScriptStatus::PauseRequested);
+    m_engine.StopWaits(true);
+    m_engine.ClosePort();
+    if (m_screenWindow)
+        m_screenWindow->close();
+    event->accept();
+    QMainWindow::closeEvent(event);
+    // Other top-level windows (a torn-off screen, the settings) must not keep the
+    // program alive without its main window.
+    QCoreApplication::quit();
+}
+
+Transaction TForm1::Send(const CommandBytes& command, const SendOptions& options) {
+    Transaction t;
+    t.outcome = Outcome::Refused;
+    Guarded([&] { t = m_engine.sendcmd(command, options, Sink()); });
+    return t;
 }
 
 void TForm1::OnClick(QAbstractButton* button, std::function<void()> handler) {
@@ -568,10 +612,10 @@ VisibilityState TForm1::CurrentVisibility() const {
     s.open = m_close && m_close->isEnabled();
     s.extended = m_extended;
     s.caps = m_caps;
-    s.deviceClass = m_engine.link.deviceClass;
-    s.deviceType = m_engine.link.deviceType;
-    s.firmwareRevision = m_engine.link.firmwareRevision;
-    s.deviceConnected = m_engine.link.deviceConnected;
+    s.deviceClass = m_engine.Link().deviceClass;
+    s.deviceType = m_engine.Link().deviceType;
+    s.firmwareRevision = m_engine.Link().firmwareRevision;
+    s.deviceConnected = m_engine.Link().deviceConnected;
     s.cardStatus = m_status.cardStatusShown;
     return s;
 }
@@ -666,16 +710,16 @@ void TForm1::Button1Click() {
 
     m_settingOrientation = true;
     for (const auto& select : m_orientationSelectors)
-        select(m_engine.link.orientation);
+        select(m_engine.Link().orientation);
     m_settingOrientation = false;
 
-    if (m_engine.link.deviceConnected) {
-        const long bytes = static_cast<long>(m_engine.link.width) * m_engine.link.height * 2;
+    if (m_engine.Link().deviceConnected) {
+        const long bytes = static_cast<long>(m_engine.Link().width) * m_engine.Link().height * 2;
         const long sectors = bytes > 0 ? (bytes + 511) / 512 : 0;
         const QString hint =
             QString("%1 Sectors starting at %2 will be overwritten in this operation")
                 .arg(sectors)
-                .arg(m_engine.settings.startSector);
+                .arg(m_engine.Settings().startSector);
         for (const QPointer<QWidget>& button : m_copyDisplayButtons)
             if (button)
                 button->setToolTip(hint);
@@ -780,7 +824,7 @@ void TForm1::ComboBox5Change() {
 }
 
 void TForm1::Button98Click() {
-    m_engine.sendcmd(CommandBytes{'U'}, true, true, -1, Sink());
+    m_engine.sendcmd(CommandBytes{'U'}, SendOptions{}, Sink());
 }
 
 void TForm1::Button21Click() {
@@ -788,7 +832,7 @@ void TForm1::Button21Click() {
 }
 
 void TForm1::SendNullClick() {
-    m_engine.sendcmd(CommandBytes{0x00}, true, true, -1, Sink());
+    m_engine.sendcmd(CommandBytes{0x00}, SendOptions{}, Sink());
 }
 
 void TForm1::Button4Click() {
@@ -796,7 +840,7 @@ void TForm1::Button4Click() {
 }
 
 void TForm1::Button51Click() {
-    m_engine.sendcmd(CommandBytes{'@', 'i'}, true, true, -1, Sink());
+    m_engine.sendcmd(CommandBytes{'@', 'i'}, SendOptions{}, Sink());
     RunQueryStatus();
     ApplyVisibility();
     RunMagnifyLayout();

@@ -2,8 +2,10 @@
 // The main window: connection controls, the tabbed command panels, the log, the
 // card status and the simulated screen. It owns the one engine, ROM image and panel.
 
+#include "connection/EngineSimHost.h"
 #include "connection/QueryStatus.h"
 #include "link/Engine.h"
+#include "script/ScriptBuffer.h"
 #include "sim/CommandSimulator.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
@@ -97,18 +99,19 @@ class TForm1 : public QMainWindow, public PanelContext {
     SimPanel& Panel() override { return m_panel; }
     RomImage& Rom() override { return m_rom; }
     Prompts& GetPrompts() override { return m_prompts; }
-    SimSettings& Settings() override { return m_engine.settings; }
+    SimSettings& Settings() override { return m_engine.Settings(); }
+    CommandSimulator& Simulator() override { return *m_simulator; }
+    ScriptBuffer& Script() override { return m_script; }
     QWidget* Window() override { return this; }
     std::string PicturesFolder() const override { return m_picturesFolder; }
     std::string ScriptFolder() const override { return m_scriptFolder; }
     void LogLine(std::string_view text) override;
-    bool Send(const CommandBytes& command, bool log = true, bool showOutcome = true,
-              int timeoutMs = -1) override;
+    Transaction Send(const CommandBytes& command, const SendOptions& options = {}) override;
     bool Guarded(const std::function<void()>& handler) override;
     void OnClick(QAbstractButton* button, std::function<void()> handler) override;
     bool Busy() const override { return m_busy; }
-    int DeviceClass() override { return m_engine.link.deviceClass; }
-    int DeviceType() override { return m_engine.link.deviceType; }
+    int DeviceClass() override { return m_engine.Link().deviceClass; }
+    int DeviceType() override { return m_engine.Link().deviceType; }
     const DeviceCapabilities& Capabilities() const override { return m_caps; }
     bool Extended() const override { return m_extended; }
     void RegisterFontSelector(QComboBox* selector) override;
@@ -151,6 +154,9 @@ class TForm1 : public QMainWindow, public PanelContext {
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // Closing while a command waits or a script runs stops them at once, closes the port
+    // and ends the program; nothing more is sent.
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildWindow();
@@ -163,6 +169,8 @@ class TForm1 : public QMainWindow, public PanelContext {
     void SetTouchButtonsEnabled(bool enabled);
     void RefillFonts(const std::vector<std::string>& entries);
     bool LoadRomForOpen();
+    // Ends the wait in progress and stops a running script before its next command.
+    void StopForClose();
     void DockBack(ScreenView* view);
     QString PortEntry() const;
 
@@ -178,8 +186,10 @@ class TForm1 : public QMainWindow, public PanelContext {
     ToneGenerator& m_tone;
     std::function<std::vector<std::string>()> m_listPorts;
     Engine m_engine;
+    ScriptBuffer m_script;
     RomImage m_rom;
     SimPanel m_panel;
+    std::unique_ptr<EngineSimHost> m_simHost;
     std::unique_ptr<CommandSimulator> m_simulator;
     const bool m_extended;
     std::string m_toolFolder;
@@ -187,6 +197,7 @@ class TForm1 : public QMainWindow, public PanelContext {
     std::string m_scriptFolder;
 
     bool m_busy = false;
+    bool m_closeAfterWait = false; // "Close" pressed while a command waited
     int m_ownerPumpDepth = 0;
     bool m_settingOrientation = false;
     bool m_displayShown = false;

@@ -113,7 +113,7 @@ TEST_F(EmulatorLink, SilentModuleGivesNoResponse) {
     ASSERT_TRUE(world.OpenDirect(path));
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), " [45] <No response>")) << world.LastLine();
-    EXPECT_TRUE(world.engine.reply.empty());
+    EXPECT_TRUE(world.engine.LastReply().empty());
     EXPECT_TRUE(world.port.IsOpen());
 }
 

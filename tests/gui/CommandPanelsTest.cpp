@@ -55,7 +55,7 @@ struct Tabs {
     // A module on the fake port that answers every command with `reply`.
     void OpenPort(ByteString reply) const {
         ctx->w.port.open = true;
-        ctx->w.engine.link.deviceConnected = true;
+        ctx->w.engine.Link().deviceConnected = true;
         ctx->w.port.respond = [reply](const ByteString&) { return reply; };
     }
 };
@@ -98,7 +98,7 @@ void CommandPanelsTest::handlersInNoDisplayMode_data() {
     QTest::newRow("circle") << none << "Button37"
                             << "Circle 0.000 [43 00 00 08 00 1F] <No Display>" << noMessage;
     QTest::newRow("circle class 1")
-        << Setup([](Tabs& t) { t.ctx->w.engine.link.deviceClass = 1; }) << "Button37"
+        << Setup([](Tabs& t) { t.ctx->w.engine.Link().deviceClass = 1; }) << "Button37"
         << "Circle 0.000 [43 00 00 00 00 00 08 00 1F] <No Display>" << noMessage;
     QTest::newRow("default tune")
         << none << "Button17"
@@ -212,7 +212,7 @@ void CommandPanelsTest::refusedInputSendsNothing() {
         shown << QString::fromStdString(m);
     QCOMPARE(shown, messages);
     QVERIFY(t.ctx->lines.empty());
-    QVERIFY(t.ctx->w.engine.script.recorded.empty());
+    QVERIFY(t.ctx->w.script.recorded.empty());
 }
 
 void CommandPanelsTest::decodedReplyLines_data() {
@@ -249,8 +249,13 @@ void CommandPanelsTest::decodedReplyLines() {
     QFETCH(QString, button);
     QFETCH(QString, line);
     Tabs t;
-    // An earlier reply that a handler without a port must not decode.
-    t.ctx->w.engine.reply = {0x00, 0x01, 0x00, 0x02};
+    // An earlier reply that a handler without a port must not decode: a module answered
+    // it, then went away.
+    t.OpenPort({0x00, 0x01, 0x00, 0x02});
+    t.ctx->w.engine.sendcmd({'o', 0x04}, q7::SendOptions{}, {});
+    QCOMPARE(t.ctx->w.engine.LastReply(), (ByteString{0x00, 0x01, 0x00, 0x02}));
+    t.ctx->w.port.open = false;
+    t.ctx->w.engine.Link().deviceConnected = false;
     if (port)
         t.OpenPort(reply);
     t.Find<QWidget>(button.toLatin1().constData())->setEnabled(true);
@@ -264,18 +269,17 @@ void CommandPanelsTest::decodedReplyLines() {
 void CommandPanelsTest::simulatedPixelWithoutPort() {
     // The simulator answers "R" in No Display mode with the pixel's colour.
     struct PixelHook : SimulatorHook {
-        Engine& engine;
-        explicit PixelHook(Engine& e) : engine(e) {}
-        void Simulate(std::span<const Byte> command, ParamCursor&) override {
+        std::optional<ByteString> Simulate(std::span<const Byte> command) override {
             if (command[0] == 'R')
-                engine.reply = {0x07, 0xE0};
+                return ByteString{0x07, 0xE0};
+            return std::nullopt;
         }
     };
     Tabs t;
-    PixelHook hook(t.ctx->w.engine);
-    t.ctx->w.engine.simulator = &hook;
+    PixelHook hook;
+    t.ctx->w.engine.AttachSimulator(&hook);
     t.Click("Button73");
-    t.ctx->w.engine.simulator = nullptr;
+    t.ctx->w.engine.AttachSimulator(nullptr);
     QCOMPARE(t.LastLine(), QString("07,E0"));
 }
 
@@ -320,16 +324,16 @@ void CommandPanelsTest::togglesSendAndUpdateTheWindow() {
 void CommandPanelsTest::orientationSendsOnlyWhenTheUserChooses() {
     Tabs t;
     Engine& e = t.ctx->w.engine;
-    e.link.width = 128;
-    e.link.height = 160;
+    e.Link().horizontalResolution = e.Link().width = 128;
+    e.Link().verticalResolution = e.Link().height = 160;
     QVERIFY(t.Find<QRadioButton>("RadioGroup11_0")->isChecked());
     t.Click("RadioGroup11_1"); // Portrait R
     QCOMPARE(t.LastLine(), QString("Control  0.000 [59 04 04] <No Display>"));
-    QCOMPARE(e.link.orientation, 248);
+    QCOMPARE(e.Link().orientation, 248);
     t.Click("RadioGroup11_2"); // Landscape
     QVERIFY(t.LastLine().contains("[59 04 01]"));
-    QCOMPARE(e.link.orientation, 249);
-    QCOMPARE(e.link.width, 160);
+    QCOMPARE(e.Link().orientation, 249);
+    QCOMPARE(e.Link().width, 160);
 
     // Showing the module's orientation on Open sends nothing.
     const auto count = t.ctx->lines.size();

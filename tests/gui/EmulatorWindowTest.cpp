@@ -143,7 +143,7 @@ class EmulatorWindowTest : public QObject {
         QVERIFY2(h.prompts.messages.empty(),
                  h.prompts.messages.empty() ? "" : h.prompts.messages[0].c_str());
         QTEST(h.Find<QLabel>("LabelStatus")->text(), "status");
-        QTEST(h.form->GetEngine().link.deviceClass, "deviceClass");
+        QTEST(h.form->GetEngine().Link().deviceClass, "deviceClass");
         QCOMPARE(QSize(h.form->Panel().Width(), h.form->Panel().Height()), panel);
         QTEST(!h.Find<QWidget>("DeviceStatus")->isHidden(), "cardStatus");
         for (const QString& tab : shownTabs)
@@ -184,7 +184,7 @@ class EmulatorWindowTest : public QObject {
         // discard at the new rate); what counts is that both sides moved.
         QVERIFY(h.LastLine().starts_with("Set Comm Speed 115200 <"));
         QCOMPARE(h.port.Baud(), 115200);
-        QVERIFY(h.form->Send(q7::CommandBytes{'E'}));
+        QVERIFY(!h.form->Send(q7::CommandBytes{'E'}).Refused());
         QVERIFY(h.LastLine().ends_with("[45] <Ack>"));
         QTRY_VERIFY(h.Trace().contains("speed 115200"));
     }

@@ -3,7 +3,9 @@
 // sends through an engine in No Display mode (or to the fake port once a test opens
 // it), logs into `lines` and registers its controls into plain lists a test reads.
 
+#include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
+#include "sim/CommandSimulator.h"
 #include "ui/PanelContext.h"
 
 #include <QAbstractButton>
@@ -23,6 +25,10 @@ class FakePanelContext : public q7::ui::PanelContext {
     q7test::FakeWorld w;
     q7::SimPanel panel;
     q7::RomImage rom;
+    q7test::FakeSimHost host{w};
+    // Not attached to the engine unless a test does so: only the orientation turns it.
+    q7::CommandSimulator simulator{
+        q7::DisplayState{panel, rom, w.engine.Link(), w.engine.Settings()}, host};
     std::vector<std::string> lines;
     std::vector<QComboBox*> fontSelectors;
     std::multimap<Visible, std::pair<QWidget*, std::function<void()>>> visibility;
@@ -36,15 +42,19 @@ class FakePanelContext : public q7::ui::PanelContext {
     q7::SimPanel& Panel() override { return panel; }
     q7::RomImage& Rom() override { return rom; }
     q7::Prompts& GetPrompts() override { return w.prompts; }
-    q7::SimSettings& Settings() override { return w.engine.settings; }
+    q7::SimSettings& Settings() override { return w.engine.Settings(); }
+    q7::CommandSimulator& Simulator() override { return simulator; }
+    q7::ScriptBuffer& Script() override { return w.script; }
     QWidget* Window() override { return &window; }
     void LogLine(std::string_view text) override { lines.emplace_back(text); }
     // Refused while busy, except for the handler that owns the running operation.
-    bool Send(const q7::CommandBytes& command, bool log, bool showOutcome, int timeoutMs) override {
-        if (busy && !m_inHandler)
-            return false;
-        w.engine.sendcmd(command, log, showOutcome, timeoutMs, Sink());
-        return true;
+    q7::Transaction Send(const q7::CommandBytes& command, const q7::SendOptions& options) override {
+        if (busy && !m_inHandler) {
+            q7::Transaction refused;
+            refused.outcome = q7::Outcome::Refused;
+            return refused;
+        }
+        return w.engine.sendcmd(command, options, Sink());
     }
     bool Guarded(const std::function<void()>& handler) override {
         if (busy) {
@@ -61,8 +71,8 @@ class FakePanelContext : public q7::ui::PanelContext {
                          [this, handler] { Guarded(handler); });
     }
     bool Busy() const override { return busy; }
-    int DeviceClass() override { return w.engine.link.deviceClass; }
-    int DeviceType() override { return w.engine.link.deviceType; }
+    int DeviceClass() override { return w.engine.Link().deviceClass; }
+    int DeviceType() override { return w.engine.Link().deviceType; }
     const q7::DeviceCapabilities& Capabilities() const override { return m_caps; }
     bool Extended() const override { return false; }
     // Refilled as a ROM load refills it.

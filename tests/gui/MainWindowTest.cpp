@@ -243,8 +243,8 @@ class MainWindowTest : public QObject {
             QCOMPARE(c, q7::PcColor{});
         QVERIFY(Shown(h.Find<QWidget>("ScreenHost")));
         QVERIFY(Shown(h.Find<QWidget>("SaveToBmp")));
-        QCOMPARE(h.form->GetEngine().link.deviceClass, 0);
-        QVERIFY(!h.form->GetEngine().link.deviceConnected);
+        QCOMPARE(h.form->GetEngine().Link().deviceClass, 0);
+        QVERIFY(!h.form->GetEngine().Link().deviceConnected);
         // Class 0 at firmware 17: display, sound and raw sectors; no card status.
         QVERIFY(TabShown(*h.form, "TabGraphicsPt1"));
         QVERIFY(TabShown(*h.form, "TabGeneral"));
@@ -288,7 +288,7 @@ class MainWindowTest : public QObject {
         SelectPort(h, "/dev/pts/9");
         Click(h, "Button1");
         QVERIFY(h.prompts.messages.empty());
-        QCOMPARE(h.form->GetEngine().link.deviceClass, 1);
+        QCOMPARE(h.form->GetEngine().Link().deviceClass, 1);
         QVERIFY(h.Find<QLabel>("LabelStatus")->text().startsWith("Sorva-2"));
         QVERIFY(Shown(h.Find<QWidget>("DeviceStatus")));
         QVERIFY(h.Find<QCheckBox>("CheckBoxUsd")->isChecked());
@@ -368,13 +368,13 @@ class MainWindowTest : public QObject {
         auto* orientation = h.Find<q7::ui::kit::RadioBox>("RadioGroup11");
         QVERIFY(orientation);
         orientation->Item(2)->click(); // "Landscape", sent to the module
-        QCOMPARE(h.form->GetEngine().link.orientation, 249);
+        QCOMPARE(h.form->GetEngine().Link().orientation, 249);
         Click(h, "Button3");
 
         // The next Open takes the image's start orientation again and only shows it.
         h.port.writes.clear();
         Click(h, "Button1");
-        QCOMPARE(h.form->GetEngine().link.orientation, 250);
+        QCOMPARE(h.form->GetEngine().Link().orientation, 250);
         QCOMPARE(orientation->ItemIndex(), 0);
         QCOMPARE(h.port.writes, (std::vector<ByteString>{{'U'}, {'V', 0x00}, {'z'}}));
     }
@@ -391,7 +391,7 @@ class MainWindowTest : public QObject {
         WindowHarness h;
         h.Create();
         h.port.open = true;
-        h.form->GetEngine().link.deviceConnected = true;
+        h.form->GetEngine().Link().deviceConnected = true;
         bool nestedResult = true;
         bool once = false;
         h.pump.onPump = [&] {
@@ -399,9 +399,9 @@ class MainWindowTest : public QObject {
                 return;
             once = true;
             // A click that arrives while "E" waits for its reply.
-            nestedResult = h.form->Send(ByteString{'B', 0x00, 0x00});
+            nestedResult = !h.form->Send(ByteString{'B', 0x00, 0x00}).Refused();
         };
-        QVERIFY(h.form->Send(ByteString{'E'}));
+        QVERIFY(!h.form->Send(ByteString{'E'}).Refused());
         QVERIFY(!nestedResult);
         QCOMPARE(h.port.writes.size(), size_t(1));
         QCOMPARE(h.Lines().size(), size_t(2));
@@ -411,8 +411,8 @@ class MainWindowTest : public QObject {
         h.pump.onPump = nullptr;
         int sent = 0;
         QVERIFY(h.form->Guarded([&] {
-            sent += h.form->Send(ByteString{'E'});
-            sent += h.form->Send(ByteString{'E'});
+            sent += h.form->Send(ByteString{'E'}).Refused() ? 0 : 1;
+            sent += h.form->Send(ByteString{'E'}).Refused() ? 0 : 1;
         }));
         QCOMPARE(sent, 2);
     }
@@ -452,7 +452,7 @@ class MainWindowTest : public QObject {
         WindowHarness h;
         h.Create();
         h.port.open = true;
-        h.form->GetEngine().link.deviceConnected = true;
+        h.form->GetEngine().Link().deviceConnected = true;
         QTest::keyPress(h.form->windowHandle(), Qt::Key_Control, Qt::ControlModifier);
         h.form->Send(ByteString{'E'});
         QTest::keyRelease(h.form->windowHandle(), Qt::Key_Control, Qt::NoModifier);

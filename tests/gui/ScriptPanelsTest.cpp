@@ -51,8 +51,8 @@ struct Tab {
     QString Label(const char* name) const { return Find<QLabel>(name)->text(); }
     // What the last click sent, cut off the recording.
     ByteString Sent() {
-        ByteString all = ctx->w.engine.script.recorded;
-        ctx->w.engine.script.recorded.clear();
+        ByteString all = ctx->w.script.recorded;
+        ctx->w.script.recorded.clear();
         return all;
     }
     std::vector<std::string>& Messages() const { return ctx->w.prompts.messages; }
@@ -404,7 +404,7 @@ void ScriptPanelsTest::pauseAndLoadReachARunningScript() {
     QVERIFY(!runOrStepEnabled);
     QVERIFY(pauseEnabled);
     // The delay finished, then the run stopped before the erase.
-    QCOMPARE(w.engine.script.status, ScriptStatus::Loaded);
+    QCOMPARE(w.script.status, ScriptStatus::Loaded);
     QCOMPARE(tab.Label("LabelScriptAddress"), QString("Address: 3"));
     QCOMPARE(indicator(), QString("yellow"));
     QVERIFY(enabled("Button95") && enabled("Button29") && enabled("Button31"));
@@ -423,8 +423,8 @@ void ScriptPanelsTest::pauseAndLoadReachARunningScript() {
     QVERIFY(QString::fromStdString(lines.at(1)).startsWith("Erase Screen"));
     QVERIFY(std::none_of(lines.begin(), lines.end(),
                          [](const std::string& l) { return l.rfind("Exit", 0) == 0; }));
-    QCOMPARE(w.engine.script.status, ScriptStatus::Loaded);
-    QCOMPARE(w.engine.script.loaded, ByteString{0x0C});
+    QCOMPARE(w.script.status, ScriptStatus::Loaded);
+    QCOMPARE(w.script.loaded, ByteString{0x0C});
     QCOMPARE(tab.Label("LabelScriptName"), QString("second"));
     QCOMPARE(tab.Label("LabelScriptAddress"), QString("Address: 0"));
     QVERIFY(w.prompts.messages.empty());

@@ -62,12 +62,11 @@ QGroupBox* BuildPointerCoordinatesGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Send", "Button84", group);
     form.Add({}, button);
     const auto Button84Click = [&ctx] {
-        if (!ctx.Send(BuildPointerCoordinates(), true, false))
+        const Transaction t = ctx.Send(BuildPointerCoordinates(), {.showOutcome = false});
+        if (t.Refused())
             return;
-        Engine& engine = ctx.GetEngine();
-        // Without a port nothing answered: the reply still holds an earlier command's bytes.
-        ctx.LogLine(engine.PortOpen() ? PointerCoordinatesLine(engine.reply)
-                                      : engine.Decoderesp(0));
+        // With no module asked there is nothing to decode: the line says why.
+        ctx.LogLine(t.moduleAsked ? PointerCoordinatesLine(t.reply) : Decoderesp(t));
     };
     ctx.OnClick(button, Button84Click);
     return group;

@@ -42,7 +42,7 @@ void ConnectToggle(PanelContext& ctx, QToolButton* toggle, std::function<Command
                    std::function<void(bool)> after = {}) {
     QObject::connect(toggle, &QToolButton::clicked, toggle,
                      [&ctx, toggle, build, after](bool down) {
-                         if (!ctx.Send(build(down))) {
+                         if (ctx.Send(build(down)).Refused()) {
                              toggle->setChecked(!down);
                              return;
                          }
@@ -66,18 +66,7 @@ void ShowOldFormatSizeFields(PanelContext& ctx, bool shown) {
 }
 
 void ChangeOrientation(PanelContext& ctx, int code) {
-    Engine& engine = ctx.GetEngine();
-    if (auto* simulator = dynamic_cast<CommandSimulator*>(engine.simulator)) {
-        simulator->ChangeOrientation(code);
-    } else {
-        // No simulator to turn the raster: keep the link's view of the panel right.
-        const bool wasPortrait = engine.link.orientation == OrientationPortrait ||
-                                 engine.link.orientation == OrientationPortraitR;
-        const bool isPortrait = code == OrientationPortrait || code == OrientationPortraitR;
-        if (wasPortrait != isPortrait)
-            std::swap(engine.link.width, engine.link.height);
-        engine.link.orientation = code;
-    }
+    ctx.Simulator().ChangeOrientation(code);
     ctx.PanelGeometryChanged();
 }
 
@@ -283,9 +272,9 @@ QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
         if (ctx.OrientationBeingSet())
             return;
         const auto entry = static_cast<OrientationEntry>(index);
-        if (!ctx.Send(BuildOrientation(entry))) {
+        if (ctx.Send(BuildOrientation(entry)).Refused()) {
             // Refused: show the orientation the module still has.
-            const auto shown = OrientationEntryOf(ctx.GetEngine().link.orientation);
+            const auto shown = OrientationEntryOf(ctx.GetEngine().Link().orientation);
             orientation->SetItemIndex(shown ? static_cast<int>(*shown) : -1);
             return;
         }
@@ -313,7 +302,7 @@ QGroupBox* BuildDisplayControlGroup(PanelContext& ctx, QWidget* page) {
         button->hide();
         // Button87Click and Button88Click.
         ctx.OnClick(button, [&ctx, all] {
-            if (ctx.Send(BuildIndent(all)))
+            if (!ctx.Send(BuildIndent(all)).Refused())
                 SetStatusBox(ctx, "CheckBoxOnly1stLineIndented", !all);
         });
     }
@@ -332,12 +321,12 @@ QWidget* BuildFatProtection(PanelContext& ctx, QWidget* page) {
     row->addWidget(unprotect);
     // The box follows what was asked for, whatever the module answered.
     const auto Button111Click = [&ctx] {
-        if (ctx.Send(BuildDisplayControl(DisplayControl::FatProtection, 1)))
+        if (!ctx.Send(BuildDisplayControl(DisplayControl::FatProtection, 1)).Refused())
             SetStatusBox(ctx, "CheckBoxProtectedFat", true);
     };
     ctx.OnClick(protect, Button111Click);
     const auto Button112Click = [&ctx] {
-        if (ctx.Send(BuildDisplayControl(DisplayControl::FatProtection, 0)))
+        if (!ctx.Send(BuildDisplayControl(DisplayControl::FatProtection, 0)).Refused())
             SetStatusBox(ctx, "CheckBoxProtectedFat", false);
     };
     ctx.OnClick(unprotect, Button112Click);
@@ -379,7 +368,7 @@ QGroupBox* BuildSleepGroup(PanelContext& ctx, QWidget* page) {
                            wakeSerial->isChecked(), seconds->value()};
         // The line of a sleep command ends with its bytes: the module sleeps, it may
         // never answer.
-        ctx.Send(BuildSleep(p), true, false);
+        ctx.Send(BuildSleep(p), {.showOutcome = false});
     };
     ctx.OnClick(button, Button128Click);
     ctx.RegisterVisibility(Visible::SleepPanel, group);

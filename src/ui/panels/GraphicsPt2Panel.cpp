@@ -133,12 +133,13 @@ QGroupBox* BuildReadPixelGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(button);
     const auto Button73Click = [&ctx, at] {
         // The transaction's own line carries no outcome; the colour gets a line of its own.
-        if (!ctx.Send(BuildReadPixel({at.Value()}, ctx.DeviceClass()), true, false))
+        const Transaction t =
+            ctx.Send(BuildReadPixel({at.Value()}, ctx.DeviceClass()), {.showOutcome = false});
+        if (t.Refused())
             return;
-        Engine& engine = ctx.GetEngine();
         // Without a port only the simulator answers, with the two colour bytes.
-        const bool answered = engine.PortOpen() || engine.reply.size() == 2;
-        ctx.LogLine(answered ? ReadPixelReplyLine(engine.reply) : engine.Decoderesp(0));
+        const bool answered = t.moduleAsked || t.reply.size() == 2;
+        ctx.LogLine(answered ? ReadPixelReplyLine(t.reply) : Decoderesp(t));
     };
     ctx.OnClick(button, Button73Click);
     ctx.RegisterVisibility(Visible::Display, group);

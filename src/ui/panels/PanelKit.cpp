@@ -211,8 +211,12 @@ std::optional<std::string> EightBitText(PanelContext& ctx, const QString& text) 
 void SendBuilt(PanelContext& ctx, const BuiltCommand& built, bool log, bool showOutcome) {
     for (const std::string& message : built.messages)
         ctx.GetPrompts().Message(message);
-    if (built.Sends())
-        ctx.Send(built.bytes, log, showOutcome, built.timeoutOverrideMs);
+    if (!built.Sends())
+        return;
+    SendOptions options{.log = log, .showOutcome = showOutcome};
+    if (built.timeoutOverrideMs >= 0)
+        options.timeoutMs = built.timeoutOverrideMs;
+    ctx.Send(built.bytes, options);
 }
 
 Columns::Columns(QWidget* page, int count) {

@@ -71,8 +71,8 @@ const char* IndicatorColor(Indicator indicator) {
 } // namespace
 
 void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
-    Engine& engine = ctx.GetEngine();
-    auto runner = std::make_shared<ScriptRunner>(engine, ctx.Sink());
+    ScriptBuffer& script = ctx.Script();
+    auto runner = std::make_shared<ScriptRunner>(ctx.GetEngine(), script, ctx.Sink());
     // Three columns: the counter and exit commands, the gotos, then the script's own
     // groups, each column as narrow as its widest group.
     kit::Columns columns(page, 3);
@@ -189,8 +189,8 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     ctx.OnClick(button95, [runner] { runner->Run(); });
     ctx.OnClick(button29, [runner] { runner->Step(); });
     QObject::connect(button31, &QPushButton::clicked, page, [runner] { runner->Pause(); });
-    QObject::connect(button32, &QPushButton::clicked, page, [&ctx, &engine] {
-        LoadScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
+    QObject::connect(button32, &QPushButton::clicked, page, [&ctx, &script] {
+        LoadScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
     });
 
     // Script Creation
@@ -201,18 +201,18 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     createLayout->addWidget(currentAddress);
     auto* button18 = kit::AddButton(createLayout, "Save Script", "Button18");
     auto* button19 = kit::AddButton(createLayout, "Clear Script", "Button19");
-    ctx.OnClick(button18, [&ctx, &engine] {
-        SaveScript(engine.script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
+    ctx.OnClick(button18, [&ctx, &script] {
+        SaveScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
     });
-    ctx.OnClick(button19, [&engine] { ClearScript(engine.script); });
+    ctx.OnClick(button19, [&script] { ClearScript(script); });
     columns.Add(2, createBox);
     columns.Finish();
 
-    auto refresh = [&engine, alive = QPointer<QWidget>(page), indicator, nameLabel, addressLabel,
+    auto refresh = [&script, alive = QPointer<QWidget>(page), indicator, nameLabel, addressLabel,
                     counterLabel, currentAddress, button95, button29, button31] {
         if (!alive)
             return; // the page went first
-        const ScriptDisplay& d = engine.script.display;
+        const ScriptDisplay& d = script.display;
         indicator->setProperty("indicator", IndicatorColor(d.indicator));
         indicator->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;")
                                      .arg(IndicatorColor(d.indicator)));
@@ -225,17 +225,17 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
         button31->setEnabled(d.pauseEnabled);
     };
     // Keep whatever else listens to the script buffer.
-    auto previous = std::move(engine.script.changed);
-    engine.script.changed = [previous, refresh] {
+    auto previous = std::move(script.changed);
+    script.changed = [previous, refresh] {
         if (previous)
             previous();
         refresh();
     };
 
     // The start-up state: no script, counter 0, an empty recording.
-    engine.script.setscrpstat(ScriptStatus::NoScript);
-    engine.script.SetCounter(0);
-    ClearScript(engine.script);
+    script.setscrpstat(ScriptStatus::NoScript);
+    script.SetCounter(0);
+    ClearScript(script);
 }
 
 } // namespace q7::ui

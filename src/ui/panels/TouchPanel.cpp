@@ -32,11 +32,11 @@ QGroupBox* BuildGetTouchGroup(PanelContext& ctx, QWidget* page) {
     auto* button = TouchButton(ctx, "Get Touch", "Button30", group);
     form.AddWide(button);
     const auto Button30Click = [&ctx, mode] {
-        if (!ctx.Send(BuildGetTouch(mode->ItemIndex()), true, false))
+        const Transaction t = ctx.Send(BuildGetTouch(mode->ItemIndex()), {.showOutcome = false});
+        if (t.Refused())
             return;
-        Engine& engine = ctx.GetEngine();
-        // Without a port nothing answered: the reply still holds an earlier command's bytes.
-        ctx.LogLine(engine.PortOpen() ? TouchReplyLine(engine.reply) : engine.Decoderesp(0));
+        // With no module asked there is nothing to decode: the line says why.
+        ctx.LogLine(t.moduleAsked ? TouchReplyLine(t.reply) : Decoderesp(t));
     };
     ctx.OnClick(button, Button30Click);
     return group;

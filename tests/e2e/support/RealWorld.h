@@ -40,19 +40,23 @@ struct RealWorld {
     q7test::VectorLog log;
     q7::Engine engine{q7::Services{port, pump, clock, prompts, numbers}};
 
-    RealWorld() { engine.defaultLog = log.Sink(); }
+    RealWorld() { engine.SetDefaultLog(log.Sink()); }
 
     // Opens the port without the autobaud exchange, as a test of the port itself.
     bool OpenDirect(const std::string& path, int baud = 9600) {
         std::string text;
         if (port.Open(path, text) != 0)
             return false;
-        engine.link.portName = path;
-        engine.link.deviceConnected = true;
+        engine.Link().portName = path;
+        engine.Link().deviceConnected = true;
+        engine.Link().baud = baud;
         return port.ReadSettings() && port.WriteSettings(baud);
     }
     void Send(const q7::CommandBytes& command, int timeoutOverride = -1) {
-        engine.sendcmd(command, true, true, timeoutOverride, log.Sink());
+        q7::SendOptions options;
+        if (timeoutOverride >= 0)
+            options.timeoutMs = timeoutOverride;
+        engine.sendcmd(command, options, log.Sink());
     }
     const std::string& LastLine() const {
         static const std::string none;

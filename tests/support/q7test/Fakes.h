@@ -3,6 +3,7 @@
 // prompts and a vector log. Nothing here sleeps for real.
 
 #include "link/Engine.h"
+#include "script/ScriptBuffer.h"
 #include "link/Services.h"
 
 #include <deque>
@@ -215,8 +216,15 @@ struct FakeWorld {
     FakeSerialPort port{clock};
     VectorLog log;
     q7::Engine engine{q7::Services{port, pump, clock, prompts, numbers}};
+    // The recording and the script opcodes, attached as in the window.
+    q7::ScriptBuffer script;
 
-    FakeWorld() { engine.defaultLog = log.Sink(); }
+    FakeWorld() {
+        engine.SetDefaultLog(log.Sink());
+        engine.AttachScript(&script);
+    }
+    FakeWorld(const FakeWorld&) = delete;
+    FakeWorld& operator=(const FakeWorld&) = delete;
     // A module that acknowledges everything.
     void AckEverything() {
         port.respond = [](const ByteString&) { return ByteString{0x06}; };

@@ -66,7 +66,7 @@ TEST_F(OpenFixture, NoDisplayTakesTheRom) {
     const q7::OpenResult r = Open("No Display");
     EXPECT_TRUE(r.opened);
     EXPECT_EQ(r.statusLine, "Internal test(Tarnix), no display");
-    EXPECT_FALSE(world.engine.link.deviceConnected);
+    EXPECT_FALSE(world.engine.Link().deviceConnected);
     EXPECT_EQ(panel.fontIndex, 2);
     EXPECT_FALSE(panel.opaqueText);
     EXPECT_TRUE(world.port.writes.empty());
@@ -99,8 +99,8 @@ TEST_F(OpenFixture, PortIdentifiesTheModule) {
     EXPECT_TRUE(r.opened);
     EXPECT_TRUE(world.port.open);
     EXPECT_EQ(world.port.baud, 9600);
-    EXPECT_TRUE(world.engine.link.deviceConnected);
-    EXPECT_EQ(world.engine.link.portName, "/dev/pts/7");
+    EXPECT_TRUE(world.engine.Link().deviceConnected);
+    EXPECT_EQ(world.engine.Link().portName, "/dev/pts/7");
     EXPECT_EQ(romLoads, 1);
     EXPECT_NE(r.statusLine.find("Dv-128-K1"), std::string::npos);
     EXPECT_EQ(world.prompts.busyDepth, 0);
@@ -120,7 +120,7 @@ TEST_F(OpenFixture, SilentVersionStillOpensWithoutPort) {
     EXPECT_TRUE(r.opened);
     EXPECT_EQ(r.statusLine, "");
     EXPECT_FALSE(world.port.open);
-    EXPECT_TRUE(world.engine.link.deviceConnected);
+    EXPECT_TRUE(world.engine.Link().deviceConnected);
     EXPECT_EQ(world.log.lines.back(), "Version failed");
 }
 
@@ -131,7 +131,7 @@ TEST(CloseLink, WaitsOnlyForARealModule) {
     EXPECT_EQ(world.log.lines.back(), "No Display Closed");
 
     world.port.open = true;
-    world.engine.link.deviceConnected = true;
+    world.engine.Link().deviceConnected = true;
     q7::CloseLink(world.engine, "/dev/ttyUSB0", world.log.Sink());
     EXPECT_FALSE(world.port.open);
     EXPECT_EQ(world.clock.sleeps, (std::vector<int>{1000}));
@@ -168,10 +168,9 @@ TEST(ChangeSpeed, SettingsFailuresAreShownAndTheChangeGoesOn) {
 
 TEST(ChangeSpeed, WithoutPortOnlyLogs) {
     q7test::FakeWorld world;
-    world.engine.reply = {0x06};
     q7::ChangeSpeed(world.engine, "57600", world.log.Sink());
     EXPECT_TRUE(world.port.writes.empty());
-    EXPECT_TRUE(world.engine.reply.empty());
+    EXPECT_TRUE(world.engine.LastReply().empty());
     EXPECT_EQ(world.log.lines.back(), "Set Comm Speed 57600 <No Display>");
 }
 

@@ -29,8 +29,8 @@ TEST_P(IdentifyOnPortTest, DecodesTheVersionReply) {
     q7test::FakeWorld world;
     world.port.open = true;
     world.port.respond = [&](const ByteString&) { return c.reply; };
-    world.engine.link.orientation = c.orientation;
-    world.engine.link.deviceClass = 7; // shows whether the class was left alone
+    world.engine.Link().orientation = c.orientation;
+    world.engine.Link().deviceClass = 7; // shows whether the class was left alone
     int romLoads = 0;
 
     const q7::IdentifyResult result =
@@ -39,10 +39,10 @@ TEST_P(IdentifyOnPortTest, DecodesTheVersionReply) {
     EXPECT_EQ(result.statusLine, c.statusLine);
     EXPECT_EQ(result.identified, c.identified);
     EXPECT_EQ(world.port.open, c.identified);
-    EXPECT_EQ(world.engine.link.deviceClass, c.deviceClass);
+    EXPECT_EQ(world.engine.Link().deviceClass, c.deviceClass);
     if (c.width != 0) {
-        EXPECT_EQ(world.engine.link.width, c.width);
-        EXPECT_EQ(world.engine.link.height, c.height);
+        EXPECT_EQ(world.engine.Link().width, c.width);
+        EXPECT_EQ(world.engine.Link().height, c.height);
     }
     const bool romType = c.reply.size() >= 5 && c.reply[0] <= 1;
     EXPECT_EQ(romLoads, romType ? 1 : 0);
@@ -148,16 +148,16 @@ TEST(IdentifyFromRom, TakesTheClassFromThePanelSize) {
     rom.hResCode = 0x32; // 320 x 240
     rom.vResCode = 0x24;
     rom.deviceType = 1;
-    EXPECT_EQ(q7::IdentifyFromRom(world.engine.link, rom), "Internal test(Vireon), no display");
-    EXPECT_EQ(world.engine.link.deviceClass, 1);
-    EXPECT_EQ(world.engine.link.firmwareRevision, 17);
-    EXPECT_EQ(world.engine.link.hardwareRevision, 0);
-    EXPECT_EQ(world.engine.link.deviceType, 1);
+    EXPECT_EQ(q7::IdentifyFromRom(world.engine.Link(), rom), "Internal test(Vireon), no display");
+    EXPECT_EQ(world.engine.Link().deviceClass, 1);
+    EXPECT_EQ(world.engine.Link().firmwareRevision, 17);
+    EXPECT_EQ(world.engine.Link().hardwareRevision, 0);
+    EXPECT_EQ(world.engine.Link().deviceType, 1);
 
     rom.hResCode = rom.vResCode = 0x28;
-    EXPECT_EQ(q7::IdentifyFromRom(world.engine.link, rom), "Internal test(Tarnix), no display");
-    EXPECT_EQ(world.engine.link.deviceClass, 0);
-    EXPECT_EQ(world.engine.link.width, 128);
+    EXPECT_EQ(q7::IdentifyFromRom(world.engine.Link(), rom), "Internal test(Tarnix), no display");
+    EXPECT_EQ(world.engine.Link().deviceClass, 0);
+    EXPECT_EQ(world.engine.Link().width, 128);
 }
 
 TEST(VersionQueryLines, OneLinePerField) {
@@ -241,12 +241,12 @@ class QueryStatusTest : public testing::Test {
 
     void Connect(int type, int cls, int fw) {
         world.port.open = true;
-        world.engine.link.deviceConnected = true;
-        world.engine.link.deviceType = type;
-        world.engine.link.deviceClass = cls;
-        world.engine.link.firmwareRevision = fw;
-        world.engine.link.width = 240;
-        world.engine.link.height = 320;
+        world.engine.Link().deviceConnected = true;
+        world.engine.Link().deviceType = type;
+        world.engine.Link().deviceClass = cls;
+        world.engine.Link().firmwareRevision = fw;
+        world.engine.Link().width = 240;
+        world.engine.Link().height = 320;
     }
 };
 
@@ -281,8 +281,8 @@ TEST_F(QueryStatusTest, Class1SizesThePanelAndShowsSleep) {
 TEST_F(QueryStatusTest, UnknownSideGivesNoRaster) {
     for (const auto& [width, height] : {std::pair{128, -1}, std::pair{-1, 128}}) {
         Connect(0, 0, 0x12);
-        world.engine.link.width = width;
-        world.engine.link.height = height;
+        world.engine.Link().width = width;
+        world.engine.Link().height = height;
         panel.SetSize(96, 64);
         q7::QueryStatus(world.engine, panel, false, {}, world.log.Sink());
         EXPECT_EQ(panel.Width(), 0) << width << " x " << height;
@@ -293,7 +293,6 @@ TEST_F(QueryStatusTest, UnknownSideGivesNoRaster) {
 TEST_F(QueryStatusTest, NoStatusWithoutAPortOrOldFirmware) {
     Connect(0, 0, 0x12);
     world.port.open = false; // identification dropped the port
-    world.engine.reply = {0x00, 0x11, 0x12, 0x28, 0x28};
     q7::StatusResult r = q7::QueryStatus(world.engine, panel, false, {}, world.log.Sink());
     EXPECT_FALSE(r.cardStatusShown);
     EXPECT_TRUE(world.port.writes.empty());

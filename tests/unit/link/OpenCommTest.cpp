@@ -22,7 +22,7 @@ TEST(OpenComm, AcknowledgedFirstAttempt) {
     EXPECT_EQ(w.port.writes, std::vector<ByteString>{ByteString{'U'}});
     EXPECT_EQ(w.clock.now, 1000u + 5u + 75u);
     EXPECT_TRUE(w.log.lines.empty()); // the autobaud check is not logged
-    EXPECT_TRUE(w.engine.script.recorded.empty());
+    EXPECT_TRUE(w.script.recorded.empty());
 }
 
 TEST(OpenComm, NoAcknowledgementAfterFiveAttempts) {

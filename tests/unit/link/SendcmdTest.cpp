@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 namespace q7 {
 namespace {
 
@@ -10,9 +12,10 @@ using q7test::FakeWorld;
 
 struct RecordingSimulator : SimulatorHook {
     std::vector<ByteString> seen;
-    void Simulate(std::span<const Byte> command, ParamCursor& cursor) override {
+    std::optional<ByteString> madeUp;
+    std::optional<ByteString> Simulate(std::span<const Byte> command) override {
         seen.emplace_back(command.begin(), command.end());
-        EXPECT_EQ(cursor.Position(), 1u);
+        return madeUp;
     }
 };
 
@@ -24,19 +27,26 @@ class Sendcmd : public ::testing::Test {
     void OpenPort() {
         std::string text;
         ASSERT_EQ(w.port.Open("/dev/ttyFAKE", text), 0);
-        e.link.portName = "/dev/ttyFAKE";
-        e.link.deviceConnected = true;
+        e.Link().portName = "/dev/ttyFAKE";
+        e.Link().deviceConnected = true;
     }
+    Transaction last;
     void Send(const ByteString& command, bool log = true, bool show = true, int timeout = -1) {
-        e.sendcmd(command, log, show, timeout, w.log.Sink());
+        SendOptions options{.log = log, .showOutcome = show};
+        if (timeout >= 0)
+            options.timeoutMs = timeout;
+        last = e.sendcmd(command, options, w.log.Sink());
     }
     std::string LastLine() const { return w.log.lines.empty() ? "" : w.log.lines.back(); }
 };
 
 TEST_F(Sendcmd, NoDisplaySimulatesAndLogsWithoutWaiting) {
     RecordingSimulator sim;
-    e.simulator = &sim;
+    e.AttachSimulator(&sim);
     Send({'C', 0x00, 0x00, 0x08, 0x00, 0x1F});
+    EXPECT_EQ(last.outcome, Outcome::NoDisplay);
+    EXPECT_FALSE(last.moduleAsked);
+    EXPECT_FALSE(last.HasReply());
     EXPECT_EQ(LastLine(), "Circle 0.000 [43 00 00 08 00 1F] <No Display>");
     ASSERT_EQ(sim.seen.size(), 1u);
     EXPECT_EQ(sim.seen[0][0], 'C');
@@ -45,7 +55,8 @@ TEST_F(Sendcmd, NoDisplaySimulatesAndLogsWithoutWaiting) {
 
 TEST_F(Sendcmd, NoDisplayAutobaudRepliesAck) {
     Send({'U'});
-    EXPECT_EQ(e.reply, ByteString{0x06});
+    EXPECT_EQ(last.reply, ByteString{0x06});
+    EXPECT_FALSE(last.moduleAsked);
     EXPECT_EQ(LastLine(), "Autobaud 0.000 [55] <No Display>");
 }
 
@@ -71,7 +82,7 @@ TEST_F(Sendcmd, OutcomesOnAPort) {
         world.port.Open("p", text);
         world.port.respond = c.respond;
         world.port.replyDelayMs = c.delayMs;
-        world.engine.sendcmd({'E'}, true, true, -1, world.log.Sink());
+        world.engine.sendcmd({'E'}, SendOptions{}, world.log.Sink());
         ASSERT_EQ(world.log.lines.size(), 1u) << c.label;
         EXPECT_EQ(world.log.lines[0], c.line) << c.label;
     }
@@ -89,23 +100,23 @@ TEST_F(Sendcmd, SendNullWaitsForTenBytes) {
     w.port.respond = [](const ByteString&) { return ByteString{0x15, 0x15, 0x15}; };
     Send({0x00});
     EXPECT_EQ(w.port.writes.back(), ByteString{0x00});
-    EXPECT_EQ(e.reply.size(), 3u);
+    EXPECT_EQ(e.LastReply().size(), 3u);
     EXPECT_EQ(LastLine(), "Unknown Command 0.100 [00] <15 15 15>");
 }
 
 TEST_F(Sendcmd, ControlKeySetsBitSevenOnlyOnThePort) {
-    e.controlKeyMask = [] { return Byte{0x80}; };
+    e.SetControlKeyMask([] { return Byte{0x80}; });
     Send({'E'});
     EXPECT_EQ(LastLine(), "Erase Screen 0.000 [45] <No Display>");
-    EXPECT_EQ(e.script.recorded, ByteString{0x45});
+    EXPECT_EQ(w.script.recorded, ByteString{0x45});
 
-    e.script.ClearRecording();
+    w.script.ClearRecording();
     OpenPort();
     w.AckEverything();
     Send({'E'});
     EXPECT_EQ(w.port.writes.back(), ByteString{0xC5});
     EXPECT_EQ(LastLine(), "Erase Screen 0.000 [C5] <Ack>");
-    EXPECT_EQ(e.script.recorded, ByteString{0xC5});
+    EXPECT_EQ(w.script.recorded, ByteString{0xC5});
 }
 
 TEST_F(Sendcmd, ReplyLengthsAndTimeouts) {
@@ -121,9 +132,9 @@ TEST_F(Sendcmd, ReplyLengthsAndTimeouts) {
         return c[1] == 0x00 ? ByteString(600, 0xAA) : ByteString{0x06};
     };
     Send({'X', 0x00});
-    EXPECT_EQ(e.reply.size(), 512u);
+    EXPECT_EQ(e.LastReply().size(), 512u);
     Send({'X', 0x01});
-    EXPECT_EQ(e.reply, ByteString{0x06});
+    EXPECT_EQ(e.LastReply(), ByteString{0x06});
 
     w.port.respond = nullptr;
     Send({'j', 0x0F, 0x27, 0x10});
@@ -164,30 +175,35 @@ TEST_F(Sendcmd, ShowOutcomeFalseEndsAtTheBracket) {
 
 TEST_F(Sendcmd, CounterOpcodes) {
     Send({0x08, 5});
-    EXPECT_EQ(e.script.display.counter, "Counter: 5");
+    EXPECT_EQ(w.script.display.counter, "Counter: 5");
     EXPECT_EQ(LastLine(), "Set counter 0.000 [08 05] <Not executed>");
     Send({0x09});
-    EXPECT_EQ(e.script.counter, 4);
-    e.script.SetCounter(0);
+    EXPECT_EQ(w.script.counter, 4);
+    w.script.SetCounter(0);
     Send({0x09});
-    EXPECT_EQ(e.script.counter, 0); // a zero counter stays at zero
+    EXPECT_EQ(w.script.counter, 0); // a zero counter stays at zero
 
-    e.script.nextPos = 7;
+    w.script.nextPos = 7;
     Send({0x0A, 0, 0, 0, 20});
-    EXPECT_EQ(e.script.nextPos, 7); // counter 0: no jump
-    e.script.SetCounter(3);
+    EXPECT_EQ(w.script.nextPos, 7); // counter 0: no jump
+    w.script.SetCounter(3);
     Send({0x0A, 0, 0, 0, 20});
-    EXPECT_EQ(e.script.nextPos, 21);
+    EXPECT_EQ(w.script.nextPos, 21);
     Send({0x0B, 0, 0, 1, 0});
-    EXPECT_EQ(e.script.nextPos, 257);
+    EXPECT_EQ(w.script.nextPos, 257);
 }
 
 TEST_F(Sendcmd, PcSideOpcodesAreNotSentAndEmptyTheReply) {
     OpenPort();
-    e.reply = {0x06};
+    w.AckEverything();
+    Send({'E'});
+    ASSERT_EQ(e.LastReply(), ByteString{0x06});
+    w.port.writes.clear();
     Send({0x08, 5});
     EXPECT_TRUE(w.port.writes.empty());
-    EXPECT_TRUE(e.reply.empty());
+    EXPECT_TRUE(e.LastReply().empty());
+    EXPECT_TRUE(last.reply.empty());
+    EXPECT_EQ(last.outcome, Outcome::NotExecuted);
     EXPECT_EQ(LastLine(), "Set counter 0.000 [08 05] <Not executed>");
 }
 
@@ -211,12 +227,11 @@ TEST_F(Sendcmd, PcSideOpcodesStayOnThePcWhateverTheLinkAndCtrl) {
         std::string text;
         world.port.Open("p", text);
         world.AckEverything();
-        world.engine.controlKeyMask = [] { return Byte{0x80}; };
-        world.engine.script.status = ScriptStatus::Running;
-        world.engine.reply = {0x06};
-        world.engine.sendcmd(c.command, true, true, 500, world.log.Sink());
+        world.engine.SetControlKeyMask([] { return Byte{0x80}; });
+        world.script.status = ScriptStatus::Running;
+        world.engine.sendcmd(c.command, SendOptions{.timeoutMs = 500}, world.log.Sink());
         EXPECT_TRUE(world.port.writes.empty()) << c.line;
-        EXPECT_TRUE(world.engine.reply.empty()) << c.line;
+        EXPECT_TRUE(world.engine.LastReply().empty()) << c.line;
         ASSERT_EQ(world.log.lines.size(), 1u) << c.line;
         EXPECT_EQ(world.log.lines[0], c.line);
     }
@@ -227,36 +242,41 @@ TEST_F(Sendcmd, DelayWaitsOnlyWhileRunning) {
     EXPECT_EQ(LastLine(), "Delay 0.000 [07 00 64] <Not executed>");
     EXPECT_TRUE(w.clock.sleeps.empty());
 
-    e.script.status = ScriptStatus::Running;
+    w.script.status = ScriptStatus::Running;
+    const int pumpsBefore = w.pump.calls;
     Send({0x07, 0x00, 0x64});
     EXPECT_EQ(LastLine(), "Delay 0.000 [07 00 64] <Simulated>");
-    EXPECT_EQ(w.clock.sleeps, std::vector<int>{100});
+    // The window stays live during the delay (it is painted between short sleeps), and
+    // the delay lasts exactly as long as it says.
+    EXPECT_EQ(std::accumulate(w.clock.sleeps.begin(), w.clock.sleeps.end(), 0), 100);
+    EXPECT_GE(w.pump.calls - pumpsBefore, 10);
+    EXPECT_EQ(w.clock.now, 100u);
     EXPECT_EQ(w.prompts.busyDepth, 0);
     EXPECT_EQ(w.prompts.busyCalls, 2);
 }
 
 TEST_F(Sendcmd, ExitEndsARunningScriptOnly) {
-    e.script.setscrpstat(ScriptStatus::Loaded);
+    w.script.setscrpstat(ScriptStatus::Loaded);
     Send({0x0C});
-    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
-    e.script.status = ScriptStatus::Running;
+    EXPECT_EQ(w.script.status, ScriptStatus::Loaded);
+    w.script.status = ScriptStatus::Running;
     Send({0x0C});
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
-    EXPECT_EQ(e.script.display.address, "No Script Loaded");
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.display.address, "No Script Loaded");
 }
 
 TEST_F(Sendcmd, RecordsOnlyWhileNoScriptIsActive) {
     Send({'E'});
-    EXPECT_EQ(e.script.display.currentAddress, "Current Address: 1");
+    EXPECT_EQ(w.script.display.currentAddress, "Current Address: 1");
     for (ScriptStatus s : {ScriptStatus::Running, ScriptStatus::Stepping, ScriptStatus::Paused,
                            ScriptStatus::PauseRequested}) {
-        e.script.status = s;
+        w.script.status = s;
         Send({'E'});
     }
-    EXPECT_EQ(e.script.recorded.size(), 1u);
-    e.script.status = ScriptStatus::Loaded;
+    EXPECT_EQ(w.script.recorded.size(), 1u);
+    w.script.status = ScriptStatus::Loaded;
     Send({'C', 1, 2, 3, 4, 5});
-    EXPECT_EQ(e.script.display.currentAddress, "Current Address: 7");
+    EXPECT_EQ(w.script.display.currentAddress, "Current Address: 7");
 }
 
 TEST_F(Sendcmd, MessagesOnlyWithoutADevice) {

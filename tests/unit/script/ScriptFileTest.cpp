@@ -18,14 +18,14 @@ class ScriptFiles : public ::testing::Test {
     Engine& e = w.engine;
     TempDir dir;
 
-    void Send(const ByteString& command) { e.sendcmd(command, true, true, -1, w.log.Sink()); }
+    void Send(const ByteString& command) { e.sendcmd(command, SendOptions{}, w.log.Sink()); }
     bool Save(const std::string& name) {
         w.prompts.fileAnswers.push_back(dir.File(name));
-        return SaveScript(e.script, w.prompts, dir.Path().string());
+        return SaveScript(w.script, w.prompts, dir.Path().string());
     }
     bool Load(const std::string& path) {
         w.prompts.fileAnswers.push_back(path);
-        return LoadScript(e.script, w.prompts, dir.Path().string());
+        return LoadScript(w.script, w.prompts, dir.Path().string());
     }
     std::vector<std::string> FilesInDir() const {
         std::vector<std::string> names;
@@ -37,7 +37,7 @@ class ScriptFiles : public ::testing::Test {
 };
 
 TEST_F(ScriptFiles, StartUpDisplay) {
-    const ScriptDisplay& d = e.script.display;
+    const ScriptDisplay& d = w.script.display;
     EXPECT_EQ(d.currentAddress, "Current Address: 0");
     EXPECT_EQ(d.counter, "Counter: 0");
     EXPECT_EQ(d.address, "No Script Loaded");
@@ -47,7 +47,7 @@ TEST_F(ScriptFiles, StartUpDisplay) {
 
 TEST_F(ScriptFiles, SaveAppendsExitAndKeepsIt) {
     Send({'E'});
-    EXPECT_EQ(e.script.display.currentAddress, "Current Address: 1");
+    EXPECT_EQ(w.script.display.currentAddress, "Current Address: 1");
     ASSERT_TRUE(Save("one.Q7ScrpObj"));
     EXPECT_EQ(w.prompts.fileTitles.back(), "Enter filename to save script object to");
     EXPECT_EQ(TempDir::Read(dir.File("one.Q7ScrpObj")), (ByteString{0x45, 0x0C}));
@@ -55,9 +55,9 @@ TEST_F(ScriptFiles, SaveAppendsExitAndKeepsIt) {
     ASSERT_TRUE(Save("two.Q7ScrpObj"));
     EXPECT_EQ(TempDir::Read(dir.File("two.Q7ScrpObj")), (ByteString{0x45, 0x0C, 0x0C}));
     // The label is not refreshed by saving; recording goes on after the 0x0C.
-    EXPECT_EQ(e.script.display.currentAddress, "Current Address: 1");
+    EXPECT_EQ(w.script.display.currentAddress, "Current Address: 1");
     Send({'E'});
-    EXPECT_EQ(e.script.recorded, (ByteString{0x45, 0x0C, 0x0C, 0x45}));
+    EXPECT_EQ(w.script.recorded, (ByteString{0x45, 0x0C, 0x0C, 0x45}));
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"one.Q7ScrpObj", "two.Q7ScrpObj"}));
 }
 
@@ -79,8 +79,8 @@ TEST_F(ScriptFiles, ExtensionIsReplaced) {
 
 TEST_F(ScriptFiles, CancelledSaveChangesNothing) {
     Send({'E'});
-    EXPECT_FALSE(SaveScript(e.script, w.prompts, dir.Path().string()));
-    EXPECT_EQ(e.script.recorded, ByteString{0x45});
+    EXPECT_FALSE(SaveScript(w.script, w.prompts, dir.Path().string()));
+    EXPECT_EQ(w.script.recorded, ByteString{0x45});
     EXPECT_TRUE(FilesInDir().empty());
 }
 
@@ -107,7 +107,7 @@ TEST_F(ScriptFiles, FailedWriteLeavesNoPartialFile) {
     EXPECT_EQ(FilesInDir(), (std::vector<std::string>{"taken.Q7ScrpObj"}));
     EXPECT_TRUE(fs::is_directory(dir.File("taken.Q7ScrpObj")));
     // The exit is in the buffer already, as after any save.
-    EXPECT_EQ(e.script.recorded, (ByteString{0x45, 0x0C}));
+    EXPECT_EQ(w.script.recorded, (ByteString{0x45, 0x0C}));
 
     w.prompts.messages.clear();
     EXPECT_FALSE(Save("missing/folder.Q7ScrpObj"));
@@ -118,21 +118,21 @@ TEST_F(ScriptFiles, ClearEmptiesOnlyTheRecording) {
     TempDir::Write(dir.File("s.Q7ScrpObj"), {0x45, 0x0C});
     ASSERT_TRUE(Load(dir.File("s.Q7ScrpObj")));
     Send({'E'});
-    ClearScript(e.script);
-    EXPECT_TRUE(e.script.recorded.empty());
-    EXPECT_EQ(e.script.display.currentAddress, "Current Address: 0");
-    EXPECT_EQ(e.script.loaded, (ByteString{0x45, 0x0C}));
-    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
+    ClearScript(w.script);
+    EXPECT_TRUE(w.script.recorded.empty());
+    EXPECT_EQ(w.script.display.currentAddress, "Current Address: 0");
+    EXPECT_EQ(w.script.loaded, (ByteString{0x45, 0x0C}));
+    EXPECT_EQ(w.script.status, ScriptStatus::Loaded);
 }
 
 TEST_F(ScriptFiles, LoadMakesTheScriptReady) {
     TempDir::Write(dir.File("demo.Q7ScrpObj"), {0x08, 0x05, 0x0C});
     Send({'E'});
-    e.script.SetCounter(9);
-    e.script.nextPos = 7;
+    w.script.SetCounter(9);
+    w.script.nextPos = 7;
     ASSERT_TRUE(Load(dir.File("demo.Q7ScrpObj")));
     EXPECT_EQ(w.prompts.fileTitles.back(), "Enter filename to load script object from");
-    const ScriptBuffer& s = e.script;
+    const ScriptBuffer& s = w.script;
     EXPECT_EQ(s.loaded, (ByteString{0x08, 0x05, 0x0C}));
     EXPECT_EQ(s.nextPos, 1);
     EXPECT_EQ(s.counter, 0);
@@ -148,17 +148,17 @@ TEST_F(ScriptFiles, LoadMakesTheScriptReady) {
 TEST_F(ScriptFiles, FailedOrCancelledLoadKeepsTheOldScript) {
     TempDir::Write(dir.File("good.Q7ScrpObj"), {0x0C});
     ASSERT_TRUE(Load(dir.File("good.Q7ScrpObj")));
-    e.script.nextPos = 2;
+    w.script.nextPos = 2;
 
-    EXPECT_FALSE(LoadScript(e.script, w.prompts, dir.Path().string())); // cancelled
+    EXPECT_FALSE(LoadScript(w.script, w.prompts, dir.Path().string())); // cancelled
     for (const std::string& bad : {dir.File("absent.Q7ScrpObj"), dir.Path().string()}) {
         w.prompts.messages.clear();
         EXPECT_FALSE(Load(bad)) << bad;
         EXPECT_EQ(w.prompts.messages.size(), 1u) << bad;
     }
-    EXPECT_EQ(e.script.loaded, ByteString{0x0C});
-    EXPECT_EQ(e.script.nextPos, 2);
-    EXPECT_EQ(e.script.display.name, "good");
+    EXPECT_EQ(w.script.loaded, ByteString{0x0C});
+    EXPECT_EQ(w.script.nextPos, 2);
+    EXPECT_EQ(w.script.display.name, "good");
 }
 
 TEST_F(ScriptFiles, ScriptFolderBesideTheToolOrInDocuments) {

@@ -2,6 +2,7 @@
 // panel, pixel for pixel.
 #include "q7test/TempDir.h"
 
+#include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
@@ -18,11 +19,11 @@ TEST(ScriptRoundTrip, RecordedDrawingRunsToTheSamePanel) {
     Engine& e = w.engine;
     RomImage rom;
     SimPanel panel;
-    RecordingTone tone;
-    CommandSimulator sim(e, rom, panel, tone);
-    e.simulator = &sim;
+    q7test::FakeSimHost host{w};
+    CommandSimulator sim(DisplayState{panel, rom, e.Link(), e.Settings()}, host);
+    e.AttachSimulator(&sim);
     panel.SetSize(48, 40);
-    auto send = [&](const ByteString& c) { e.sendcmd(c, true, true, -1, w.log.Sink()); };
+    auto send = [&](const ByteString& c) { e.sendcmd(c, SendOptions{}, w.log.Sink()); };
 
     // Class 0: one-byte coordinates, colours high byte first.
     send({'B', 0x00, 0x1F});                       // blue background
@@ -34,32 +35,32 @@ TEST(ScriptRoundTrip, RecordedDrawingRunsToTheSamePanel) {
     send({'G', 30, 2, 44, 2, 37, 14, 0xFF, 0xE0}); // yellow triangle
     // Three pixels in a counting loop: the body's address is the length so far.
     send({0x08, 0x03});
-    const auto body = static_cast<Byte>(e.script.recorded.size());
+    const auto body = static_cast<Byte>(w.script.recorded.size());
     send({'P', 5, 5, 0xF8, 0x1F});
     send({0x09});
     send({0x0A, 0x00, 0x00, 0x00, body});
-    const ByteString recorded = e.script.recorded;
+    const ByteString recorded = w.script.recorded;
     const std::vector<PcColor> drawn = panel.Pixels();
 
     q7test::TempDir dir;
     w.prompts.fileAnswers.push_back(dir.File("drawing"));
-    ASSERT_TRUE(SaveScript(e.script, w.prompts, dir.Path().string()));
+    ASSERT_TRUE(SaveScript(w.script, w.prompts, dir.Path().string()));
 
     panel.SetSize(48, 40);
     panel.ResetDrawingState();
     ASSERT_NE(panel.Pixels(), drawn);
     w.prompts.fileAnswers.push_back(dir.File("drawing.Q7ScrpObj"));
-    ASSERT_TRUE(LoadScript(e.script, w.prompts, dir.Path().string()));
-    ScriptRunner runner(e, w.log.Sink());
+    ASSERT_TRUE(LoadScript(w.script, w.prompts, dir.Path().string()));
+    ScriptRunner runner(e, w.script, w.log.Sink());
     runner.Run();
 
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
     EXPECT_TRUE(w.prompts.messages.empty());
     EXPECT_TRUE(panel.Pixels() == drawn);
     // Running records nothing: the buffer holds the drawing and the saved exit.
     ByteString expected = recorded;
     expected.push_back(0x0C);
-    EXPECT_EQ(e.script.recorded, expected);
+    EXPECT_EQ(w.script.recorded, expected);
 }
 
 } // namespace

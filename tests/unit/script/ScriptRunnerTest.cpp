@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <numeric>
+
 #include <algorithm>
 #include <random>
 
@@ -19,20 +21,20 @@ class Interpreter : public ::testing::Test {
   protected:
     FakeWorld w;
     Engine& e = w.engine;
-    ScriptRunner runner{e, w.log.Sink()};
+    ScriptRunner runner{e, w.script, w.log.Sink()};
 
     // What "Load" leaves behind, without a file.
     void LoadBytes(const ByteString& bytes) {
-        e.script.loaded = bytes;
-        e.script.nextPos = 1;
-        e.script.SetCounter(0);
-        e.script.SetAddressLabel(0);
-        e.script.setscrpstat(ScriptStatus::Loaded);
+        w.script.loaded = bytes;
+        w.script.nextPos = 1;
+        w.script.SetCounter(0);
+        w.script.SetAddressLabel(0);
+        w.script.setscrpstat(ScriptStatus::Loaded);
     }
     void OpenPort() {
         std::string text;
         ASSERT_EQ(w.port.Open("/dev/ttyFAKE", text), 0);
-        e.link.deviceConnected = true;
+        e.Link().deviceConnected = true;
         w.AckEverything();
         w.port.replyDelayMs = 5;
     }
@@ -47,16 +49,16 @@ TEST_F(Interpreter, CounterLoopRunsTheBodyThreeTimes) {
     runner.Run();
     EXPECT_EQ(LinesStartingWith("Decrement counter"), 3);
     EXPECT_EQ(LinesStartingWith("Exit MC Program"), 1);
-    EXPECT_EQ(e.script.display.counter, "Counter: 0");
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
-    EXPECT_EQ(e.script.display.address, "No Script Loaded");
-    EXPECT_EQ(e.script.display.indicator, Indicator::Red);
+    EXPECT_EQ(w.script.display.counter, "Counter: 0");
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.display.address, "No Script Loaded");
+    EXPECT_EQ(w.script.display.indicator, Indicator::Red);
 }
 
 TEST_F(Interpreter, PlaysTheCommandsAsThePanelsSentThem) {
     // Sleep (3 bytes), a touch region on class 1 (9 bytes) and a pointer colour (7 bytes)
     // are cut where the panels ended them, so every later command keeps its place.
-    e.link.deviceClass = 1;
+    e.Link().deviceClass = 1;
     OpenPort();
     LoadBytes(
         {'Z', 0x01, 0x05, 'u', 0, 1, 0, 2, 0, 3, 0, 4, '$', 'P', 1, 1, 0, 0x04, 0x10, 'E', 0x0C});
@@ -73,9 +75,10 @@ TEST_F(Interpreter, DelayWaitsWhenRunButNotWhenStepped) {
     const ByteString script{0x07, 0x00, 0x64, 0x0C};
     LoadBytes(script);
     runner.Run();
-    EXPECT_EQ(w.clock.sleeps, std::vector<int>{100});
+    EXPECT_EQ(std::accumulate(w.clock.sleeps.begin(), w.clock.sleeps.end(), 0), 100);
+    EXPECT_EQ(w.clock.now, 100u);
     EXPECT_EQ(w.log.lines.at(0), "Delay 0.000 [07 00 64] <Simulated>");
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
 
     w.clock.sleeps.clear();
     w.log.lines.clear();
@@ -88,33 +91,33 @@ TEST_F(Interpreter, DelayWaitsWhenRunButNotWhenStepped) {
 TEST_F(Interpreter, SteppingShowsTheNextAddressUntilTheExit) {
     LoadBytes({0x07, 0x00, 0x64, 0x0C});
     runner.Step();
-    EXPECT_EQ(e.script.display.address, "Address: 3");
-    EXPECT_EQ(e.script.status, ScriptStatus::Paused);
-    EXPECT_TRUE(e.script.display.stepEnabled);
+    EXPECT_EQ(w.script.display.address, "Address: 3");
+    EXPECT_EQ(w.script.status, ScriptStatus::Paused);
+    EXPECT_TRUE(w.script.display.stepEnabled);
     // The display keeps the look "Load" gave it.
-    EXPECT_EQ(e.script.display.indicator, Indicator::Yellow);
+    EXPECT_EQ(w.script.display.indicator, Indicator::Yellow);
 
     runner.Step();
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
-    EXPECT_EQ(e.script.display.address, "No Script Loaded");
-    EXPECT_FALSE(e.script.display.stepEnabled);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.display.address, "No Script Loaded");
+    EXPECT_FALSE(w.script.display.stepEnabled);
 }
 
 TEST_F(Interpreter, StepOntoTheEndWithoutExitEndsTheScript) {
     LoadBytes({'E'});
     runner.Step();
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
-    EXPECT_FALSE(e.script.display.stepEnabled);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
+    EXPECT_FALSE(w.script.display.stepEnabled);
     EXPECT_EQ(LinesStartingWith("Erase Screen"), 1);
 }
 
 TEST_F(Interpreter, EmptyScriptEndsAtOnce) {
     LoadBytes({});
     runner.Run();
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
     LoadBytes({});
     runner.Step();
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
     EXPECT_TRUE(w.log.lines.empty());
     EXPECT_TRUE(w.prompts.messages.empty());
 }
@@ -132,31 +135,31 @@ TEST_F(Interpreter, PauseDuringAReplyWaitFinishesTheCommandThenRunResumes) {
     runner.Run();
     EXPECT_EQ(w.port.writes.size(), 1u);
     EXPECT_EQ(w.log.lines.at(0), "Erase Screen 0.005 [45] <Ack>");
-    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
-    EXPECT_EQ(e.script.nextPos, 2);
-    EXPECT_EQ(e.script.display.address, "Address: 1");
+    EXPECT_EQ(w.script.status, ScriptStatus::Loaded);
+    EXPECT_EQ(w.script.nextPos, 2);
+    EXPECT_EQ(w.script.display.address, "Address: 1");
 
     // Commands sent by hand while paused are recorded again.
-    e.sendcmd({'B', 0x00, 0x1F}, true, true, -1, w.log.Sink());
-    EXPECT_EQ(e.script.recorded, (ByteString{'B', 0x00, 0x1F}));
+    e.sendcmd({'B', 0x00, 0x1F}, SendOptions{}, w.log.Sink());
+    EXPECT_EQ(w.script.recorded, (ByteString{'B', 0x00, 0x1F}));
 
     runner.Run();
     EXPECT_EQ(w.port.writes.size(), 4u); // the B by hand, then E and E
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
     // Nothing the script sent was recorded.
-    EXPECT_EQ(e.script.recorded, (ByteString{'B', 0x00, 0x1F}));
+    EXPECT_EQ(w.script.recorded, (ByteString{'B', 0x00, 0x1F}));
 }
 
 TEST_F(Interpreter, CommandsAreNotRecordedAfterAStep) {
     LoadBytes({'E', 'E'});
     runner.Step();
-    ASSERT_EQ(e.script.status, ScriptStatus::Paused);
-    e.sendcmd({'E'}, true, true, -1, w.log.Sink());
-    EXPECT_TRUE(e.script.recorded.empty());
+    ASSERT_EQ(w.script.status, ScriptStatus::Paused);
+    e.sendcmd({'E'}, SendOptions{}, w.log.Sink());
+    EXPECT_TRUE(w.script.recorded.empty());
     // A run continues where the steps stopped.
     runner.Run();
     EXPECT_EQ(LinesStartingWith("Erase Screen"), 3);
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
 }
 
 TEST_F(Interpreter, LoadDuringARunStopsIt) {
@@ -166,16 +169,16 @@ TEST_F(Interpreter, LoadDuringARunStopsIt) {
     OpenPort();
     LoadBytes({'E', 'E', 'E', 0x0C});
     w.pump.onPump = [&] {
-        if (w.port.writes.size() == 1 && e.script.display.name.empty())
-            LoadScriptFile(e.script, w.prompts, path);
+        if (w.port.writes.size() == 1 && w.script.display.name.empty())
+            LoadScriptFile(w.script, w.prompts, path);
     };
     runner.Run();
     EXPECT_EQ(w.port.writes.size(), 1u);
-    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
-    EXPECT_EQ(e.script.loaded, (ByteString{0x09, 0x0C}));
-    EXPECT_EQ(e.script.nextPos, 1);
-    EXPECT_EQ(e.script.display.address, "Address: 0");
-    EXPECT_EQ(e.script.display.name, "next");
+    EXPECT_EQ(w.script.status, ScriptStatus::Loaded);
+    EXPECT_EQ(w.script.loaded, (ByteString{0x09, 0x0C}));
+    EXPECT_EQ(w.script.nextPos, 1);
+    EXPECT_EQ(w.script.display.address, "Address: 0");
+    EXPECT_EQ(w.script.display.name, "next");
 }
 
 TEST_F(Interpreter, CommandsWithoutARuleStopTheScript) {
@@ -199,7 +202,7 @@ TEST_F(Interpreter, CommandsWithoutARuleStopTheScript) {
         LoadBytes(c.script);
         runner.Run();
         EXPECT_EQ(w.prompts.messages, std::vector<std::string>{c.message}) << c.label;
-        EXPECT_EQ(e.script.status, ScriptStatus::NoScript) << c.label;
+        EXPECT_EQ(w.script.status, ScriptStatus::NoScript) << c.label;
         EXPECT_EQ(LinesStartingWith("Exit"), 0) << c.label;
     }
     // Stepping onto one ends the script just the same.
@@ -207,8 +210,8 @@ TEST_F(Interpreter, CommandsWithoutARuleStopTheScript) {
     LoadBytes({0xC5});
     runner.Step();
     EXPECT_EQ(w.prompts.messages.size(), 1u);
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
-    EXPECT_FALSE(e.script.display.stepEnabled);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
+    EXPECT_FALSE(w.script.display.stepEnabled);
 }
 
 TEST_F(Interpreter, ACommandCutOffByTheEndIsNotSent) {
@@ -236,7 +239,7 @@ TEST_F(Interpreter, ACommandCutOffByTheEndIsNotSent) {
         LoadBytes(c.script);
         runner.Run();
         EXPECT_EQ(w.prompts.messages, std::vector<std::string>{c.message}) << c.label;
-        EXPECT_EQ(e.script.status, ScriptStatus::NoScript) << c.label;
+        EXPECT_EQ(w.script.status, ScriptStatus::NoScript) << c.label;
         EXPECT_EQ(static_cast<long>(w.log.lines.size()), LinesStartingWith("Erase")) << c.label;
     }
 }
@@ -244,14 +247,14 @@ TEST_F(Interpreter, ACommandCutOffByTheEndIsNotSent) {
 TEST_F(Interpreter, GotoPastTheEndEndsTheRun) {
     LoadBytes({0x0B, 0xFF, 0xFF, 0xFF, 0xFF, 'E'});
     runner.Run();
-    EXPECT_EQ(e.script.status, ScriptStatus::NoScript);
+    EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
     EXPECT_EQ(LinesStartingWith("Erase"), 0);
 }
 
 TEST_F(Interpreter, ExitByHandLeavesTheStatusAlone) {
     LoadBytes({'E'});
-    e.sendcmd({0x0C}, true, true, -1, w.log.Sink());
-    EXPECT_EQ(e.script.status, ScriptStatus::Loaded);
+    e.sendcmd({0x0C}, SendOptions{}, w.log.Sink());
+    EXPECT_EQ(w.script.status, ScriptStatus::Loaded);
 }
 
 // Random scripts, made of pieces that start with an opcode that has a rule followed by a
@@ -306,15 +309,15 @@ TEST_F(Interpreter, RandomScriptsNeverReadOutOfBounds) {
         }
         if (rng() % 4 == 0)
             script.resize(rng() % (script.size() + 1)); // cut anywhere
-        e.link.deviceClass = (round % 2) ? 1 : 0;
+        e.Link().deviceClass = (round % 2) ? 1 : 0;
         LoadBytes(script);
         if (round % 3 == 0) {
-            for (int i = 0; i < 64 && e.script.status != ScriptStatus::NoScript; ++i)
+            for (int i = 0; i < 64 && w.script.status != ScriptStatus::NoScript; ++i)
                 runner.Step();
         } else {
             runner.Run();
         }
-        const ScriptStatus s = e.script.status;
+        const ScriptStatus s = w.script.status;
         ASSERT_TRUE(s == ScriptStatus::NoScript || s == ScriptStatus::Loaded ||
                     s == ScriptStatus::Paused)
             << "round " << round << ": " << HexOfBytes(script);

@@ -7,6 +7,7 @@
 #include "commands/GraphicsCommands.h"
 #include "commands/PeripheralCommands.h"
 #include "commands/TextCommands.h"
+#include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
 #include "sim/CommandSimulator.h"
 
@@ -63,9 +64,9 @@ TEST_P(BuilderRoundTrip, SimulatorReadsEveryBuiltCommandToItsEnd) {
     RomImage rom = ParseRomImage(SmallRom(recipe)).image;
     q7test::FakeWorld w;
     SimPanel panel;
-    RecordingTone tone;
-    CommandSimulator sim{w.engine, rom, panel, tone};
-    w.engine.link.deviceClass = cls;
+    q7test::FakeSimHost host{w};
+    CommandSimulator sim{DisplayState{panel, rom, w.engine.Link(), w.engine.Settings()}, host};
+    w.engine.Link().deviceClass = cls;
     panel.SetSize(64, 64);
     for (const auto& [name, command] : BuiltCommands(cls)) {
         ASSERT_FALSE(command.empty()) << name << " was refused";

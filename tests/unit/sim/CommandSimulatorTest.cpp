@@ -1,6 +1,7 @@
 #include "sim/CommandSimulator.h"
 #include "PanelText.h"
 #include "RomFixture.h"
+#include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
 #include "sim/Sound.h"
 
@@ -29,23 +30,23 @@ struct SimWorld {
     q7test::FakeWorld w;
     RomImage rom = FontRom();
     SimPanel panel;
-    RecordingTone tone;
-    CommandSimulator sim{w.engine, rom, panel, tone};
+    q7test::FakeSimHost host{w};
+    RecordingTone& tone = host.tone;
+    CommandSimulator sim{DisplayState{panel, rom, w.engine.Link(), w.engine.Settings()}, host};
+    Transaction last;
     int notifications = 0;
 
     explicit SimWorld(int width = 8, int height = 8, int deviceClass = 0) {
-        w.engine.simulator = &sim;
-        w.engine.link.deviceClass = deviceClass;
-        w.engine.link.horizontalResolution = width;
-        w.engine.link.verticalResolution = height;
-        w.engine.link.width = width;
-        w.engine.link.height = height;
+        w.engine.AttachSimulator(&sim);
+        w.engine.Link().deviceClass = deviceClass;
+        w.engine.Link().horizontalResolution = width;
+        w.engine.Link().verticalResolution = height;
+        w.engine.Link().width = width;
+        w.engine.Link().height = height;
         panel.SetSize(width, height);
         panel.changed = [this] { ++notifications; };
     }
-    void Send(const ByteString& command) {
-        w.engine.sendcmd(command, true, true, -1, w.log.Sink());
-    }
+    void Send(const ByteString& command) { last = w.engine.sendcmd(command, SendOptions{}, w.log.Sink()); }
 };
 
 ByteString Cmd(char opcode, std::initializer_list<int> params) {
@@ -135,19 +136,19 @@ TEST(CommandSimulator, ReadPixelAndVersionMakeUpRepliesWithNoDevice) {
     SimWorld s;
     s.Send(Cmd('P', {3, 2, 0xF8, 0x00}));
     s.Send(Cmd('R', {3, 2}));
-    EXPECT_EQ(s.w.engine.reply, (ByteString{0xF8, 0x00}));
+    EXPECT_EQ(s.last.reply, (ByteString{0xF8, 0x00}));
     EXPECT_EQ(s.w.log.lines.back(), "Read Pixel 0.000 [52 03 02] <No Display>");
 
-    s.w.engine.link.firmwareRevision = 0x11;
+    s.w.engine.Link().firmwareRevision = 0x11;
     s.Send(Cmd('V', {0}));
-    EXPECT_EQ(s.w.engine.reply, (ByteString{0x00, 0x00, 0x00, 0x28, 0x28}));
+    EXPECT_EQ(s.last.reply, (ByteString{0x00, 0x00, 0x00, 0x28, 0x28}));
 
-    // With a module attached the module answers; the simulation leaves Reply alone.
-    s.w.engine.link.deviceConnected = true;
-    s.w.engine.reply = {0x06};
+    // With a module attached the module answers; the simulation makes nothing up.
+    s.w.engine.Link().deviceConnected = true;
     s.Send(Cmd('R', {3, 2}));
+    EXPECT_TRUE(s.last.reply.empty());
     s.Send(Cmd('V', {0}));
-    EXPECT_EQ(s.w.engine.reply, ByteString{0x06});
+    EXPECT_TRUE(s.last.reply.empty());
 }
 
 TEST(CommandSimulator, VersionScreenShowsTheRomTextsAndRevisions) {
@@ -165,8 +166,8 @@ TEST(CommandSimulator, VersionScreenShowsTheRomTextsAndRevisions) {
     recipe.fonts.push_back(f);
     recipe.deviceText = "DEV";
     s.rom = ParseRomImage(SmallRom(recipe)).image;
-    s.w.engine.link.hardwareRevision = 0;
-    s.w.engine.link.firmwareRevision = 0x11;
+    s.w.engine.Link().hardwareRevision = 0;
+    s.w.engine.Link().firmwareRevision = 0x11;
     s.panel.backColour = kBlue;
     s.Send(Cmd('V', {0}));
     const PcColor white{255, 255, 255};
@@ -184,19 +185,17 @@ TEST(CommandSimulator, VersionScreenShowsTheRomTextsAndRevisions) {
 
 TEST(CommandSimulator, MainSwitchGatesAllButFontOpacityPenAndPixel) {
     SimWorld s;
-    s.w.engine.settings.simulate = false;
+    s.w.engine.Settings().simulate = false;
     s.Send(Cmd('L', {0, 0, 8, 0, 0xFF, 0xFF}));
     s.Send(Cmd('B', {0xF8, 0x00}));
     s.Send(Cmd('P', {1, 1, 0xF8, 0x00}));
     s.Send(Cmd('F', {1}));
     s.Send(Cmd('O', {1}));
     s.Send(Cmd('p', {1}));
-    s.w.engine.reply = {0x42};
     s.Send(Cmd('R', {1, 1}));
-    EXPECT_TRUE(s.w.engine.reply.empty()) << "no stale reply passes for the pixel";
-    s.w.engine.reply = {0x42};
+    EXPECT_TRUE(s.last.reply.empty()) << "no stale reply passes for the pixel";
     s.Send(Cmd('V', {0}));
-    EXPECT_TRUE(s.w.engine.reply.empty());
+    EXPECT_TRUE(s.last.reply.empty());
     EXPECT_EQ(Rows(s.panel)[0], "........");
     EXPECT_EQ(Rows(s.panel)[1], ".r......");
     EXPECT_EQ(s.panel.backColour, PcColor{});
@@ -288,7 +287,6 @@ TEST_P(ShortCommand, ChangesNothing) {
     s.panel.FillAll(kBlue);
     s.panel.backColour = kBlue;
     s.panel.fontIndex = 0;
-    s.w.engine.reply = {0x42};
     const std::vector<std::string> before = Rows(s.panel);
     s.Send(GetParam().command);
     EXPECT_EQ(Rows(s.panel), before);
@@ -320,9 +318,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(CommandSimulator, ShortReadPixelGivesNoReply) {
     SimWorld s;
-    s.w.engine.reply = {0x42};
     s.Send(Cmd('R', {1}));
-    EXPECT_TRUE(s.w.engine.reply.empty());
+    EXPECT_TRUE(s.last.reply.empty());
 }
 
 TEST(Orientation, QuarterTurnsKeepEveryPixelAndSwapTheSize) {
@@ -338,7 +335,7 @@ TEST(Orientation, QuarterTurnsKeepEveryPixelAndSwapTheSize) {
     s.panel.SetPixel(2, 1, f);
     int refreshes = 0;
     s.sim.orientationChanged = [&] { ++refreshes; };
-    LinkState& link = s.w.engine.link;
+    LinkState& link = s.w.engine.Link();
 
     s.sim.ChangeOrientation(OrientationLandscape); // anticlockwise
     ASSERT_EQ(s.panel.Width(), 2);
@@ -394,10 +391,10 @@ TEST(SimulatedSound, NotesAndTunesOnlyWithNoDeviceAndTheMainSwitchOn) {
         << "note 0 and 65535 Hz are rests of their length";
 
     s.tone.tones.clear();
-    s.w.engine.settings.simulate = false;
+    s.w.engine.Settings().simulate = false;
     s.Send(Cmd('N', {0, 22, 0x01, 0xF4}));
-    s.w.engine.settings.simulate = true;
-    s.w.engine.link.deviceConnected = true;
+    s.w.engine.Settings().simulate = true;
+    s.w.engine.Link().deviceConnected = true;
     s.Send(Cmd('N', {0, 22, 0x01, 0xF4}));
     s.Send(Cmd('n', {1, 0, 13, 0, 250}));
     EXPECT_TRUE(s.tone.tones.empty());
@@ -414,17 +411,17 @@ TEST(SimulatedSound, NoteTable) {
 TEST(CardBackedSimulation, HookRunsOnlyWithItsSettingAndTheMainSwitch) {
     SimWorld s;
     std::vector<std::pair<Byte, std::size_t>> calls;
-    s.sim.cardSimulation = [&](std::span<const Byte> command, ParamCursor& cursor) {
+    s.sim.cardSimulation = [&](std::span<const Byte> command, ParamCursor& cursor, SimHost&) {
         calls.emplace_back(command[1], cursor.Position());
     };
-    s.w.engine.settings.simCopyMcToScreen = true;
-    s.w.engine.settings.simDisplayObject = false;
-    s.w.engine.settings.simVideo = true;
+    s.w.engine.Settings().simCopyMcToScreen = true;
+    s.w.engine.Settings().simDisplayObject = false;
+    s.w.engine.Settings().simVideo = true;
     s.Send(ByteString{'@', 'I', 0, 0});
     s.Send(ByteString{'@', 'O', 0, 0, 0, 0});
     s.Send(ByteString{'@', 'V', 0});
     s.Send(ByteString{'@', 'M', 0});
-    s.w.engine.settings.simulate = false;
+    s.w.engine.Settings().simulate = false;
     s.Send(ByteString{'@', 'I', 0, 0});
     EXPECT_EQ(calls, (std::vector<std::pair<Byte, std::size_t>>{{'I', 1}, {'V', 1}, {'M', 1}}))
         << "the cursor still stands on the sub-opcode";
