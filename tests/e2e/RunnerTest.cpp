@@ -291,6 +291,44 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
     EXPECT_EQ(ReadAll(Path("keep.wav")), QByteArray("keep"));
 }
 
+// A CI job must not pass on a module that went away or refuses: a loss during the run
+// is exit status 6, and with --strict so is any command the module failed.
+TEST_F(Runner, LostOrFailingModuleFailsTheRun) {
+    for (const bool strict : {false, true}) {
+        // Answers the autobaud byte, "V" and "z", then nothing.
+        q7e2e::Emulator mute({"--drop-after", "3"});
+        ASSERT_FALSE(mute.SlavePath().empty()) << mute.Error();
+        QStringList args = {"--port", QString::fromStdString(mute.SlavePath()), "--send", "45"};
+        if (strict)
+            args << "--strict";
+        const RunResult r = RunRunner(args);
+        EXPECT_EQ(r.exitCode, strict ? 6 : 0) << r.out << r.err;
+        EXPECT_NE(r.out.find("[45] <No response>"), std::string::npos) << r.out;
+    }
+    {
+        q7e2e::Emulator module({"--reply-delay", "40"});
+        ASSERT_FALSE(module.SlavePath().empty()) << module.Error();
+        QStringList args = {"--port", QString::fromStdString(module.SlavePath())};
+        for (int i = 0; i < 100; ++i)
+            args << "--send" << "45";
+        args << "--rom" << BundledRom("Dv-128-K1.Q7Rom");
+        QProcess p;
+        p.start(QString::fromUtf8(Q7_RUNNER_PATH), args);
+        ASSERT_TRUE(p.waitForStarted());
+        // Gone once the link is up and the commands are flowing.
+        QByteArray out;
+        while (!out.contains("[45]") && p.state() == QProcess::Running) {
+            p.waitForReadyRead(100);
+            out += p.readAllStandardOutput();
+        }
+        module.Kill();
+        ASSERT_TRUE(p.waitForFinished(60000));
+        out += p.readAllStandardOutput();
+        EXPECT_EQ(p.exitCode(), 6) << out.toStdString();
+        EXPECT_TRUE(out.contains("Device lost on ")) << out.toStdString();
+    }
+}
+
 TEST_F(Runner, RecordsWhatItSent) {
     const RunResult r =
         RunRunner({"--send", "45", "--send", "430000081F00", "--record", Path("rec.txt")});

@@ -4,6 +4,7 @@
 #include "WindowHarness.h"
 
 #include "connection/LinkSequences.h"
+#include "script/ScriptBuffer.h"
 #include "ui/MagnifyLayout.h"
 #include "ui/MultiRowTabs.h"
 #include "ui/ScreenView.h"
@@ -385,6 +386,76 @@ class MainWindowTest : public QObject {
         h.Find<QComboBox>("ComboBox5")->setCurrentText("115200");
         QVERIFY(h.port.writes.empty());
         QVERIFY(h.Lines().empty());
+    }
+
+    // Closing the window ends the wait at once, closes the port and sends nothing more,
+    // whether a single command waits or a script runs.
+    void closingWhileACommandWaitsOrAScriptRunsStopsEverything_data() {
+        QTest::addColumn<bool>("script");
+        QTest::newRow("joystick wait") << false;
+        QTest::newRow("running script") << true;
+    }
+    void closingWhileACommandWaitsOrAScriptRunsStopsEverything() {
+        QFETCH(bool, script);
+        WindowHarness h;
+        h.Create();
+        h.port.open = true;
+        h.form->GetEngine().Link().deviceConnected = true;
+        bool closed = false;
+        h.pump.onPump = [&] {
+            if (!closed && h.clock.now >= 50) {
+                closed = true;
+                h.form->close();
+            }
+        };
+        if (script) {
+            // A silent module and 1000 commands of 100 ms each.
+            q7::ScriptBuffer& buffer = h.form->Script();
+            buffer.loaded.assign(1000, 'E');
+            buffer.nextPos = 1;
+            buffer.setscrpstat(q7::ScriptStatus::Loaded);
+            Click(h, "Button95"); // Run
+        } else {
+            // A joystick wait of 500 s that nobody answers.
+            h.form->Send(ByteString{'j', 0xFF, 0xFF, 0xFF});
+        }
+        QVERIFY(closed);
+        QVERIFY(h.clock.now < 1000);
+        QVERIFY(!h.port.IsOpen());
+        QVERIFY(h.port.writes.size() <= 2);
+        QVERIFY(h.form->Script().status != q7::ScriptStatus::Running);
+        const std::size_t written = h.port.writes.size();
+        QVERIFY(h.form->Send(ByteString{'E'}).Refused());
+        QCOMPARE(h.port.writes.size(), written);
+    }
+
+    // "Close" pressed while a command waits ends the wait, then closes the link.
+    void closePressedDuringAWaitEndsItThenCloses() {
+        WindowHarness h;
+        h.Create();
+        SelectPort(h, "/dev/ttyFAKE");
+        RespondAsClass1(h);
+        Click(h, "Button1");
+        QVERIFY(h.port.IsOpen());
+        h.port.respond = nullptr; // silent from now on
+        bool pressed = false;
+        h.pump.onPump = [&] {
+            if (!pressed && h.clock.now >= 50) {
+                pressed = true;
+                Click(h, "Button3");
+            }
+        };
+        const std::uint32_t start = h.clock.now;
+        h.form->Send(ByteString{'j', 0xFF, 0xFF, 0xFF});
+        h.pump.onPump = nullptr;
+        QVERIFY(pressed);
+        QVERIFY(h.clock.now - start < 5000);
+        QVERIFY(!h.port.IsOpen());
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(!h.Find<QPushButton>("Button3")->isEnabled());
+        QVERIFY(h.LastLine().ends_with(" Closed"));
+        // The window goes on: the next command is not refused.
+        QVERIFY(!h.form->Send(ByteString{'E'}).Refused());
     }
 
     void secondTransactionWhileOneWaitsIsRefused() {

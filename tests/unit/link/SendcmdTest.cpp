@@ -321,3 +321,90 @@ TEST(NumberFormat, GroupsThousandsWithThreeDecimals) {
 
 } // namespace
 } // namespace q7
+
+namespace q7 {
+namespace {
+
+// The module's time-out counts from the last byte it received: a long command first
+// needs its own time on the line (10 bits a byte), short ones keep the table's time-out.
+TEST(SendcmdDeadline, CountsFromWhenTheBytesHaveLeft) {
+    struct Case {
+        const char* label;
+        std::size_t bytes;
+        int baud;
+        std::uint32_t replyAfterMs;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        // 100 bytes at 9600 baud: 105 ms on the line, then the 100 ms of "E".
+        {"longAnswersInTime", 100, 9600, 200, Outcome::Ack},
+        {"longAnswersTooLate", 100, 9600, 210, Outcome::NoResponse},
+        // 10 bytes take 11 ms: short commands keep exactly today's 100 ms.
+        {"shortKeepsItsTimeOut", 10, 9600, 105, Outcome::NoResponse},
+        {"fastLineLongCommand", 100, 115200, 105, Outcome::NoResponse},
+        {"noSpeedKnown", 100, 0, 105, Outcome::NoResponse},
+    };
+    for (const Case& c : cases) {
+        q7test::FakeWorld world;
+        std::string text;
+        world.port.Open("p", text);
+        world.engine.Link().baud = c.baud;
+        world.port.respond = [](const ByteString&) { return ByteString{0x06}; };
+        world.port.replyDelayMs = c.replyAfterMs;
+        ByteString command(c.bytes, 0x00);
+        command[0] = 'E';
+        const Transaction t = world.engine.sendcmd(command, SendOptions{}, world.log.Sink());
+        EXPECT_EQ(t.outcome, c.outcome) << c.label;
+        EXPECT_TRUE(t.moduleAsked) << c.label;
+    }
+}
+
+TEST(SendcmdDeadline, LineTimeIsRoundedUp) {
+    EXPECT_EQ(LineTimeMs(150 * 1024, 9600), 160000);
+    EXPECT_EQ(LineTimeMs(1, 9600), 2);
+    EXPECT_EQ(LineTimeMs(0, 9600), 0);
+    EXPECT_EQ(LineTimeMs(100, 0), 0);
+}
+
+// Closing the window ends any wait at once, and nothing is sent afterwards.
+TEST(SendcmdStop, EndsTheWaitAndShutsTheLinkForGood) {
+    q7test::FakeWorld world;
+    std::string text;
+    world.port.Open("p", text);
+    world.pump.onPump = [&] {
+        if (world.clock.now >= 50)
+            world.engine.StopWaits(true);
+    };
+    // A joystick wait of 500 s that nobody answers.
+    const Transaction t =
+        world.engine.sendcmd({'j', 0xFF, 0xFF, 0xFF}, SendOptions{}, world.log.Sink());
+    EXPECT_EQ(t.outcome, Outcome::NoResponse);
+    EXPECT_LT(world.clock.now, 100u);
+    world.pump.onPump = nullptr;
+
+    world.port.writes.clear();
+    const std::size_t logged = world.log.lines.size();
+    const Transaction after = world.engine.sendcmd({'E'}, SendOptions{}, world.log.Sink());
+    EXPECT_EQ(after.outcome, Outcome::Refused);
+    EXPECT_TRUE(world.port.writes.empty());
+    EXPECT_EQ(world.log.lines.size(), logged);
+}
+
+TEST(SendcmdStop, AStopEndsADelayAndOnlyTheOneOperation) {
+    q7test::FakeWorld world;
+    world.script.status = ScriptStatus::Running;
+    world.pump.onPump = [&] {
+        if (world.clock.now >= 30)
+            world.engine.StopWaits();
+    };
+    world.engine.sendcmd({0x07, 0x27, 0x10}, SendOptions{}, world.log.Sink()); // 10 s
+    EXPECT_LT(world.clock.now, 100u);
+    world.pump.onPump = nullptr;
+    world.engine.ResumeWaits();
+    const std::uint32_t start = world.clock.now;
+    world.engine.sendcmd({0x07, 0x00, 0x64}, SendOptions{}, world.log.Sink());
+    EXPECT_EQ(world.clock.now - start, 100u);
+}
+
+} // namespace
+} // namespace q7

@@ -181,6 +181,31 @@ TEST_F(Interpreter, LoadDuringARunStopsIt) {
     EXPECT_EQ(w.script.display.name, "next");
 }
 
+// A "Load" while a Step waits for its reply: the new script is loaded, ready to run,
+// and commands sent by hand are recorded again.
+TEST_F(Interpreter, LoadDuringAStepLeavesTheNewScriptLoaded) {
+    q7test::TempDir dir;
+    const std::string path = dir.File("next.Q7ScrpObj");
+    q7test::TempDir::Write(path, {0x09, 0x0C});
+    OpenPort();
+    LoadBytes({'E', 'E', 0x0C});
+    w.pump.onPump = [&] {
+        if (w.port.writes.size() == 1 && w.script.display.name.empty())
+            static_cast<void>(LoadScriptFile(w.script, w.prompts, path));
+    };
+    runner.Step();
+    w.pump.onPump = nullptr;
+    EXPECT_EQ(w.script.status, ScriptStatus::Loaded);
+    EXPECT_EQ(w.script.loaded, (ByteString{0x09, 0x0C}));
+    EXPECT_EQ(w.script.nextPos, 1);
+    EXPECT_EQ(w.script.display.address, "Address: 0");
+    EXPECT_TRUE(w.script.display.runEnabled);
+    EXPECT_TRUE(w.script.display.stepEnabled);
+    w.AckEverything();
+    e.sendcmd({'E'}, SendOptions{}, w.log.Sink());
+    EXPECT_EQ(w.script.recorded, ByteString{'E'});
+}
+
 TEST_F(Interpreter, CommandsWithoutARuleStopTheScript) {
     const struct {
         const char* label;
