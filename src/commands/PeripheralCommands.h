@@ -30,8 +30,8 @@ struct DetectRegionPanel {
 };
 CommandBytes BuildDetectRegion(const DetectRegionPanel& p, int deviceClass);
 
-// Wait times: 0 to 65536 ms, sent as a word (65536 goes out as 00 00).
-inline constexpr int kWaitMsMax = 65536;
+// Wait times: 0 to 65535 ms, sent as a word.
+inline constexpr int kWaitMsMax = kWordMax;
 inline constexpr int kWaitMsDefault = 10000;
 CommandBytes BuildWaitTouch(int timeMs);
 

@@ -140,6 +140,18 @@ void CommandPanelsTest::handlersInNoDisplayMode_data() {
     QTest::newRow("wait joystick") << waitJoystick << "Button122"
                                    << "Wait Joystick 0.000 [6A 01 01 F4] <No Display>"
                                    << "Cannot Simulate a Joystick";
+    // Word fields stop at 65535: 65536 would go out as 00 00, no wait at all.
+    QTest::newRow("wait joystick 65536 stops at 65535")
+        << Setup([](Tabs& t) { t.Spin("Groupj_Msecs", 65536); }) << "Button122"
+        << "Wait Joystick 0.000 [6A 00 FF FF] <No Display>"
+        << "Cannot Simulate a Joystick";
+    QTest::newRow("wait touch 65536 stops at 65535")
+        << Setup([](Tabs& t) {
+               t.Spin("Groupw_WaitForTouch_Miliseconds", 65536);
+               t.Find("Button102")->setEnabled(true);
+           })
+        << "Button102" << "Wait for Touch 0.000 [77 FF FF] <No Display>"
+        << "Cannot Simulate a TouchScreen";
     QTest::newRow("block copy") << none << "Button94"
                                 << "Block Copy + Paste 0.000 [63 00 00 0F 0F 00 20] <No Display>"
                                 << noMessage;
