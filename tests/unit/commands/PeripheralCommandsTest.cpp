@@ -45,7 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"PointerDefault", BuildPointerAppearance({}), "24 50 00 00 00 04 10"},
         BytesCase{"PointerShownSolidLarge", BuildPointerAppearance({1, 1, 1, colors::kWhite}),
                   "24 50 01 01 01 FF FF"},
-        BytesCase{"MovePointerClass2", BuildMovePointer(300, 7, 2), "24 4D 01 2C 07"},
+        BytesCase{"MovePointerClass2", BuildMovePointer({300, 7}, 2), "24 4D 01 2C 07"},
         BytesCase{"PointerCoordinates", BuildPointerCoordinates(), "24 43"},
         BytesCase{"BareDollar", BuildBareDollar(), "24"},
         BytesCase{"VsyncLock", BuildVsyncLock(), "24 56"}),
