@@ -1,5 +1,7 @@
 #include "ModuleFraming.h"
 
+#include "link/Coordinates.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -30,8 +32,8 @@ q7::CommandLengthResult ModuleCommandLength(std::span<const Byte> bytes, int dev
                                             bool newImageFormat) {
     if (bytes.empty())
         return {Kind::NeedMore, 0, {}};
-    const std::size_t x = deviceClass == 1 || deviceClass == 2 || deviceClass == 4 ? 2 : 1;
-    const std::size_t y = deviceClass == 1 ? 2 : 1;
+    const auto x = static_cast<std::size_t>(q7::CoordinateBytes(q7::Axis::X, deviceClass));
+    const auto y = static_cast<std::size_t>(q7::CoordinateBytes(q7::Axis::Y, deviceClass));
     const std::size_t n = bytes.size();
     switch (bytes[0]) {
     case 0x13: // CSV read and write: mode, delimiter, count, the codes, a file name

@@ -2,6 +2,7 @@
 
 #include "ModuleFraming.h"
 #include "link/Color.h"
+#include "link/Coordinates.h"
 #include "link/OpcodeTable.h"
 #include "link/ParamCursor.h"
 #include "sim/Bmp.h"
@@ -154,7 +155,8 @@ void ModuleScreen::CardCommand(std::span<const Byte> command) {
     if (command.size() < 2 || !m_card.read)
         return;
     const int cls = m_link.deviceClass;
-    const std::size_t pair = (cls == 1 || cls == 2 || cls == 4 ? 2 : 1) + (cls == 1 ? 2 : 1);
+    const auto pair = static_cast<std::size_t>(q7::CoordinateBytes(q7::Axis::X, cls) +
+                                               q7::CoordinateBytes(q7::Axis::Y, cls));
     q7::ParamCursor c(command, 2);
     const auto sectorAt = [&c] {
         const std::uint32_t high = c.ReadByte();

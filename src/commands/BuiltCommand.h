@@ -4,6 +4,8 @@
 
 #include "link/Bytes.h"
 
+#include <optional>
+
 #include <string>
 #include <vector>
 
@@ -18,5 +20,18 @@ struct BuiltCommand {
 
     bool Sends() const { return !bytes.empty(); }
 };
+
+// A builder whose panel has x or y fields, run only when every field fits the device
+// class: otherwise no bytes and the refusal of CheckFields(panel, deviceClass).
+template <typename Panel>
+BuiltCommand BuildChecked(CommandBytes (*build)(const Panel&, int), const Panel& panel,
+                          int deviceClass) {
+    BuiltCommand built;
+    if (std::optional<std::string> refusal = CheckFields(panel, deviceClass))
+        built.messages.push_back(std::move(*refusal));
+    else
+        built.bytes = build(panel, deviceClass);
+    return built;
+}
 
 } // namespace q7

@@ -1,6 +1,7 @@
 #include "commands/GraphicsCommands.h"
 
 #include "commands/Getvals.h"
+#include "link/Coordinates.h"
 
 #include <algorithm>
 
@@ -14,6 +15,12 @@ void AppendPoint(CommandBytes& c, Point p, int deviceClass) {
 
 void AppendColor(CommandBytes& c, PcColor color) {
     Append(c, EncodeWord(ColorToRgb565(color)));
+}
+
+// The fields of a point whose captions differ only in "x" and "y".
+std::optional<std::string> CheckPoint(Point p, std::string_view x, std::string_view y,
+                                      int deviceClass) {
+    return CoordinateRefusal({{x, p.x, Axis::X}, {y, p.y, Axis::Y}}, deviceClass);
 }
 
 int EffectiveGroup(int group, int deviceClass) {
@@ -158,6 +165,71 @@ CommandBytes BuildDrawChar(const DrawCharPanel& p, int deviceClass) {
     AppendPoint(c, p.at, deviceClass);
     AppendColor(c, p.color);
     return c;
+}
+
+std::optional<std::string> CheckFields(const CirclePanel& p, int deviceClass) {
+    return CoordinateRefusal(
+        {{"Start x", p.x, Axis::X}, {"Start y", p.y, Axis::Y}, {"Radius", p.radius, Axis::Y}},
+        deviceClass);
+}
+
+std::optional<std::string> CheckFields(const TrianglePanel& p, int deviceClass) {
+    return CoordinateRefusal({{"x1", p.p1.x, Axis::X},
+                              {"y1", p.p1.y, Axis::Y},
+                              {"x2", p.p2.x, Axis::X},
+                              {"y2", p.p2.y, Axis::Y},
+                              {"x3", p.p3.x, Axis::X},
+                              {"y3", p.p3.y, Axis::Y}},
+                             deviceClass);
+}
+
+std::optional<std::string> CheckFields(const LinePanel& p, int deviceClass) {
+    if (auto refusal = CheckPoint(p.start, "Start x", "Start y", deviceClass))
+        return refusal;
+    return CheckPoint(p.end, "End x", "End y", deviceClass);
+}
+
+std::optional<std::string> CheckFields(const RectanglePanel& p, int deviceClass) {
+    if (auto refusal = CheckPoint(p.start, "Start x", "Start y", deviceClass))
+        return refusal;
+    return CheckPoint(p.end, "End x", "End y", deviceClass);
+}
+
+std::optional<std::string> CheckFields(const EllipsePanel& p, int deviceClass) {
+    if (auto refusal = CheckPoint(p.centre, "Centre x", "Centre y", deviceClass))
+        return refusal;
+    return CheckPoint({p.xRadius, p.yRadius}, "x Radius", "y Radius", deviceClass);
+}
+
+std::optional<std::string> CheckFields(const PolygonPanel& p, int deviceClass) {
+    const int n = std::clamp(p.vertexCount, kPolygonMinVertices, kPolygonMaxVertices);
+    for (int i = 0; i < n; ++i) {
+        const std::string number = std::to_string(i + 1);
+        if (auto refusal = CheckPoint(p.vertices[static_cast<std::size_t>(i)], "x" + number,
+                                      "y" + number, deviceClass))
+            return refusal;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> CheckFields(const PutPixelPanel& p, int deviceClass) {
+    return CheckPoint(p.at, "x", "y", deviceClass);
+}
+
+std::optional<std::string> CheckFields(const ReadPixelPanel& p, int deviceClass) {
+    return CheckPoint(p.at, "x", "y", deviceClass);
+}
+
+std::optional<std::string> CheckFields(const BlockCopyPanel& p, int deviceClass) {
+    if (auto refusal = CheckPoint(p.source, "xs", "ys", deviceClass))
+        return refusal;
+    if (auto refusal = CheckPoint(p.destination, "xd", "yd", deviceClass))
+        return refusal;
+    return CheckPoint({p.width, p.height}, "Wid", "Hig", deviceClass);
+}
+
+std::optional<std::string> CheckFields(const DrawCharPanel& p, int deviceClass) {
+    return CheckPoint(p.at, "Start x", "Start y", deviceClass);
 }
 
 } // namespace q7

@@ -1,7 +1,9 @@
 #pragma once
 // The drawing commands: circle, triangle, line, rectangle, ellipse, polygon, pixels,
 // block copy, pen style and the bitmapped characters. Coordinates take one byte or a
-// word by device class (EncodeX / EncodeY).
+// word by device class (EncodeX / EncodeY). A panel's CheckFields refuses values that
+// its module's fields cannot carry, naming the field by its caption; BuildChecked
+// (BuiltCommand.h) runs a builder behind that check.
 
 #include "commands/BuiltCommand.h"
 #include "commands/NamedColors.h"
@@ -10,6 +12,7 @@
 #include "link/Point.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace q7 {
@@ -26,6 +29,7 @@ struct CirclePanel {
 };
 // The radius has the width of a y coordinate: a word only on class 1.
 CommandBytes BuildCircle(const CirclePanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const CirclePanel& p, int deviceClass);
 
 struct TrianglePanel {
     Point p1{0, 32};
@@ -34,6 +38,7 @@ struct TrianglePanel {
     PcColor color = colors::kMaroon;
 };
 CommandBytes BuildTriangle(const TrianglePanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const TrianglePanel& p, int deviceClass);
 
 struct LinePanel {
     Point start{0, 0};
@@ -41,6 +46,7 @@ struct LinePanel {
     PcColor color = colors::kRed;
 };
 CommandBytes BuildLine(const LinePanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const LinePanel& p, int deviceClass);
 
 struct RectanglePanel {
     Point start{0, 0};
@@ -48,6 +54,7 @@ struct RectanglePanel {
     PcColor color = colors::kLime;
 };
 CommandBytes BuildRectangle(const RectanglePanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const RectanglePanel& p, int deviceClass);
 
 struct EllipsePanel {
     Point centre{50, 50};
@@ -56,6 +63,7 @@ struct EllipsePanel {
     PcColor color = colors::kPurple;
 };
 CommandBytes BuildEllipse(const EllipsePanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const EllipsePanel& p, int deviceClass);
 
 inline constexpr int kPolygonMinVertices = 3;
 inline constexpr int kPolygonMaxVertices = 7;
@@ -67,17 +75,21 @@ struct PolygonPanel {
 };
 // Exactly vertexCount pairs go out, vertex 1 first; the rest are ignored.
 CommandBytes BuildPolygon(const PolygonPanel& p, int deviceClass);
+// Only the vertices that are sent are checked.
+std::optional<std::string> CheckFields(const PolygonPanel& p, int deviceClass);
 
 struct PutPixelPanel {
     Point at{0, 0};
     PcColor color = colors::kYellow;
 };
 CommandBytes BuildPutPixel(const PutPixelPanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const PutPixelPanel& p, int deviceClass);
 
 struct ReadPixelPanel {
     Point at{0, 0};
 };
 CommandBytes BuildReadPixel(const ReadPixelPanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const ReadPixelPanel& p, int deviceClass);
 
 struct BlockCopyPanel {
     Point source{0, 0};
@@ -87,6 +99,7 @@ struct BlockCopyPanel {
 };
 // Destination goes before the size on the wire.
 CommandBytes BuildBlockCopy(const BlockCopyPanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const BlockCopyPanel& p, int deviceClass);
 
 // "p": "Solid" 0, "Empty" 1.
 enum class PenStyle : int { Solid = 0, Empty = 1 };
@@ -119,5 +132,6 @@ struct DrawCharPanel {
     PcColor color = colors::kWhite;
 };
 CommandBytes BuildDrawChar(const DrawCharPanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const DrawCharPanel& p, int deviceClass);
 
 } // namespace q7

@@ -1,6 +1,7 @@
 #include "commands/PeripheralCommands.h"
 
 #include "commands/Getvals.h"
+#include "link/Coordinates.h"
 
 namespace q7 {
 namespace {
@@ -24,6 +25,14 @@ CommandBytes BuildDetectRegion(const DetectRegionPanel& p, int deviceClass) {
     Append(c, EncodeX(p.x2, deviceClass));
     Append(c, EncodeY(p.y2, deviceClass));
     return c;
+}
+
+std::optional<std::string> CheckFields(const DetectRegionPanel& p, int deviceClass) {
+    return CoordinateRefusal({{"Start x", p.x1, Axis::X},
+                              {"Start y", p.y1, Axis::Y},
+                              {"End x", p.x2, Axis::X},
+                              {"End y", p.y2, Axis::Y}},
+                             deviceClass);
 }
 
 CommandBytes BuildWaitTouch(int timeMs) {
@@ -168,11 +177,15 @@ CommandBytes BuildPointerAppearance(const PointerAppearancePanel& p) {
     return c;
 }
 
-CommandBytes BuildMovePointer(int x, int y, int deviceClass) {
+CommandBytes BuildMovePointer(const MovePointerPanel& p, int deviceClass) {
     CommandBytes c{'$', 'M'};
-    Append(c, EncodeX(x, deviceClass));
-    Append(c, EncodeY(y, deviceClass));
+    Append(c, EncodeX(p.x, deviceClass));
+    Append(c, EncodeY(p.y, deviceClass));
     return c;
+}
+
+std::optional<std::string> CheckFields(const MovePointerPanel& p, int deviceClass) {
+    return CoordinateRefusal({{"x", p.x, Axis::X}, {"y", p.y, Axis::Y}}, deviceClass);
 }
 
 CommandBytes BuildPointerCoordinates() {

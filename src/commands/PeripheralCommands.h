@@ -8,6 +8,7 @@
 #include "link/Color.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,9 +30,11 @@ struct DetectRegionPanel {
     int y2 = 100;
 };
 CommandBytes BuildDetectRegion(const DetectRegionPanel& p, int deviceClass);
+// The corners must fit the device class (see GraphicsCommands.h).
+std::optional<std::string> CheckFields(const DetectRegionPanel& p, int deviceClass);
 
-// Wait times: 0 to 65536 ms, sent as a word (65536 goes out as 00 00).
-inline constexpr int kWaitMsMax = 65536;
+// Wait times: 0 to 65535 ms, sent as a word.
+inline constexpr int kWaitMsMax = kWordMax;
 inline constexpr int kWaitMsDefault = 10000;
 CommandBytes BuildWaitTouch(int timeMs);
 
@@ -117,7 +120,12 @@ struct PointerAppearancePanel {
     PcColor color = colors::kTeal;
 };
 CommandBytes BuildPointerAppearance(const PointerAppearancePanel& p);
-CommandBytes BuildMovePointer(int x, int y, int deviceClass);
+struct MovePointerPanel {
+    int x = 0;
+    int y = 0;
+};
+CommandBytes BuildMovePointer(const MovePointerPanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const MovePointerPanel& p, int deviceClass);
 CommandBytes BuildPointerCoordinates();
 CommandBytes BuildBareDollar();
 CommandBytes BuildVsyncLock();

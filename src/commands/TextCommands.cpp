@@ -1,5 +1,7 @@
 #include "commands/TextCommands.h"
 
+#include "link/Coordinates.h"
+
 namespace q7 {
 namespace {
 
@@ -9,6 +11,10 @@ void AppendColor(CommandBytes& c, PcColor color) {
 
 int FontByte(int font, bool proportional) {
     return font + (proportional ? kProportionalFlag : 0);
+}
+
+std::optional<std::string> CheckPosition(int x, int y, int deviceClass) {
+    return CoordinateRefusal({{"Pos x", x, Axis::X}, {"Pos y", y, Axis::Y}}, deviceClass);
 }
 
 BuiltCommand NoCharacter() {
@@ -56,6 +62,10 @@ BuiltCommand BuildUnformattedChar(const UnformattedCharPanel& p, int deviceClass
     if (p.character.empty())
         return NoCharacter();
     BuiltCommand built;
+    if (auto refusal = CheckPosition(p.x, p.y, deviceClass)) {
+        built.messages.push_back(std::move(*refusal));
+        return built;
+    }
     built.bytes = {'t', static_cast<Byte>(p.character.front())};
     Append(built.bytes, EncodeX(p.x, deviceClass));
     Append(built.bytes, EncodeY(p.y, deviceClass));
@@ -89,6 +99,14 @@ CommandBytes BuildTextButton(const TextButtonPanel& p, int deviceClass) {
     Append(c, EncodeByte(p.magY));
     AppendText(c, p.caption);
     return c;
+}
+
+std::optional<std::string> CheckFields(const UnformattedStringPanel& p, int deviceClass) {
+    return CheckPosition(p.x, p.y, deviceClass);
+}
+
+std::optional<std::string> CheckFields(const TextButtonPanel& p, int deviceClass) {
+    return CheckPosition(p.x, p.y, deviceClass);
 }
 
 } // namespace q7

@@ -8,6 +8,7 @@
 #include "link/Color.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,8 @@ struct UnformattedStringPanel {
     std::string text = "The quick brown fox jumps over the lazy dog.";
 };
 CommandBytes BuildUnformattedString(const UnformattedStringPanel& p, int deviceClass);
+// "Pos x" and "Pos y" must fit the device class (see GraphicsCommands.h).
+std::optional<std::string> CheckFields(const UnformattedStringPanel& p, int deviceClass);
 
 struct FormattedStringPanel {
     int column = 0;
@@ -65,7 +68,7 @@ struct UnformattedCharPanel {
     int magX = 1; // 1 to 10
     int magY = 1;
 };
-// Refuses an empty edit line, as "T" does.
+// Refuses an empty edit line, as "T" does, and a position that does not fit the class.
 BuiltCommand BuildUnformattedChar(const UnformattedCharPanel& p, int deviceClass);
 
 // "O": "Transparent" 0, "Opaque" 1.
@@ -88,5 +91,6 @@ struct TextButtonPanel {
     std::string caption = "a Button";
 };
 CommandBytes BuildTextButton(const TextButtonPanel& p, int deviceClass);
+std::optional<std::string> CheckFields(const TextButtonPanel& p, int deviceClass);
 
 } // namespace q7

@@ -27,6 +27,7 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
         return result;
     }
     panel.ResetDrawingState();
+    ForgetModule(engine.Link());
 
     if (request.portEntry == kNoDisplay) {
         if (!loadRom || !loadRom() || !rom.isLoaded) {
@@ -65,8 +66,15 @@ void CloseLink(Engine& engine, const std::string& portEntry, const LogSink& log)
         engine.ClosePort();
         engine.Svc().clock.SleepMs(1000);
     }
+    ForgetModule(engine.Link());
     if (log)
         log(portEntry + " Closed");
+}
+
+void ForgetModule(LinkState& link) {
+    const int orientation = link.orientation;
+    link = LinkState{};
+    link.orientation = orientation;
 }
 
 void ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& log) {

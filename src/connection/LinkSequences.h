@@ -36,8 +36,14 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
                     const std::function<bool()>& loadRom, const LogSink& log);
 
 // Closes the port of a connected device (and lets it settle 1000 ms), logs
-// "<entry> Closed".
+// "<entry> Closed" and forgets the module.
 void CloseLink(Engine& engine, const std::string& portEntry, const LogSink& log);
+
+// The link with no module: nothing identified and no device connected. Close, a lost
+// device and every Open start from it, so nothing of an earlier module (class, type,
+// firmware, panel size) outlives its link. The orientation is kept: the next ROM load
+// sets it.
+void ForgetModule(LinkState& link);
 
 // "Q" and the speed index straight to the port, then the PC side at the new rate;
 // logs "Set Comm Speed <entry> <outcome>". With no port only the line is written.

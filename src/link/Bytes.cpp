@@ -1,5 +1,7 @@
 #include "link/Bytes.h"
 
+#include "link/Coordinates.h"
+
 namespace q7 {
 
 ByteString EncodeByte(long value) {
@@ -12,12 +14,11 @@ ByteString EncodeWord(long value) {
 }
 
 ByteString EncodeX(long value, int deviceClass) {
-    return (deviceClass == 1 || deviceClass == 2 || deviceClass == 4) ? EncodeWord(value)
-                                                                      : EncodeByte(value);
+    return CoordinateBytes(Axis::X, deviceClass) == 2 ? EncodeWord(value) : EncodeByte(value);
 }
 
 ByteString EncodeY(long value, int deviceClass) {
-    return deviceClass == 1 ? EncodeWord(value) : EncodeByte(value);
+    return CoordinateBytes(Axis::Y, deviceClass) == 2 ? EncodeWord(value) : EncodeByte(value);
 }
 
 std::string HexOfBytes(std::span<const Byte> bytes) {

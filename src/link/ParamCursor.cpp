@@ -1,5 +1,7 @@
 #include "link/ParamCursor.h"
 
+#include "link/Coordinates.h"
+
 namespace q7 {
 
 Byte ParamCursor::ReadByte() {
@@ -35,11 +37,11 @@ std::string ParamCursor::ReadText() {
 }
 
 int ParamCursor::ReadX(int deviceClass) {
-    return (deviceClass == 1 || deviceClass == 2 || deviceClass == 4) ? ReadWord() : ReadByte();
+    return CoordinateBytes(Axis::X, deviceClass) == 2 ? ReadWord() : ReadByte();
 }
 
 int ParamCursor::ReadY(int deviceClass) {
-    return deviceClass == 1 ? ReadWord() : ReadByte();
+    return CoordinateBytes(Axis::Y, deviceClass) == 2 ? ReadWord() : ReadByte();
 }
 
 } // namespace q7

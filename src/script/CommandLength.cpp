@@ -1,5 +1,7 @@
 #include "script/CommandLength.h"
 
+#include "link/Coordinates.h"
+
 #include <cstdint>
 #include <optional>
 
@@ -326,10 +328,10 @@ CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass, 
     w.deviceClass = deviceClass;
     w.asSent = rules == LengthRules::AsSent;
     if (w.asSent) {
-        w.x = deviceClass == 1 || deviceClass == 2 || deviceClass == 4 ? 2 : 1;
-        w.y = deviceClass == 1 ? 2 : 1;
+        w.x = static_cast<std::uint64_t>(CoordinateBytes(Axis::X, deviceClass));
+        w.y = static_cast<std::uint64_t>(CoordinateBytes(Axis::Y, deviceClass));
     } else {
-        w.x = w.y = deviceClass == 1 ? 2 : 1;
+        w.x = w.y = static_cast<std::uint64_t>(CoordinateBytes(Axis::Y, deviceClass));
     }
     const Byte op = bytes[0];
     bool known = false;

@@ -500,6 +500,7 @@ bool TForm1::Guarded(const std::function<void()>& handler) {
     }
     m_busy = true;
     m_ownerPumpDepth = m_guardPump.depth;
+    const bool portWasOpen = m_engine.PortOpen();
     handler();
     m_busy = false;
     // A stop ends only the operation that was waiting; the next one waits again.
@@ -507,7 +508,11 @@ bool TForm1::Guarded(const std::function<void()>& handler) {
     if (m_closeAfterWait) {
         m_closeAfterWait = false;
         Guarded([this] { Button3Click(); });
+        return true;
     }
+    // The device vanished while the handler ran (Close itself leaves the closed layout).
+    if (portWasOpen && !m_engine.PortOpen() && m_close->isEnabled())
+        ShowClosedState();
     return true;
 }
 
@@ -696,8 +701,10 @@ void TForm1::Button1Click() {
     const OpenResult result = OpenLink(
         m_engine, m_panel, m_rom, OpenRequest{entry, m_speed->currentText().toStdString()},
         [this] { return LoadRomForOpen(); }, Sink());
-    if (!result.opened)
+    if (!result.opened) {
+        ClearModuleStatus(); // OpenLink forgot the earlier module
         return;
+    }
     m_statusLine->setText(QString::fromStdString(result.statusLine));
 
     RunQueryStatus();
@@ -796,6 +803,19 @@ void TForm1::SetConnectedLayout(bool closed) {
 
 void TForm1::Button3Click() {
     CloseLink(m_engine, PortEntry().toStdString(), Sink());
+    ShowClosedState();
+}
+
+void TForm1::ClearModuleStatus() {
+    m_statusLine->clear();
+    m_status = StatusResult{};
+    for (QCheckBox* box : m_statusBoxes)
+        box->setChecked(false);
+}
+
+void TForm1::ShowClosedState() {
+    ForgetModule(m_engine.Link());
+    ClearModuleStatus();
     SetTouchButtonsEnabled(false);
     SelectDefaultSpeed();
     m_speed->setEnabled(true);
@@ -847,7 +867,9 @@ void TForm1::Button51Click() {
 }
 
 void TForm1::DeviceLost() {
-    m_engine.CheckDeviceLost();
+    // While a handler runs, the guard shows the closed state once it has ended.
+    if (m_engine.CheckDeviceLost() && !m_busy)
+        ShowClosedState();
 }
 
 // ---- Log and screen

@@ -167,6 +167,11 @@ class TForm1 : public QMainWindow, public PanelContext {
     void ResetToggles();
     void SelectDefaultSpeed();
     void SetTouchButtonsEnabled(bool enabled);
+    // No module: an empty status line and unticked "Device Status" boxes.
+    void ClearModuleStatus();
+    // What Close leaves (the port already closed): no module, the closed layout; the
+    // simulated panel keeps its picture.
+    void ShowClosedState();
     void RefillFonts(const std::vector<std::string>& entries);
     bool LoadRomForOpen();
     // Ends the wait in progress and stops a running script before its next command.

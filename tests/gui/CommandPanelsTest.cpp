@@ -140,6 +140,24 @@ void CommandPanelsTest::handlersInNoDisplayMode_data() {
     QTest::newRow("wait joystick") << waitJoystick << "Button122"
                                    << "Wait Joystick 0.000 [6A 01 01 F4] <No Display>"
                                    << "Cannot Simulate a Joystick";
+    // Word fields stop at 65535: 65536 would go out as 00 00, no wait at all.
+    QTest::newRow("wait joystick 65536 stops at 65535")
+        << Setup([](Tabs& t) { t.Spin("Groupj_Msecs", 65536); }) << "Button122"
+        << "Wait Joystick 0.000 [6A 00 FF FF] <No Display>"
+        << "Cannot Simulate a Joystick";
+    QTest::newRow("wait touch 65536 stops at 65535")
+        << Setup([](Tabs& t) {
+               t.Spin("Groupw_WaitForTouch_Miliseconds", 65536);
+               t.Find("Button102")->setEnabled(true);
+           })
+        << "Button102" << "Wait for Touch 0.000 [77 FF FF] <No Display>"
+        << "Cannot Simulate a TouchScreen";
+    QTest::newRow("circle class 1 y 450")
+        << Setup([](Tabs& t) {
+               t.ctx->w.engine.Link().deviceClass = 1;
+               t.Spin("GroupC_StartY", 450);
+           })
+        << "Button37" << "Circle 0.000 [43 00 00 01 C2 00 08 00 1F] <No Display>" << noMessage;
     QTest::newRow("block copy") << none << "Button94"
                                 << "Block Copy + Paste 0.000 [63 00 00 0F 0F 00 20] <No Display>"
                                 << noMessage;
@@ -198,6 +216,53 @@ void CommandPanelsTest::refusedInputSendsNothing_data() {
         << Setup([](Tabs& t) { t.Type("GroupS_Text", QString::fromUtf8("1 \u20AC")); }) << "Button7"
         << QStringList{QString::fromUtf8("The text holds the character \"\u20AC\", which has no "
                                          "8-bit code; nothing was sent")};
+
+    // On a class-0 module every coordinate is one byte: 256 and more would lose their
+    // high bits and draw somewhere else.
+    const struct {
+        const char* button;
+        const char* spin;
+        const char* field;
+    } tooWide[] = {
+        {"Button93", "GroupD_StartX", "Start x"},
+        {"Button37", "GroupC_StartY", "Start y"},
+        {"Button37", "GroupC_Radius", "Radius"},
+        {"Button52", "GroupG_Y3", "y3"},
+        {"Button33", "GroupL_EndX", "End x"},
+        {"Button34", "Groupr_EndY", "End y"},
+        {"Button16", "Groupe_XRadius", "x Radius"},
+        {"Button106", "Groupg_Y2", "y2"},
+        {"Button74", "GroupP_PutPixel_X", "x"},
+        {"Button73", "GroupR_ReadPixel_Y", "y"},
+        {"Button94", "Groupc_BlockCopyAndPaste_Hig", "Hig"},
+        {"Button7", "GroupS_PosY", "Pos y"},
+        {"Button101", "Groupt_PosX", "Pos x"},
+        {"Button64", "Groupb_Button_PosY", "Pos y"},
+        {"Button63", "Groupu_DetectRegion_EndY", "End y"},
+        {"Button83", "GroupDollarM_Y", "y"},
+    };
+    for (const auto& c : tooWide) {
+        const QString spin = c.spin;
+        const QString button = c.button;
+        QTest::addRow("%s at 450", c.spin)
+            << Setup([spin, button](Tabs& t) {
+                   t.Spin(spin.toLatin1().constData(), 450);
+                   t.Find(button.toLatin1().constData())->setEnabled(true); // touch buttons
+               })
+            << button
+            << QStringList{QString("\"%1\" must be from 0 to 255 on this module, not 450; "
+                                   "nothing was sent")
+                               .arg(c.field)};
+    }
+    // Class 2 takes a word x but a byte y.
+    QTest::newRow("class 2 y at 300")
+        << Setup([](Tabs& t) {
+               t.ctx->w.engine.Link().deviceClass = 2;
+               t.Spin("GroupP_PutPixel_X", 300);
+               t.Spin("GroupP_PutPixel_Y", 300);
+           })
+        << "Button74"
+        << QStringList{"\"y\" must be from 0 to 255 on this module, not 300; nothing was sent"};
 }
 
 void CommandPanelsTest::refusedInputSendsNothing() {

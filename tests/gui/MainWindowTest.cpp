@@ -26,6 +26,8 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
+
 using q7::ByteString;
 
 namespace {
@@ -357,6 +359,94 @@ class MainWindowTest : public QObject {
         QVERIFY(h.port.writes.empty());
         QCOMPARE(QString::fromStdString(h.LastLine()),
                  QString("Erase Screen 0.000 [45] <No Display>"));
+    }
+
+    // Close, a vanished device and a failed Open after a module was open all leave the
+    // window showing no module; the simulated panel keeps what was drawn.
+    void endOfALinkShowsTheClosedState_data() {
+        QTest::addColumn<QString>("ending");
+        QTest::addColumn<QString>("lastLine");
+        QTest::newRow("close") << "close" << "/dev/pts/9 Closed";
+        QTest::newRow("device lost while idle")
+            << "lost idle" << "Device lost on /dev/pts/9: the port was closed";
+        QTest::newRow("device lost during a command")
+            << "lost in command" << "Circle 0.000 [43 00 10 00 10 00 08 00 1F] <No Display>";
+        QTest::newRow("failed open on another port")
+            << "failed open" << "/dev/pts/9 Closed";
+    }
+    void endOfALinkShowsTheClosedState() {
+        QFETCH(QString, ending);
+        QFETCH(QString, lastLine);
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        QVERIFY(h.Find<QLabel>("LabelStatus")->text().startsWith("Sorva-2"));
+        QVERIFY(h.Find<QCheckBox>("CheckBoxUsd")->isChecked());
+        const ByteString circle{'C', 0x00, 0x10, 0x00, 0x10, 0x00, 0x08, 0x00, 0x1F};
+        h.form->Send(circle);
+        const std::vector<q7::PcColor> picture = h.form->Panel().Pixels();
+        QVERIFY(std::any_of(picture.begin(), picture.end(),
+                            [](const q7::PcColor& c) { return c != q7::PcColor{}; }));
+
+        if (ending == "close") {
+            Click(h, "Button3");
+        } else if (ending == "lost idle") {
+            h.port.Vanish();
+            h.form->DeviceLost(); // what the port's loss notice calls
+        } else if (ending == "lost in command") {
+            h.port.Vanish();
+            h.form->Send(circle);
+            QVERIFY(std::find(h.Lines().begin(), h.Lines().end(),
+                              "Device lost on /dev/pts/9: the port was closed") != h.Lines().end());
+        } else {
+            Click(h, "Button3");
+            h.port.openError = 2;
+            SelectPort(h, "/dev/pts/8");
+            Click(h, "Button1");
+            QCOMPARE(QString::fromStdString(h.prompts.messages.back()),
+                     QString("Open error on /dev/pts/8 No such file or directory"));
+        }
+        QCOMPARE(QString::fromStdString(h.LastLine()), lastLine);
+        QVERIFY(!h.port.open);
+        QCOMPARE(h.Find<QLabel>("LabelStatus")->text(), QString());
+        for (const char* box : {"CheckBoxProtectedFat", "CheckBoxRaw", "CheckBoxFat", "CheckBoxUsd",
+                                "CheckBoxV2Images", "CheckBoxOnly1stLineIndented"})
+            QVERIFY2(!h.Find<QCheckBox>(box)->isChecked(), box);
+        QVERIFY(!Shown(h.Find<QWidget>("DeviceStatus")));
+        QVERIFY(!h.Find<QPushButton>("Button3")->isEnabled());
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(h.Find<QComboBox>("ComboBox1")->isEnabled());
+        QVERIFY(!Shown(h.form->Tabs()));
+        QCOMPARE(h.form->GetEngine().Link().deviceClass, 0);
+        QVERIFY(!h.form->GetEngine().Link().deviceConnected);
+        QCOMPARE(h.form->Panel().Pixels(), picture);
+    }
+
+    // A module that does not answer on another port: the open layout without a port, as
+    // on a first Open, and nothing of the module that was open before.
+    void silentModuleAfterAnotherShowsNoneOfIt() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        SelectPort(h, "/dev/pts/9");
+        Click(h, "Button1");
+        Click(h, "Button3");
+        h.port.respond = [](const ByteString& w) {
+            return w[0] == 'U' ? ByteString{0x06} : ByteString{};
+        };
+        SelectPort(h, "/dev/pts/8");
+        Click(h, "Button1");
+        QCOMPARE(QString::fromStdString(h.LastLine()), QString("Version failed"));
+        QCOMPARE(h.Find<QLabel>("LabelStatus")->text(), QString());
+        QVERIFY(!h.Find<QCheckBox>("CheckBoxUsd")->isChecked());
+        QVERIFY(!Shown(h.Find<QWidget>("DeviceStatus")));
+        QCOMPARE(h.form->GetEngine().Link().deviceClass, 0);
+        QCOMPARE(h.form->GetEngine().Link().firmwareRevision, 0);
+        QVERIFY(h.Find<QPushButton>("Button3")->isEnabled());
     }
 
     void openSelectsTheOrientationWithoutSendingIt() {

@@ -118,26 +118,26 @@ void ScriptPanelsTest::spinBoundsAndDefaults_data() {
         const char* caption;
         int min, max, value;
     } rows[] = {
-        {&BuildScriptCommandsTab, "DelayMiliseconds", "Miliseconds", 0, 65536, 100},
+        {&BuildScriptCommandsTab, "DelayMiliseconds", "Miliseconds", 0, 65535, 100},
         {&BuildScriptCommandsTab, "SetCounterValue", "Value", 0, 500, 1},
         {&BuildScriptCommandsTab, "GotoIfNot0AddH", "Add H:", 0, 255, 0},
-        {&BuildScriptCommandsTab, "GotoIfNot0AddL", "Add L:", 0, 65536, 0},
+        {&BuildScriptCommandsTab, "GotoIfNot0AddL", "Add L:", 0, 65535, 0},
         {&BuildScriptCommandsTab, "GotoAddH", "Add H:", 0, 255, 0},
-        {&BuildScriptCommandsTab, "GotoAddL", "Add L:", 0, 65536, 0},
+        {&BuildScriptCommandsTab, "GotoAddL", "Add L:", 0, 65535, 0},
         {&BuildScriptCommandsTab, "CondGotoVariable", "Variable:", 0, 15, 1},
         {&BuildScriptCommandsTab, "CondGotoData", "Data", 0, 65535, 0},
         {&BuildScriptCommandsTab, "CondGotoAddH", "Add H:", 0, 255, 0},
-        {&BuildScriptCommandsTab, "CondGotoAddL", "Add L:", 0, 65536, 0},
+        {&BuildScriptCommandsTab, "CondGotoAddL", "Add L:", 0, 65535, 0},
         {&BuildVariableManipulationTab, "ManipulateVariable", "Variable:", 0, 15, 1},
         {&BuildVariableManipulationTab, "ManipulateData", "Data", 0, 65535, 0},
         {&BuildVariableManipulationTab, "StringDest", "Dest:", 0, 15, 1},
         {&BuildVariableManipulationTab, "StringSource", "Source:", 0, 65535, 0},
         {&BuildVariableOutputTab, "ReadVariableVariable", "Variable:", 0, 15, 1},
         {&BuildVariableOutputTab, "ReadVariableAddH", "Add H:", 0, 500, 1},
-        {&BuildVariableOutputTab, "ReadVariableAddL", "Add L:", 0, 65536, 0},
+        {&BuildVariableOutputTab, "ReadVariableAddL", "Add L:", 0, 65535, 0},
         {&BuildVariableOutputTab, "WriteVariableVariable", "Variable:", 0, 15, 1},
         {&BuildVariableOutputTab, "WriteVariableAddH", "Add H:", 0, 500, 1},
-        {&BuildVariableOutputTab, "WriteVariableAddL", "Add L:", 0, 65536, 0},
+        {&BuildVariableOutputTab, "WriteVariableAddL", "Add L:", 0, 65535, 0},
         {&BuildVariableOutputTab, "FormattedVariableChrX", "Chr x:", 0, 50, 0},
         {&BuildVariableOutputTab, "FormattedVariableChrY", "Chr y:", 0, 60, 0},
         {&BuildVariableOutputTab, "FormattedVariableVariable", "Variable:", 1, 15, 1},
@@ -279,10 +279,14 @@ void ScriptPanelsTest::scriptControlButtons_data() {
     QTest::newRow("dec counter") << Setup{} << QByteArray("Button12") << QByteArray("09");
     QTest::newRow("go if not 0 to 8") << Setup{[](Tab& t) { t.Spin("GotoIfNot0AddL", 8); }}
                                       << QByteArray("Button25") << QByteArray("0A 00 00 00 08");
-    QTest::newRow("goto 1:65536") << Setup{[](Tab& t) {
+    // A word field stops at 65535: 65536 would go out as 00 00 (a 0 ms delay, address 1:0).
+    QTest::newRow("goto 1:65536 stops at 1:65535") << Setup{[](Tab& t) {
         t.Spin("GotoAddH", 1);
         t.Spin("GotoAddL", 65536);
-    }} << QByteArray("Button26") << QByteArray("0B 00 01 00 00");
+    }} << QByteArray("Button26") << QByteArray("0B 00 01 FF FF");
+    QTest::newRow("delay 65536 stops at 65535")
+        << Setup{[](Tab& t) { t.Spin("DelayMiliseconds", 65536); }} << QByteArray("Button44")
+        << QByteArray("07 FF FF");
     QTest::newRow("exit") << Setup{} << QByteArray("Button46") << QByteArray("0C");
     QTest::newRow("cond goto 1 <> 5 to 8") << Setup{[](Tab& t) {
         t.Choose("CondGotoOperation", 5);

@@ -77,8 +77,8 @@ QGroupBox* BuildDrawCharGroup(PanelContext& ctx, QWidget* page) {
     QObject::connect(grp, &QSpinBox::valueChanged, group,
                      [character](int g) { character->setMaximum(GlyphCharMax(g)); });
     const auto Button93Click = [&ctx, grp, character, at, swatch] {
-        ctx.Send(BuildDrawChar({grp->value(), character->value(), at.Value(), swatch->Color()},
-                               ctx.DeviceClass()));
+        const DrawCharPanel p{grp->value(), character->value(), at.Value(), swatch->Color()};
+        SendBuilt(ctx, BuildChecked(&BuildDrawChar, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button93Click);
     ctx.RegisterVisibility(Visible::Display, group);
@@ -97,7 +97,8 @@ QGroupBox* BuildCircleGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(button);
     const auto Button37Click = [&ctx, centre, radius, swatch] {
         const Point c = centre.Value();
-        ctx.Send(BuildCircle({c.x, c.y, radius->value(), swatch->Color()}, ctx.DeviceClass()));
+        const CirclePanel p{c.x, c.y, radius->value(), swatch->Color()};
+        SendBuilt(ctx, BuildChecked(&BuildCircle, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button37Click);
     ctx.RegisterVisibility(Visible::Display, group);
@@ -116,8 +117,8 @@ QGroupBox* BuildTriangleGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Draw Triangle", "Button52", group);
     form.Add({}, button);
     const auto Button52Click = [&ctx, p1, p2, p3, swatch] {
-        ctx.Send(BuildTriangle({p1.Value(), p2.Value(), p3.Value(), swatch->Color()},
-                               ctx.DeviceClass()));
+        const TrianglePanel p{p1.Value(), p2.Value(), p3.Value(), swatch->Color()};
+        SendBuilt(ctx, BuildChecked(&BuildTriangle, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button52Click);
     ctx.RegisterVisibility(Visible::Display, group);
@@ -136,7 +137,8 @@ QGroupBox* BuildLineGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Draw Line", "Button33", group);
     form.Add({}, button);
     const auto Button33Click = [&ctx, start, end, swatch] {
-        ctx.Send(BuildLine({start.Value(), end.Value(), swatch->Color()}, ctx.DeviceClass()));
+        const LinePanel p{start.Value(), end.Value(), swatch->Color()};
+        SendBuilt(ctx, BuildChecked(&BuildLine, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button33Click);
     ctx.RegisterVisibility(Visible::Display, group);

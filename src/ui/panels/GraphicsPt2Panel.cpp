@@ -27,7 +27,8 @@ QGroupBox* BuildRectangleGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Draw Rectangle", "Button34", group);
     form.AddAcross(button);
     const auto Button34Click = [&ctx, start, end, swatch] {
-        ctx.Send(BuildRectangle({start.Value(), end.Value(), swatch->Color()}, ctx.DeviceClass()));
+        const RectanglePanel p{start.Value(), end.Value(), swatch->Color()};
+        SendBuilt(ctx, BuildChecked(&BuildRectangle, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button34Click);
     ctx.RegisterVisibility(Visible::Display, group);
@@ -63,7 +64,8 @@ QGroupBox* BuildEllipseGroup(PanelContext& ctx, QWidget* page) {
     form.AddAcross(button);
     const auto Button16Click = [&ctx, centre, radii, swatch] {
         const Point r = radii.Value();
-        ctx.Send(BuildEllipse({centre.Value(), r.x, r.y, swatch->Color()}, ctx.DeviceClass()));
+        const EllipsePanel p{centre.Value(), r.x, r.y, swatch->Color()};
+        SendBuilt(ctx, BuildChecked(&BuildEllipse, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button16Click);
     ctx.RegisterVisibility(Visible::Class1Or2, group);
@@ -102,7 +104,7 @@ QGroupBox* BuildPolygonGroup(PanelContext& ctx, QWidget* page) {
         for (std::size_t i = 0; i < vertices.size(); ++i)
             p.vertices[i] = vertices[i].Value();
         p.color = swatch->Color();
-        ctx.Send(BuildPolygon(p, ctx.DeviceClass()));
+        SendBuilt(ctx, BuildChecked(&BuildPolygon, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button106Click);
     ctx.RegisterVisibility(Visible::Display, group);
@@ -118,7 +120,8 @@ QGroupBox* BuildPutPixelGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Put Pixel", "Button74", group);
     form.AddAcross(button);
     const auto Button74Click = [&ctx, at, swatch] {
-        ctx.Send(BuildPutPixel({at.Value(), swatch->Color()}, ctx.DeviceClass()));
+        const PutPixelPanel p{at.Value(), swatch->Color()};
+        SendBuilt(ctx, BuildChecked(&BuildPutPixel, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button74Click);
     ctx.RegisterVisibility(Visible::Display, group);
@@ -132,6 +135,10 @@ QGroupBox* BuildReadPixelGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Read Pixel", "Button73", group);
     form.AddWide(button);
     const auto Button73Click = [&ctx, at] {
+        if (const auto refusal = CheckFields(ReadPixelPanel{at.Value()}, ctx.DeviceClass())) {
+            ctx.GetPrompts().Message(*refusal);
+            return;
+        }
         // The transaction's own line carries no outcome; the colour gets a line of its own.
         const Transaction t =
             ctx.Send(BuildReadPixel({at.Value()}, ctx.DeviceClass()), {.showOutcome = false});
@@ -161,8 +168,8 @@ QGroupBox* BuildBlockCopyGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(button);
     const auto Button94Click = [&ctx, source, size, destination] {
         const Point s = size.Value();
-        ctx.Send(
-            BuildBlockCopy({source.Value(), destination.Value(), s.x, s.y}, ctx.DeviceClass()));
+        const BlockCopyPanel p{source.Value(), destination.Value(), s.x, s.y};
+        SendBuilt(ctx, BuildChecked(&BuildBlockCopy, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button94Click);
     ctx.RegisterVisibility(Visible::Display, group);

@@ -37,7 +37,7 @@ AddressFields AddAddress(QFormLayout* form, const QString& prefix) {
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     const AddressFields fields{kit::Spin(prefix + "AddH", 0, 255, 0, row),
-                               kit::Spin(prefix + "AddL", 0, 65536, 0, row)};
+                               kit::Spin(prefix + "AddL", 0, kWordMax, 0, row)};
     auto* lowCaption = new QLabel("Add L:", row);
     lowCaption->setBuddy(fields.low);
     layout->addWidget(fields.high, 1);
@@ -80,7 +80,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     // 0x07 delay
     auto* delayBox = kit::Group("0x07", "GroupDelay", nullptr);
     auto* delayForm = new QFormLayout(delayBox);
-    auto* delayMs = kit::FormSpin(delayForm, "Miliseconds", "DelayMiliseconds", 0, 65536, 100);
+    auto* delayMs = kit::FormSpin(delayForm, "Miliseconds", "DelayMiliseconds", 0, kWordMax, 100);
     auto* button44 = kit::AddButton(delayForm, "Delay", "Button44");
     ctx.OnClick(button44, [&ctx, delayMs] { ctx.Send(BuildDelay(delayMs->value())); });
     columns.Add(0, delayBox);
@@ -142,7 +142,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     condOp->addItems({"<", "<=", "=", "=>", ">", "<>"});
     condOp->setCurrentIndex(0);
     condForm->addRow("Operation", condOp);
-    auto* condData = kit::FormSpin(condForm, "Data", "CondGotoData", 0, 65535, 0);
+    auto* condData = kit::FormSpin(condForm, "Data", "CondGotoData", 0, kWordMax, 0);
     const AddressFields cond = AddAddress(condForm, "CondGoto");
     auto* button27 = kit::AddButton(condForm, "Cond goto", "Button27");
     ctx.OnClick(button27, [&ctx, condVariable, condOp, condData, cond] {

@@ -44,9 +44,9 @@ QGroupBox* BuildUnformattedStringGroup(PanelContext& ctx, QWidget* page) {
         if (!bytes)
             return;
         const Point p = at.Value();
-        ctx.Send(BuildUnformattedString({p.x, p.y, FontNumber(font), proportional->isChecked(),
-                                         swatch->Color(), magX->value(), magY->value(), *bytes},
-                                        ctx.DeviceClass()));
+        const UnformattedStringPanel panel{p.x, p.y, FontNumber(font), proportional->isChecked(),
+                                           swatch->Color(), magX->value(), magY->value(), *bytes};
+        SendBuilt(ctx, BuildChecked(&BuildUnformattedString, panel, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button7Click);
     ctx.RegisterVisibility(Visible::Display, group);
@@ -208,9 +208,9 @@ QGroupBox* BuildTextButtonGroup(PanelContext& ctx, QWidget* page) {
             return;
         const Point p = at.Value();
         const ButtonState s = state->ItemIndex() == 1 ? ButtonState::Up : ButtonState::Down;
-        ctx.Send(BuildTextButton({s, p.x, p.y, buttonColor->Color(), FontNumber(font),
-                                  textColor->Color(), magX->value(), magY->value(), *bytes},
-                                 ctx.DeviceClass()));
+        const TextButtonPanel panel{s, p.x, p.y, buttonColor->Color(), FontNumber(font),
+                                    textColor->Color(), magX->value(), magY->value(), *bytes};
+        SendBuilt(ctx, BuildChecked(&BuildTextButton, panel, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button64Click);
     ctx.RegisterVisibility(Visible::Display, group);

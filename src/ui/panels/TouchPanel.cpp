@@ -56,7 +56,8 @@ QGroupBox* BuildDetectRegionGroup(PanelContext& ctx, QWidget* page) {
     const auto Button63Click = [&ctx, start, end] {
         const Point a = start.Value();
         const Point b = end.Value();
-        ctx.Send(BuildDetectRegion({a.x, a.y, b.x, b.y}, ctx.DeviceClass()));
+        const DetectRegionPanel p{a.x, a.y, b.x, b.y};
+        SendBuilt(ctx, BuildChecked(&BuildDetectRegion, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button63Click);
     return group;

@@ -49,7 +49,7 @@ void BuildVariableManipulationTab(QWidget* page, PanelContext& ctx) {
                                {"Move", "Add", "Add 32", "Sub", "Sub 32", "Mul", "Mul 32", "Div",
                                 "Div 32", "Mod", "Mod 32", "Xor", "Shl", "Shr", "And", "Or"},
                                0);
-    auto* data = kit::FormSpin(varForm, "Data", "ManipulateData", 0, 65535, 0);
+    auto* data = kit::FormSpin(varForm, "Data", "ManipulateData", 0, kWordMax, 0);
     auto* button123 = new QPushButton("Manipulate");
     button123->setObjectName("Button123");
     varForm->addRow(button123);

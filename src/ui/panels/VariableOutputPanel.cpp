@@ -85,7 +85,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
         const QString prefix = t.prefix;
         auto* variable = kit::FormSpin(form, "Variable:", prefix + "Variable", 0, 15, 1);
         auto* addH = kit::FormSpin(form, "Add H:", prefix + "AddH", 0, 500, 1);
-        auto* addL = kit::FormSpin(form, "Add L:", prefix + "AddL", 0, 65536, 0);
+        auto* addL = kit::FormSpin(form, "Add L:", prefix + "AddL", 0, kWordMax, 0);
         auto* button = kit::AddButton(form, t.button, t.name);
         ctx.OnClick(button, [&ctx, build = t.build, variable, addH, addL] {
             ctx.Send(build(variable->value(), addH->value(), addL->value()));

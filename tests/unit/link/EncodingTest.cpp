@@ -1,5 +1,6 @@
 #include "link/Bytes.h"
 #include "link/Color.h"
+#include "link/Coordinates.h"
 #include "link/ParamCursor.h"
 
 #include "q7test/ByteLists.h"
@@ -38,6 +39,47 @@ INSTANTIATE_TEST_SUITE_P(
         EncodeCase{"class2", Cat(EncodeX(100, 2), EncodeY(50, 2)), {0x00, 0x64, 0x32}},
         EncodeCase{"class4", Cat(EncodeX(100, 4), EncodeY(50, 4)), {0x00, 0x64, 0x32}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every encoder, decoder and length rule takes its widths from CoordinateBytes.
+TEST(Coordinates, WidthsAndLimitsByClass) {
+    const struct {
+        int deviceClass;
+        int xBytes, yBytes;
+        long xMax, yMax;
+    } rows[] = {{0, 1, 1, 255, 255},
+                {1, 2, 2, 65535, 65535},
+                {2, 2, 1, 65535, 255},
+                {3, 1, 1, 255, 255},
+                {4, 2, 1, 65535, 255}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.deviceClass);
+        EXPECT_EQ(CoordinateBytes(Axis::X, r.deviceClass), r.xBytes);
+        EXPECT_EQ(CoordinateBytes(Axis::Y, r.deviceClass), r.yBytes);
+        EXPECT_EQ(EncodeX(1, r.deviceClass).size(), static_cast<std::size_t>(r.xBytes));
+        EXPECT_EQ(EncodeY(1, r.deviceClass).size(), static_cast<std::size_t>(r.yBytes));
+        EXPECT_EQ(CoordinateMax(Axis::X, r.deviceClass), r.xMax);
+        EXPECT_EQ(CoordinateMax(Axis::Y, r.deviceClass), r.yMax);
+    }
+}
+
+TEST(Coordinates, RefusalNamesTheFirstFieldThatDoesNotFit) {
+    // One-byte y: 255 fits, 450 would arrive as 194.
+    EXPECT_EQ(CoordinateRefusal({{"Start x", 255, Axis::X}, {"Start y", 255, Axis::Y}}, 0),
+              std::nullopt);
+    EXPECT_EQ(CoordinateRefusal({{"Start x", 300, Axis::X}, {"Start y", 450, Axis::Y}}, 2),
+              std::optional<std::string>(
+                  "\"Start y\" must be from 0 to 255 on this module, not 450; nothing was sent"));
+    EXPECT_EQ(CoordinateRefusal({{"x1", 256, Axis::X}, {"y1", 999, Axis::Y}}, 0),
+              std::optional<std::string>(
+                  "\"x1\" must be from 0 to 255 on this module, not 256; nothing was sent"));
+    EXPECT_EQ(CoordinateRefusal({{"Wid", 65536, Axis::X}}, 1),
+              std::optional<std::string>(
+                  "\"Wid\" must be from 0 to 65535 on this module, not 65536; nothing was sent"));
+    EXPECT_EQ(CoordinateRefusal({{"x", -1, Axis::X}}, 1),
+              std::optional<std::string>(
+                  "\"x\" must be from 0 to 65535 on this module, not -1; nothing was sent"));
+    EXPECT_EQ(CoordinateRefusal({{"y", 65535, Axis::Y}}, 1), std::nullopt);
+}
 
 TEST(Color, ToDevice) {
     EXPECT_EQ(ColorToRgb565({255, 0, 0}), 0xF800);
