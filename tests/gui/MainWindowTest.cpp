@@ -481,12 +481,14 @@ class MainWindowTest : public QObject {
     // Closing the window ends the wait at once, closes the port and sends nothing more,
     // whether a single command waits or a script runs.
     void closingWhileACommandWaitsOrAScriptRunsStopsEverything_data() {
-        QTest::addColumn<bool>("script");
-        QTest::newRow("joystick wait") << false;
-        QTest::newRow("running script") << true;
+        QTest::addColumn<ByteString>("script"); // empty: one command by hand
+        QTest::newRow("joystick wait") << ByteString{};
+        QTest::newRow("running script") << ByteString(1000, 'E');
+        // A delay of 10 s keeps the window live: the close acts at once.
+        QTest::newRow("script delay") << ByteString{0x07, 0x27, 0x10, 'E', 'E', 0x0C};
     }
     void closingWhileACommandWaitsOrAScriptRunsStopsEverything() {
-        QFETCH(bool, script);
+        QFETCH(ByteString, script);
         WindowHarness h;
         h.Create();
         h.port.open = true;
@@ -498,10 +500,10 @@ class MainWindowTest : public QObject {
                 h.form->close();
             }
         };
-        if (script) {
-            // A silent module and 1000 commands of 100 ms each.
+        if (!script.empty()) {
+            // A silent module: every command waits its 100 ms.
             q7::ScriptBuffer& buffer = h.form->Script();
-            buffer.loaded.assign(1000, 'E');
+            buffer.loaded = script;
             buffer.nextPos = 1;
             buffer.setscrpstat(q7::ScriptStatus::Loaded);
             Click(h, "Button95"); // Run
