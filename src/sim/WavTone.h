@@ -18,7 +18,6 @@ class WavTone : public ToneGenerator {
     // Appends the tone to the recording at once; nothing waits.
     void Tone(int frequencyHz, int ms) override;
 
-    int SampleRate() const { return m_sampleRate; }
     const std::vector<std::int16_t>& Samples() const { return m_samples; }
     bool Truncated() const { return m_truncated; }
     void Clear();

@@ -556,11 +556,6 @@ void TForm1::PanelGeometryChanged() {
     RunMagnifyLayout();
 }
 
-void TForm1::AddOpenedHook(std::function<void()> hook) {
-    if (hook)
-        m_openedHooks.push_back(std::move(hook));
-}
-
 // ---- Visibility
 
 VisibilityState TForm1::CurrentVisibility() const {
@@ -681,8 +676,6 @@ void TForm1::Button1Click() {
                 button->setToolTip(hint);
     }
     RunMagnifyLayout();
-    for (const auto& hook : m_openedHooks)
-        hook();
 }
 
 void TForm1::RunQueryStatus() {
