@@ -699,8 +699,7 @@ class MainWindowTest : public QObject {
             h.prompts.fileAnswers.push_back(h.ToolFolder() + "r" + std::to_string(i) + ".Q7Rom");
         for (int i = 0; i < 12; ++i)
             s.BrowseClick();
-        std::string error;
-        QVERIFY(s.SaveRomList(error));
+        QVERIFY(s.SaveRomList().Ok());
         q7::ui::TForm2 again(h.form->Settings(), h.prompts, h.ToolFolder());
         QCOMPARE(again.List().entries.size(), size_t(10));
         QCOMPARE(again.FirstRom(), h.ToolFolder() + "r11.Q7Rom");

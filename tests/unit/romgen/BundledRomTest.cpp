@@ -32,8 +32,8 @@ TEST_P(BundledRom, LoadsWithTheModelsPanelAndTheFourFonts) {
     EXPECT_EQ(std::filesystem::file_size(path), m.large ? kRomLargeSize : kRomSmallSize);
 
     RomImage rom;
-    const RomLoad load = load_Rom(path, rom);
-    ASSERT_TRUE(load.loaded) << load.problem;
+    const auto load = load_Rom(path, rom);
+    ASSERT_TRUE(load) << load.Message();
     EXPECT_TRUE(rom.isLoaded);
     EXPECT_EQ(rom.large, m.large);
     EXPECT_EQ(ResolutionFromCode(rom.hResCode), m.width);
@@ -43,7 +43,7 @@ TEST_P(BundledRom, LoadsWithTheModelsPanelAndTheFourFonts) {
     EXPECT_EQ(rom.xResText, std::to_string(m.width));
     EXPECT_EQ(rom.yResText, std::to_string(m.height));
     EXPECT_EQ(rom.initialOrientation, 250);
-    EXPECT_EQ(load.fontEntries,
+    EXPECT_EQ(*load,
               (std::vector<std::string>{"0 - 5x7", "1 - 8x8", "2 - 8x12", "3 - 12x16"}));
 
     for (int f = 0; f < rom.fontCount; ++f) {

@@ -166,8 +166,9 @@ TEST_F(Interpreter, LoadDuringARunStopsIt) {
     OpenPort();
     LoadBytes({'E', 'E', 'E', 0x0C});
     w.pump.onPump = [&] {
-        if (w.port.writes.size() == 1 && e.script.display.name.empty())
-            LoadScriptFile(e.script, w.prompts, path);
+        if (w.port.writes.size() == 1 && e.script.display.name.empty()) {
+            ASSERT_TRUE(LoadScriptFile(e.script, path));
+        }
     };
     runner.Run();
     EXPECT_EQ(w.port.writes.size(), 1u);
