@@ -130,8 +130,7 @@ Status WriteFileWhole(const std::string& path, std::span<const Byte> bytes) {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return Fail("Cannot write " + path + ": the folder " + folder.string() +
-                    " does not exist");
+        return Fail("Cannot write " + path + ": the folder " + folder.string() + " does not exist");
 
     // A name already taken (another writer, a leftover) is retried under a new one.
     std::optional<std::string> error;

@@ -109,8 +109,8 @@ TEST(ReadFileWhole, MissingFilesAndFoldersAreReported) {
     for (const Case& c : {Case{"missing", dir.File("none")}, Case{"folder", dir.Path().string()}}) {
         const Result<ByteString> read = ReadFileWhole(c.path);
         ASSERT_FALSE(read) << c.what;
-        EXPECT_NE(read.Message().find(c.path), std::string::npos) << c.what << ": "
-                                                                  << read.Message();
+        EXPECT_NE(read.Message().find(c.path), std::string::npos)
+            << c.what << ": " << read.Message();
     }
 }
 

@@ -43,8 +43,7 @@ TEST_P(BundledRom, LoadsWithTheModelsPanelAndTheFourFonts) {
     EXPECT_EQ(rom.xResText, std::to_string(m.width));
     EXPECT_EQ(rom.yResText, std::to_string(m.height));
     EXPECT_EQ(rom.initialOrientation, 250);
-    EXPECT_EQ(*load,
-              (std::vector<std::string>{"0 - 5x7", "1 - 8x8", "2 - 8x12", "3 - 12x16"}));
+    EXPECT_EQ(*load, (std::vector<std::string>{"0 - 5x7", "1 - 8x8", "2 - 8x12", "3 - 12x16"}));
 
     for (int f = 0; f < rom.fontCount; ++f) {
         const RomFont& font = rom.fonts[static_cast<std::size_t>(f)];

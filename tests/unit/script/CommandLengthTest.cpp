@@ -317,9 +317,9 @@ TEST(CommandLength, RandomBytesKeepTheContract) {
                                                     : random() % 256);
         for (int variant = 0; variant < 16; ++variant) {
             const int deviceClass = std::array{0, 1, 2, 4}[variant % 4];
-            const auto rules = std::array{q7::LengthRules::Script, q7::LengthRules::AsSent,
-                                          q7::LengthRules::Module,
-                                          q7::LengthRules::Module}[variant / 4];
+            const auto rules =
+                std::array{q7::LengthRules::Script, q7::LengthRules::AsSent,
+                           q7::LengthRules::Module, q7::LengthRules::Module}[variant / 4];
             const bool newImageFormat = variant < 12;
             const auto result = CommandLength(bytes, deviceClass, rules, newImageFormat);
             switch (result.kind) {

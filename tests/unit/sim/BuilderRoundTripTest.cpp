@@ -189,9 +189,7 @@ std::vector<Built> BuiltCommands(int cls) {
         {"Background", BuildBackground(colors::kRed), {Op('B'), W(kRed565)}},
         {"Erase", BuildErase(), {Op('E')}},
         {"Note", BuildNote({500, 1000}), {Op('N'), W(500), W(1000)}},
-        {"Tune",
-         BuildTune("13 250 17 300").bytes,
-         {Op('n'), B(2), W(13), W(250), W(17), W(300)}},
+        {"Tune", BuildTune("13 250 17 300").bytes, {Op('n'), B(2), W(13), W(250), W(17), W(300)}},
     };
 }
 
@@ -212,9 +210,8 @@ testing::AssertionResult HoldsFields(const CommandBytes& bytes, const std::vecto
                 return testing::AssertionFailure() << "field " << i << ": no 0x00 after the text";
             ++at;
             if (text != f.text)
-                return testing::AssertionFailure()
-                       << "field " << i << ": text \"" << text << "\", expected \"" << f.text
-                       << "\"";
+                return testing::AssertionFailure() << "field " << i << ": text \"" << text
+                                                   << "\", expected \"" << f.text << "\"";
             continue;
         }
         const bool word = f.kind == Field::Kind::Word || (f.kind == Field::Kind::X && wideX) ||
