@@ -4,6 +4,7 @@
 
 #include "connection/RomList.h"
 #include "link/Engine.h"
+#include "link/Result.h"
 
 #include <QDialog>
 
