@@ -8,6 +8,7 @@
 #include "platform/QtPrompts.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtToneOutput.h"
+#include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
@@ -47,9 +48,7 @@ int main(int argc, char** argv) {
         args.push_back(arg.toStdString());
     const std::vector<std::string_view> views(args.begin(), args.end());
     const bool extended = q7::ExtendedLayoutRequested(views);
-    std::string toolFolder = QApplication::applicationDirPath().toStdString();
-    if (toolFolder.empty() || toolFolder.back() != '/')
-        toolFolder += '/';
+    const std::string toolFolder = q7::ToolFolder();
 
     q7::SteadyClock clock;
     q7::QtEventPump pump;
@@ -72,8 +71,6 @@ int main(int argc, char** argv) {
     form1.show();
     const int result = QApplication::exec();
 
-    std::string error;
-    if (!form2.SaveRomList(error))
-        std::fprintf(stderr, "RomList.txt not written: %s\n", error.c_str());
+    form2.FormDestroy(); // while the window can still show why the list was not saved
     return result;
 }

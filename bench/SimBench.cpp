@@ -16,6 +16,8 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -34,7 +36,10 @@ struct SimWorld {
     q7::LogSink sink = [this](std::string_view line) { log.Append(line); };
 
     SimWorld() {
-        q7::load_Rom(Q7_BENCH_ROM, rom);
+        if (const auto load = q7::load_Rom(Q7_BENCH_ROM, rom); !load) {
+            std::fprintf(stderr, "bench_sim: %s\n", load.Message().c_str());
+            std::exit(1);
+        }
         w.engine.AttachSimulator(&simulator);
         w.engine.Link().deviceClass = 1;
         w.engine.Link().width = w.engine.Link().horizontalResolution = 240;

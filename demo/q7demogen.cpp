@@ -12,8 +12,8 @@ int main(int argc, char** argv) {
     }
     q7::ByteString bytes = q7::DemoScriptCommands();
     bytes.push_back(0x0C);
-    if (const auto error = q7::WriteFileWhole(argv[1], bytes)) {
-        std::cerr << "q7demogen: " << *error << "\n";
+    if (const q7::Status written = q7::WriteFileWhole(argv[1], bytes); !written) {
+        std::cerr << "q7demogen: " << written.Message() << "\n";
         return 5;
     }
     return 0;

@@ -1,9 +1,6 @@
 #pragma once
-// How the module itself cuts the line into commands. The script length rules with x and
-// y widths as the tool writes them, plus what those rules leave out or get wrong for the
-// line: the variable and CSV commands, the "$" family by its sub-opcode, the 3-byte sleep,
-// the region test with its coordinates, and the two layouts of the card image and video
-// commands, which follow the module's image format.
+// How the module itself cuts the line into commands: the core's length rules as the
+// module applies them (LengthRules::Module).
 
 #include "link/Bytes.h"
 #include "script/CommandLength.h"
@@ -15,7 +12,9 @@ namespace q7emu {
 using q7::Byte;
 
 // newImageFormat: the module expects the short "@I" and "@V" layouts (status bit 3 clear).
-q7::CommandLengthResult ModuleCommandLength(std::span<const Byte> bytes, int deviceClass,
-                                            bool newImageFormat);
+inline q7::CommandLengthResult ModuleCommandLength(std::span<const Byte> bytes, int deviceClass,
+                                                   bool newImageFormat) {
+    return q7::CommandLength(bytes, deviceClass, q7::LengthRules::Module, newImageFormat);
+}
 
 } // namespace q7emu

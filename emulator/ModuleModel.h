@@ -68,10 +68,8 @@ class ModuleModel {
     // Appends received bytes and returns every unit they complete, in order.
     std::vector<Framed> Receive(std::span<const Byte> bytes);
 
-    const ModuleProfile& Profile() const { return m_profile; }
     int DeviceClass() const { return m_profile.deviceClass; }
     std::size_t Pending() const { return m_pending.size() - m_start; }
-    long CommandsSeen() const { return m_commands; }
 
     // The virtual card: 512-byte sectors, all zero until written.
     using Sector = std::array<Byte, 512>;

@@ -81,12 +81,7 @@ class ModuleScreen::Host : public q7::SimHost {
 };
 
 std::string BundledRomPath(const std::string& toolFolder, const ModuleProfile& profile) {
-    if (profile.romName.empty())
-        return {};
-    std::string path = toolFolder;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path + "Disp/H/" + std::string(profile.romName);
+    return q7::BundledRomPath(toolFolder, profile.romName);
 }
 
 ModuleScreen::ModuleScreen(const ModuleProfile& profile, const std::string& romPath)
@@ -103,11 +98,11 @@ ModuleScreen::ModuleScreen(const ModuleProfile& profile, const std::string& romP
     link.verticalResolution = q7::ResolutionFromCode(profile.version[4]);
     link.orientation = q7::OrientationPortrait;
     if (profile.width > 0 && !romPath.empty()) {
-        const q7::RomLoad load = q7::load_Rom(romPath, m_rom);
-        if (load.loaded)
+        const auto load = q7::load_Rom(romPath, m_rom);
+        if (load)
             link.orientation = m_rom.initialOrientation; // the ROM's start orientation
         else
-            m_romProblem = romPath + ": " + (load.problem.empty() ? load.message : load.problem);
+            m_romProblem = load.Message();
     } else if (profile.width > 0) {
         m_romProblem = "no ROM image";
     }
@@ -270,7 +265,10 @@ bool ModuleScreen::WriteScreen(const std::string& path, std::string& error) cons
         error = "this model has no panel";
         return false;
     }
-    return q7::WriteBmpFile(path, m_panel, error);
+    const q7::Status written = q7::WriteBmpFile(path, m_panel);
+    if (!written)
+        error = written.Message();
+    return written.Ok();
 }
 
 } // namespace q7emu

@@ -6,15 +6,13 @@
 #include "platform/QtNumberFormat.h"
 #include "platform/QtSerialPort.h"
 #include "platform/QtToneOutput.h"
+#include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
 #include "runner/Runner.h"
 #include "runner/RunnerOptions.h"
 #include "sim/WavTone.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <fstream>
@@ -97,25 +95,9 @@ int main(int argc, char** argv) {
         tone = speaker.get();
     }
 
-    const std::string toolFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
-    // The list the settings dialog reads: beside the executable while that folder is
-    // writable, else the user's own list once there is one.
-    const QFileInfo toolDir(QString::fromStdString(toolFolder));
-    const bool toolWritable = toolDir.isDir() && toolDir.isWritable();
-    std::string configFolder;
-    bool configListExists = false;
-    if (!toolWritable) {
-        const QString location =
-            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        if (!location.isEmpty()) {
-            configFolder =
-                location.endsWith('/') ? location.toStdString() : (location + '/').toStdString();
-            configListExists = QFileInfo::exists(
-                QString::fromStdString(configFolder + std::string(q7::kRomListName)));
-        }
-    }
-    const std::string romListFile =
-        q7::ChooseRomListFiles(toolFolder, toolWritable, configFolder, configListExists).read;
+    const std::string toolFolder = q7::ToolFolder();
+    // The list the settings dialog reads.
+    const std::string romListFile = q7::LocateRomList(toolFolder, q7::UserConfigFolder()).read;
     q7::RunnerEnvironment env{
         engine,
         *tone,
@@ -133,13 +115,12 @@ int main(int argc, char** argv) {
     int code = q7::RunHeadless(options, env);
     // Nothing played when the link never opened: an earlier capture of that name stays.
     if (wav && code != q7::RunnerOpenFailed) {
-        std::string error;
         if (wav->Truncated())
             std::cerr << "q7trellon-run: the sound capture stopped growing at its limit; "
                          "later notes are not in "
                       << options.soundWav << std::endl;
-        if (!wav->Save(options.soundWav, error)) {
-            std::cerr << "message: " << error << std::endl;
+        if (const q7::Status saved = wav->Save(options.soundWav); !saved) {
+            std::cerr << "message: " << saved.Message() << std::endl;
             if (code == q7::RunnerOk)
                 code = q7::RunnerFileError;
         }

@@ -161,16 +161,16 @@ void QueryVersion(Engine& engine, const LogSink& log) {
 
 bool LoadRomForLink(Engine& engine, RomImage& rom, const std::string& path,
                     std::vector<std::string>& fontEntries, const LogSink& log) {
-    const RomLoad load = load_Rom(path, rom);
-    if (!load.loaded) {
-        if (log && !load.problem.empty())
-            log(load.problem);
-        engine.Svc().prompts.Message(load.message);
+    Result<std::vector<std::string>> load = load_Rom(path, rom);
+    if (!load) {
+        if (log)
+            log(load.Message());
+        engine.Svc().prompts.Message(kRomNotFound);
         engine.Settings().simulate = false;
         return false;
     }
     engine.Link().orientation = rom.initialOrientation;
-    fontEntries = load.fontEntries;
+    fontEntries = std::move(load).Value();
     return true;
 }
 

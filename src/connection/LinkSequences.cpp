@@ -11,8 +11,6 @@ namespace q7 {
 std::string OpenErrorMessage(const std::string& portName, int error, const std::string& errorText) {
     if (error == kErrorNoAutobaud)
         return "Autobaud failed";
-    if (error == kErrorPortNotAvailable)
-        return "Comm port not available";
     // The port's error text already carries the hint about the device's group when
     // access was refused: the platform knows which group owns the device.
     return "Open error on " + portName + " " + errorText;

@@ -1,9 +1,53 @@
 #include "connection/RomList.h"
 
+#include "link/WholeFile.h"
+#include "sim/RomImage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
 namespace q7 {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kRomListReadLimit = std::size_t{1} << 20;
+
+} // namespace
 
 std::string DefaultRomEntry(const std::string& toolFolder) {
-    return toolFolder + "Disp/H/Dv-128-K1.Q7Rom";
+    return BundledRomPath(toolFolder, kDefaultRomName);
+}
+
+Result<std::vector<std::string>> ReadRomList(const std::string& path) {
+    std::error_code ec;
+    if (path.empty() || !fs::exists(path, ec))
+        return std::vector<std::string>{};
+    if (fs::is_directory(path, ec))
+        return Fail("Cannot read " + path + ": " + std::strerror(EISDIR));
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Fail("Cannot open " + path + ": " + std::strerror(errno));
+    std::string text(kRomListReadLimit, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad())
+        return Fail("Cannot read " + path + ": " + std::strerror(errno));
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    return ParseRomList(text);
+}
+
+RomListFiles LocateRomList(const std::string& toolFolder, const std::string& configFolder) {
+    const bool toolWritable = FolderWritable(toolFolder);
+    std::string config = configFolder;
+    if (!config.empty() && config.back() != '/')
+        config += '/';
+    std::error_code ec;
+    const bool configListExists =
+        !toolWritable && !config.empty() && fs::exists(config + std::string(kRomListName), ec);
+    return ChooseRomListFiles(toolFolder, toolWritable, config, configListExists);
 }
 
 RomListFiles ChooseRomListFiles(const std::string& toolFolder, bool toolFolderWritable,

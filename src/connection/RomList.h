@@ -2,6 +2,8 @@
 // The remembered ROM image paths ("RomList.txt"): the first entry is the image that
 // opening a link loads.
 
+#include "link/Result.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,12 +13,14 @@ namespace q7 {
 inline constexpr std::size_t kRomListKept = 10;
 inline constexpr std::string_view kRomListName = "RomList.txt";
 
-// The first-run entry: the bundled image beside the executable. toolFolder ends in a
-// separator.
+// The first-run entry: the bundled image beside the executable (BundledRomPath).
 std::string DefaultRomEntry(const std::string& toolFolder);
 
 // One path per line; CR LF, LF or CR end a line, blank lines are skipped.
 std::vector<std::string> ParseRomList(std::string_view text);
+// The entries of the list at path; no file there is an empty list. A list, not a dump:
+// only its first MiB is read. A file that is there but cannot be read fails.
+Result<std::vector<std::string>> ReadRomList(const std::string& path);
 // The first ten entries, each followed by CR LF.
 std::string RomListText(const std::vector<std::string>& entries);
 
@@ -31,6 +35,9 @@ struct RomListFiles {
 };
 RomListFiles ChooseRomListFiles(const std::string& toolFolder, bool toolFolderWritable,
                                 const std::string& configFolder, bool configListExists);
+// The same, looking at the folders: the window, its settings dialog and the runner all
+// find the list here. configFolder may be empty (the system has none); it need not exist.
+RomListFiles LocateRomList(const std::string& toolFolder, const std::string& configFolder);
 
 struct RomListState {
     std::vector<std::string> entries;

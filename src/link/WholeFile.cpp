@@ -123,14 +123,14 @@ void SyncFolder(const fs::path&) {}
 
 } // namespace
 
-std::optional<std::string> WriteFileWhole(const std::string& path, std::span<const Byte> bytes) {
+Status WriteFileWhole(const std::string& path, std::span<const Byte> bytes) {
     const fs::path target(path);
     if (target.filename().empty())
-        return "Cannot write " + path + ": no file name given";
+        return Fail("Cannot write " + path + ": no file name given");
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code ec;
     if (!fs::is_directory(folder, ec))
-        return "Cannot write " + path + ": the folder " + folder.string() + " does not exist";
+        return Fail("Cannot write " + path + ": the folder " + folder.string() + " does not exist");
 
     // A name already taken (another writer, a leftover) is retried under a new one.
     std::optional<std::string> error;
@@ -143,43 +143,65 @@ std::optional<std::string> WriteFileWhole(const std::string& path, std::span<con
             break;
     }
     if (error)
-        return error;
+        return Fail(std::move(*error));
 
     fs::rename(temp, target, ec);
     if (ec) {
         RemoveQuietly(temp);
-        return "Cannot write " + path + ": " + ec.message();
+        return Fail("Cannot write " + path + ": " + ec.message());
     }
     SyncFolder(folder);
-    return std::nullopt;
+    return Success();
 }
 
-std::optional<ByteString> ReadFileWhole(const std::string& path, std::string& errorText,
-                                        std::size_t maxBytes) {
+Status WriteFileWhole(const std::string& path, std::string_view text) {
+    const auto* begin = reinterpret_cast<const Byte*>(text.data());
+    return WriteFileWhole(path, std::span<const Byte>(begin, text.size()));
+}
+
+bool FolderWritable(const std::string& folder) {
     std::error_code ec;
-    if (fs::is_directory(path, ec)) {
-        errorText = "Cannot read " + path + ": " + SystemText(EISDIR);
-        return std::nullopt;
+    if (folder.empty() || !fs::is_directory(folder, ec))
+        return false;
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const fs::path probe = TempName(folder, ".q7-write-probe");
+#ifdef Q7_HAVE_POSIX_FILES
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return false;
+        }
+        ::close(fd);
+#else
+        if (fs::exists(probe, ec))
+            continue;
+        if (!std::ofstream(probe, std::ios::binary))
+            return false;
+#endif
+        RemoveQuietly(probe);
+        return true;
     }
+    return false;
+}
+
+Result<ByteString> ReadFileWhole(const std::string& path, std::size_t maxBytes) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec))
+        return Fail("Cannot read " + path + ": " + SystemText(EISDIR));
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        errorText = "Cannot open " + path + ": " + SystemText(errno);
-        return std::nullopt;
-    }
+    if (!in)
+        return Fail("Cannot open " + path + ": " + SystemText(errno));
     ByteString bytes;
     char block[65536];
     while (in) {
         in.read(block, sizeof block);
         bytes.insert(bytes.end(), block, block + in.gcount());
-        if (bytes.size() > maxBytes) {
-            errorText = "Cannot read " + path + ": larger than " + SizeText(maxBytes);
-            return std::nullopt;
-        }
+        if (bytes.size() > maxBytes)
+            return Fail("Cannot read " + path + ": larger than " + SizeText(maxBytes));
     }
-    if (in.bad()) {
-        errorText = "Cannot read " + path + ": " + SystemText(errno);
-        return std::nullopt;
-    }
+    if (in.bad())
+        return Fail("Cannot read " + path + ": " + SystemText(errno));
     return bytes;
 }
 

@@ -179,7 +179,6 @@ int QtSerialPort::Open(const std::string& name, std::string& errorText) {
     m_readErrors = 0;
     m_mode = ReadMode::Normal;
     m_baud = static_cast<int>(m_port.baudRate());
-    m_location = location;
     ResetLineErrorBaseline();
     m_port.clearError();
     return 0;

@@ -48,8 +48,6 @@ class QtSerialPort : public QObject, public SerialPort {
 
     // The speed last written, in bits per second (0 while closed).
     int Baud() const { return m_baud; }
-    // The system location the port was opened with ("/dev/ttyUSB0").
-    const std::string& Location() const { return m_location; }
 
   private:
     using SteadyTime = std::chrono::steady_clock::time_point;
@@ -83,7 +81,6 @@ class QtSerialPort : public QObject, public SerialPort {
     int m_readErrors = 0; // failed reads since the last byte
     ReadMode m_mode = ReadMode::Normal;
     int m_baud = 0;
-    std::string m_location;
     std::function<void()> m_lossNotifier;
 
     struct Counters {

@@ -59,10 +59,6 @@ QAudioFormat FormatFor(const QAudioDevice& device) {
 
 } // namespace
 
-bool QtToneOutput::HasOutput() {
-    return !QMediaDevices::defaultAudioOutput().isNull();
-}
-
 void QtToneOutput::Tone(int frequencyHz, int ms) {
     if (ms <= 0)
         return;

@@ -12,8 +12,6 @@ class QtToneOutput : public ToneGenerator {
     // Plays the tone and returns when it has finished (or after its duration plus a
     // second at most, should the output stall). User input is not processed meanwhile.
     void Tone(int frequencyHz, int ms) override;
-    // True when the system offers an audio output.
-    static bool HasOutput();
 };
 
 } // namespace q7

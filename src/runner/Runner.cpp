@@ -13,48 +13,25 @@
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
 
-#include <fstream>
 #include <vector>
 
 namespace q7 {
-namespace {
-
-// A list, not a dump: the first MiB is plenty, as in the settings dialog.
-constexpr std::streamsize kRomListReadLimit = 1 << 20;
-
-std::string FirstRomListEntry(const std::string& file) {
-    if (file.empty())
-        return {};
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return {};
-    std::string text(static_cast<std::size_t>(kRomListReadLimit), '\0');
-    in.read(text.data(), kRomListReadLimit);
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    const std::vector<std::string> entries = ParseRomList(text);
-    return entries.empty() ? std::string() : entries.front();
-}
-
-} // namespace
 
 std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
                           const std::string& romListFile) {
     if (!options.rom.empty())
         return options.rom;
-    std::string entry = FirstRomListEntry(romListFile);
-    if (!entry.empty())
-        return entry;
-    std::string folder = toolFolder;
-    if (!folder.empty() && folder.back() != '/')
-        folder += '/';
-    return DefaultRomEntry(folder);
+    // An unreadable list is no list, as in the settings dialog.
+    const Result<std::vector<std::string>> entries = ReadRomList(romListFile);
+    if (entries && !entries->empty())
+        return entries->front();
+    return DefaultRomEntry(toolFolder);
 }
 
 int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     Engine& engine = env.engine;
     Prompts& prompts = engine.Svc().prompts;
-    engine.Settings().simulate = !options.noSim;
-    engine.Settings().simVideo = options.simVideo;
+    ApplySimulationSwitches(options, engine.Settings());
     engine.SetControlKeyMask([] { return Byte{0}; }); // no keyboard here
     engine.SetDefaultLog(env.log);
 
@@ -109,7 +86,8 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
             engine.sendcmd(step.bytes, SendOptions{}, env.log);
             continue;
         }
-        if (!LoadScriptFile(script, prompts, step.path)) {
+        if (const Status loaded = LoadScriptFile(script, step.path); !loaded) {
+            prompts.Message(loaded.Message());
             exitCode = RunnerFileError;
             break;
         }
@@ -129,15 +107,16 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
 
     if (!options.record.empty()) {
         script.recorded.push_back(0x0C);
-        if (const auto failure = WriteFileWhole(ScriptFileName(options.record), script.recorded)) {
-            env.error(*failure);
+        if (const Status written =
+                WriteFileWhole(ScriptFileName(options.record), script.recorded);
+            !written) {
+            env.error(written.Message());
             exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
         }
     }
     if (!options.bmp.empty()) {
-        std::string failure;
-        if (!WriteBmpFile(options.bmp, panel, failure)) {
-            env.error(failure);
+        if (const Status written = WriteBmpFile(options.bmp, panel); !written) {
+            env.error(written.Message());
             exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
         }
     }

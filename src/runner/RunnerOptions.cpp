@@ -1,6 +1,7 @@
 #include "runner/RunnerOptions.h"
 
 #include "connection/SpeedTable.h"
+#include "link/Engine.h"
 
 namespace q7 {
 
@@ -13,7 +14,11 @@ std::string RunnerUsage() {
            "  --rom FILE         the ROM image (default: first entry of RomList.txt, else the\n"
            "                     bundled default)\n"
            "  --all              the extended layout's capabilities\n"
+           "The simulation starts as the settings dialog does; these change it:\n"
            "  --no-sim           \"Simulate commands on PC, if possible\" off\n"
+           "  --no-sim-display-object\n"
+           "                     \"Simulate Display Object by reading uSD (Slow)\" off\n"
+           "  --no-sim-copy-mc   \"Simulate Copy MC to Screen by reading uSD (Slow)\" off\n"
            "  --sim-video        \"Simulate Display Video by reading uSD (Very slow)\" on\n"
            "  --send HEX         send one command given as hex bytes (\"43 00 00 08 00 1F\")\n"
            "  --script FILE      load a script object and run it to its end\n"
@@ -58,6 +63,18 @@ std::optional<ByteString> ParseHexBytes(const std::string& text) {
     return bytes;
 }
 
+void ApplySimulationSwitches(const RunnerOptions& options, SimSettings& settings) {
+    settings = SimSettings{};
+    if (options.noSim)
+        settings.simulate = false;
+    if (options.noSimDisplayObject)
+        settings.simDisplayObject = false;
+    if (options.noSimCopyMc)
+        settings.simCopyMcToScreen = false;
+    if (options.simVideo)
+        settings.simVideo = true;
+}
+
 RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
     RunnerOptions o;
     bool noDisplay = false;
@@ -94,6 +111,10 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             o.all = true;
         } else if (a == "--no-sim") {
             o.noSim = true;
+        } else if (a == "--no-sim-display-object") {
+            o.noSimDisplayObject = true;
+        } else if (a == "--no-sim-copy-mc") {
+            o.noSimCopyMc = true;
         } else if (a == "--sim-video") {
             o.simVideo = true;
         } else if (a == "--send") {

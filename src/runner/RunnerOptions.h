@@ -9,6 +9,8 @@
 
 namespace q7 {
 
+struct SimSettings;
+
 struct RunnerStep {
     enum class Kind { Send, Script } kind;
     ByteString bytes; // Send
@@ -20,7 +22,10 @@ struct RunnerOptions {
     std::string speed = "9600";
     std::string rom; // empty: first entry of RomList.txt, else the bundled default
     bool all = false;
+    // The settings dialog's switches, from their defaults (SimSettings).
     bool noSim = false;
+    bool noSimDisplayObject = false;
+    bool noSimCopyMc = false;
     bool simVideo = false;
     bool strict = false; // a module that fails a command fails the run (exit 6)
     std::vector<RunnerStep> steps; // in command-line order
@@ -44,5 +49,8 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args);
 std::optional<ByteString> ParseHexBytes(const std::string& text);
 
 std::string RunnerUsage();
+
+// The simulation switches of options over the defaults the settings dialog starts with.
+void ApplySimulationSwitches(const RunnerOptions& options, SimSettings& settings);
 
 } // namespace q7

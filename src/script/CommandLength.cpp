@@ -89,6 +89,8 @@ struct Widths {
     std::uint64_t y = 1;
     int deviceClass = 0;
     bool asSent = false;
+    bool module = false; // the module's own framing (implies asSent)
+    bool newImageFormat = true;
 
     std::uint64_t Pair() const { return x + y; }
 };
@@ -106,7 +108,17 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
     case 'D':
         return 2;
     case 'I':
+        // x, y[, width, height, colour mode], sector: the script rule knows the long form.
+        if (w.module && w.newImageFormat)
+            return w.Pair() + 5;
         return 2 * w.Pair() + 6;
+    case 'M':
+        // Always the long layout of "@V"; a script has no rule for it.
+        if (!w.module) {
+            known = false;
+            return std::nullopt;
+        }
+        return 2 * w.Pair() + 9;
     case 'O':
         return 6;
     case 'P':
@@ -114,6 +126,10 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
     case 'R':
         return 5;
     case 'V':
+        // x, y[, width, height, colour mode], delay[, frames], sector: the script rule
+        // knows the short form.
+        if (w.module && !w.newImageFormat)
+            return 2 * w.Pair() + 9;
         return w.Pair() + 6;
     case 'W':
         return 517;
@@ -133,10 +149,13 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
     case 'm':
         return Plus(f.Text(2), w.Pair() + 6);
     case 't': {
-        // Header, the name with its 0x00, four size bytes, then that many data bytes.
+        // Header, the name with its 0x00, four size bytes, then that many data bytes. On
+        // the line the module takes the data in blocks of their own, after its handshake.
         const auto name = f.Text(3);
         if (!name)
             return std::nullopt;
+        if (w.module)
+            return *name + 7;
         const auto size = f.Long(3 + static_cast<std::size_t>(*name));
         if (!size)
             return std::nullopt;
@@ -173,6 +192,32 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     case 0x11:
     case 0x12:
         return 6;
+    case 0x13: // CSV read and write: mode, delimiter, count, the codes, a file name
+    case 0x14: {
+        // Scripts have no rule for them.
+        if (!w.module) {
+            known = false;
+            return std::nullopt;
+        }
+        const auto count = f.At(3);
+        if (!count)
+            return std::nullopt;
+        const std::size_t name = 4 + static_cast<std::size_t>(*count);
+        return Plus(f.Text(name), name);
+    }
+    case 0x15: {
+        // String variable: operation, destination, a text or a source byte, 0x00. The
+        // text is never empty (an empty one sends the source form instead), so a 0x00
+        // right after the destination is source variable 0 and its terminator.
+        if (!w.module) {
+            known = false;
+            return std::nullopt;
+        }
+        const auto first = f.At(3);
+        if (first && *first == 0x00)
+            return 5;
+        return Plus(f.Text(3), 3);
+    }
     case '$':
         if (!w.asSent)
             return 4;
@@ -320,13 +365,16 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
 
 } // namespace
 
-CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass, LengthRules rules) {
+CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass, LengthRules rules,
+                                  bool newImageFormat) {
     if (bytes.empty())
         return {Kind::NeedMore, 0, {}};
     const Fields fields(bytes);
     Widths w;
     w.deviceClass = deviceClass;
-    w.asSent = rules == LengthRules::AsSent;
+    w.module = rules == LengthRules::Module;
+    w.asSent = rules == LengthRules::AsSent || w.module;
+    w.newImageFormat = newImageFormat;
     if (w.asSent) {
         w.x = static_cast<std::uint64_t>(CoordinateBytes(Axis::X, deviceClass));
         w.y = static_cast<std::uint64_t>(CoordinateBytes(Axis::Y, deviceClass));

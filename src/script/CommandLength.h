@@ -1,7 +1,8 @@
 #pragma once
 // How long a command is, from its opcode and, for variable-length commands, from the
-// fields inside it. Scripts carry no framing, so the interpreter, the display-object
-// reader and the emulator all cut the byte stream with these rules.
+// fields inside it: the one description of where each command's fields lie. Scripts carry
+// no framing, so the interpreter, the display-object reader and the emulator all cut the
+// byte stream with these rules.
 
 #include "link/Bytes.h"
 
@@ -32,13 +33,21 @@ enum class LengthRules {
     // and 1 the same as Script except where the script table disagrees with what the
     // panels send: "e" (11 bytes only with two-byte coordinates), "Z" (3 bytes), "u"
     // (two corners) and the "$" commands (by their second byte). Scripts hold what was
-    // sent, so the interpreter measures with these, and the emulator frames the line.
+    // sent, so the interpreter measures with these.
     AsSent,
+    // How the module itself cuts the line: AsSent, plus what those rules leave out for
+    // the line: the variable and CSV commands (0x13 to 0x15), "@M", the card image and
+    // video commands in the layout of the module's image format, and "@t" up to its
+    // size field (its data follows in blocks of their own).
+    Module,
 };
 
 // Length of the command starting at bytes[0]; NeedMore when the bytes present do not yet
 // decide it or are fewer than it (a text without its 0x00, a length field beyond the end).
+// newImageFormat only counts with LengthRules::Module: the module expects the short "@I"
+// and "@V" layouts (its status bit 3 clear).
 CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass,
-                                  LengthRules rules = LengthRules::Script);
+                                  LengthRules rules = LengthRules::Script,
+                                  bool newImageFormat = true);
 
 } // namespace q7

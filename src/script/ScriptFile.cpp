@@ -3,7 +3,6 @@
 #include "link/WholeFile.h"
 
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace q7 {
@@ -11,24 +10,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Can we create files in dir? Tried with a probe file, since permission bits alone do
-// not tell (read-only mounts, ACLs).
-bool Writable(const fs::path& dir) {
-    const fs::path probe = dir / ".q7-write-probe";
-    {
-        std::ofstream out(probe, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-    }
-    std::error_code ec;
-    fs::remove(probe, ec);
-    return true;
-}
-
 bool MakeFolder(const fs::path& dir) {
     std::error_code ec;
     fs::create_directories(dir, ec);
-    return fs::is_directory(dir, ec) && Writable(dir);
+    return FolderWritable(dir.string());
 }
 
 } // namespace
@@ -67,8 +52,8 @@ bool SaveScript(ScriptBuffer& script, Prompts& prompts, const std::string& folde
         return false;
     // The exit command stays in the buffer: recording goes on after it.
     script.recorded.push_back(0x0C);
-    if (const auto error = WriteFileWhole(path, script.recorded)) {
-        prompts.Message(*error);
+    if (const Status written = WriteFileWhole(path, script.recorded); !written) {
+        prompts.Message(written.Message());
         return false;
     }
     return true;
@@ -82,23 +67,23 @@ bool LoadScript(ScriptBuffer& script, Prompts& prompts, const std::string& folde
     const auto chosen = prompts.OpenFile(kLoadScriptTitle, ScriptFileFilter(), folder);
     if (!chosen || chosen->empty())
         return false;
-    return LoadScriptFile(script, prompts, *chosen);
+    const Status loaded = LoadScriptFile(script, *chosen);
+    if (!loaded)
+        prompts.Message(loaded.Message());
+    return loaded.Ok();
 }
 
-bool LoadScriptFile(ScriptBuffer& script, Prompts& prompts, const std::string& path) {
-    std::string error;
-    auto bytes = ReadFileWhole(path, error);
-    if (!bytes) {
-        prompts.Message(error);
-        return false;
-    }
-    script.loaded = std::move(*bytes);
+Status LoadScriptFile(ScriptBuffer& script, const std::string& path) {
+    Result<ByteString> bytes = ReadFileWhole(path);
+    if (!bytes)
+        return Fail(bytes.Message());
+    script.loaded = std::move(bytes).Value();
     script.nextPos = 1;
     script.SetAddressLabel(0);
     script.SetCounter(0);
     script.display.name = fs::path(path).stem().string();
     script.setscrpstat(ScriptStatus::Loaded);
-    return true;
+    return Success();
 }
 
 } // namespace q7

@@ -4,6 +4,7 @@
 // script behind.
 
 #include "link/Bytes.h"
+#include "link/Result.h"
 #include "link/Services.h"
 #include "script/ScriptBuffer.h"
 
@@ -34,7 +35,8 @@ void ClearScript(ScriptBuffer& script);
 // "Load": asks for a file and makes it the loaded script, ready to run from its start.
 // A file that cannot be read leaves everything as it was.
 bool LoadScript(ScriptBuffer& script, Prompts& prompts, const std::string& folder);
-// The part of "Load" after the dialog.
-bool LoadScriptFile(ScriptBuffer& script, Prompts& prompts, const std::string& path);
+// The part of "Load" after the dialog. A file that cannot be read changes nothing and
+// fails with the reason.
+Status LoadScriptFile(ScriptBuffer& script, const std::string& path);
 
 } // namespace q7

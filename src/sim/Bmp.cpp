@@ -45,17 +45,10 @@ ByteString BmpBytes(const SimPanel& panel) {
     return out;
 }
 
-bool WriteBmpFile(const std::string& path, const SimPanel& panel, std::string& error) {
-    if (panel.Width() <= 0 || panel.Height() <= 0) {
-        error = "The simulated screen is empty, nothing to save";
-        return false;
-    }
-    const ByteString bytes = BmpBytes(panel);
-    if (auto failure = WriteFileWhole(path, bytes)) {
-        error = std::move(*failure);
-        return false;
-    }
-    return true;
+Status WriteBmpFile(const std::string& path, const SimPanel& panel) {
+    if (panel.Width() <= 0 || panel.Height() <= 0)
+        return Fail("The simulated screen is empty, nothing to save");
+    return WriteFileWhole(path, BmpBytes(panel));
 }
 
 } // namespace q7

@@ -2,6 +2,7 @@
 // 24-bit uncompressed BMP pictures of the simulated panel.
 
 #include "link/Bytes.h"
+#include "link/Result.h"
 #include "sim/SimPanel.h"
 
 #include <string>
@@ -13,8 +14,7 @@ namespace q7 {
 ByteString BmpBytes(const SimPanel& panel);
 
 // Writes BmpBytes whole or not at all (WriteFileWhole), so a failure leaves neither
-// half a picture nor a damaged old one. Returns false with a message for the user in
-// `error`.
-bool WriteBmpFile(const std::string& path, const SimPanel& panel, std::string& error);
+// half a picture nor a damaged old one. An empty panel is refused.
+Status WriteBmpFile(const std::string& path, const SimPanel& panel);
 
 } // namespace q7

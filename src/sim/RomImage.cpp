@@ -1,6 +1,10 @@
 #include "sim/RomImage.h"
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 
 namespace q7 {
 
@@ -170,7 +174,16 @@ std::vector<std::string> FontSelectorEntries(const RomImage& rom) {
     return entries;
 }
 
-RomLoad load_Rom(const std::string& path, RomImage& rom) {
+std::string BundledRomPath(const std::string& toolFolder, std::string_view romName) {
+    if (romName.empty())
+        return {};
+    std::string path = toolFolder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path + std::string(kBundledRomFolder) + std::string(romName);
+}
+
+Result<std::vector<std::string>> load_Rom(const std::string& path, RomImage& rom) {
     rom.isLoaded = false;
     rom.hResCode = 0;
     rom.vResCode = 0;
@@ -179,28 +192,26 @@ RomLoad load_Rom(const std::string& path, RomImage& rom) {
     rom.xResText.clear();
     rom.yResText.clear();
 
-    RomLoad load;
+    if (path.empty())
+        return Fail("No ROM image given");
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec))
+        return Fail("Cannot open " + path + ": " + std::strerror(EISDIR));
     std::ifstream file(path, std::ios::binary);
-    if (path.empty() || !file) {
-        load.message = kRomNotFound;
-        load.problem = "cannot open " + path;
-        return load;
-    }
+    if (!file)
+        return Fail("Cannot open " + path + ": " + std::strerror(errno));
     ByteString buffer(kRomLargeSize);
     file.read(reinterpret_cast<char*>(buffer.data()), static_cast<std::streamsize>(buffer.size()));
     buffer.resize(static_cast<std::size_t>(file.gcount()));
+    if (file.bad())
+        return Fail("Cannot read " + path + ": " + std::strerror(errno));
     file.close();
 
     RomParse parsed = ParseRomImage(buffer);
-    if (!parsed.ok) {
-        load.message = kRomNotFound;
-        load.problem = path + ": " + parsed.problem;
-        return load;
-    }
+    if (!parsed.ok)
+        return Fail(path + ": " + parsed.problem);
     rom = std::move(parsed.image);
-    load.loaded = true;
-    load.fontEntries = FontSelectorEntries(rom);
-    return load;
+    return FontSelectorEntries(rom);
 }
 
 } // namespace q7

@@ -3,6 +3,7 @@
 // display parameters. Fields of the file are little-endian.
 
 #include "link/Bytes.h"
+#include "link/Result.h"
 
 #include <array>
 #include <cstddef>
@@ -42,6 +43,14 @@ inline constexpr std::size_t kRomLargeSize = 15360;
 // Every field of the small layout lies in the first 6144 bytes.
 inline constexpr std::size_t kRomSmallSize = 6144;
 
+// The bundled images lie in this folder below the tool folder; the tool opens No Display
+// with the first of them until the user picks another.
+inline constexpr std::string_view kBundledRomFolder = "Disp/H/";
+inline constexpr std::string_view kDefaultRomName = "Dv-128-K1.Q7Rom";
+// toolFolder + kBundledRomFolder + romName, with a '/' added after toolFolder when it
+// has none. Empty for an empty romName.
+std::string BundledRomPath(const std::string& toolFolder, std::string_view romName);
+
 inline constexpr std::string_view kRomNotFound = "Q7Rom file not found, cannot simulate a device";
 
 // What a parse or a load produced. On refusal `image` is the default image and
@@ -59,21 +68,14 @@ struct RomParse {
 // past the span.
 RomParse ParseRomImage(std::span<const Byte> bytes);
 
-// The result of load_Rom, for the window: on failure it shows `message`
-// (kRomNotFound) and switches "Simulate commands on PC" off; on success it refills
-// its font selectors with `fontEntries` and selects the first.
-struct RomLoad {
-    bool loaded = false;
-    std::string message;
-    std::string problem;
-    std::vector<std::string> fontEntries;
-};
-
-// Reads up to kRomLargeSize bytes of the file at `path` into `rom`. Before anything
+// Reads up to kRomLargeSize bytes of the file at `path` into `rom` and returns the
+// entries of the font selectors ("0 - 5x7", as FontSelectorEntries). Before anything
 // else the identification fields are cleared (not loaded, codes 0, device type 9,
-// texts empty); a file that cannot be opened or is not usable leaves them so and
-// keeps the previous fonts.
-RomLoad load_Rom(const std::string& path, RomImage& rom);
+// texts empty); a file that cannot be opened or is not usable leaves them so, keeps the
+// previous fonts and fails with the reason ("Cannot open <path>: ...", "<path>: ...").
+// The window logs the reason, shows kRomNotFound and switches "Simulate commands on
+// PC" off.
+Result<std::vector<std::string>> load_Rom(const std::string& path, RomImage& rom);
 
 // "0 - 5x7", one entry per font in font order.
 std::vector<std::string> FontSelectorEntries(const RomImage& rom);

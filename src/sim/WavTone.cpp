@@ -75,13 +75,8 @@ ByteString WavTone::WavBytes() const {
     return out;
 }
 
-bool WavTone::Save(const std::string& path, std::string& error) const {
-    const ByteString bytes = WavBytes();
-    if (auto failure = WriteFileWhole(path, bytes)) {
-        error = std::move(*failure);
-        return false;
-    }
-    return true;
+Status WavTone::Save(const std::string& path) const {
+    return WriteFileWhole(path, WavBytes());
 }
 
 } // namespace q7

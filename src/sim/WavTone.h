@@ -2,6 +2,7 @@
 // Captures simulated notes as a 16-bit mono PCM WAV recording (square wave).
 
 #include "link/Bytes.h"
+#include "link/Result.h"
 #include "sim/ToneGenerator.h"
 
 #include <cstdint>
@@ -18,15 +19,14 @@ class WavTone : public ToneGenerator {
     // Appends the tone to the recording at once; nothing waits.
     void Tone(int frequencyHz, int ms) override;
 
-    int SampleRate() const { return m_sampleRate; }
     const std::vector<std::int16_t>& Samples() const { return m_samples; }
     bool Truncated() const { return m_truncated; }
     void Clear();
 
     // The whole file: RIFF header, "fmt " chunk, "data" chunk.
     ByteString WavBytes() const;
-    // Temporary file beside the target, renamed into place; false with a message.
-    bool Save(const std::string& path, std::string& error) const;
+    // Temporary file beside the target, renamed into place.
+    Status Save(const std::string& path) const;
 
   private:
     int m_sampleRate;

@@ -154,8 +154,6 @@ class PanelContext {
     virtual bool OrientationBeingSet() const = 0;
     // After the panel was resized or turned: the screen view lays itself out again.
     virtual void PanelGeometryChanged() = 0;
-    // Runs after every Open (after the layout has switched).
-    virtual void AddOpenedHook(std::function<void()> hook) = 0;
 };
 
 } // namespace q7::ui

@@ -3,6 +3,8 @@
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
 #include "connection/SpeedTable.h"
+#include "platform/StandardFolders.h"
+#include "script/ScriptFile.h"
 #include "sim/Bmp.h"
 #include "ui/LogList.h"
 #include "ui/MagnifyLayout.h"
@@ -18,8 +20,6 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
-#include <QDir>
-#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -30,7 +30,6 @@
 #include <QResizeEvent>
 #include <QScrollArea>
 #include <QSignalBlocker>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -54,24 +53,6 @@ QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) 
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(name);
     return button;
-}
-
-std::string WithSeparator(QString folder) {
-    if (!folder.endsWith('/'))
-        folder += '/';
-    return folder.toStdString();
-}
-
-// "Trellon/" beside the executable, or in the user's documents when the tool folder
-// cannot be written to.
-std::string MakeScriptFolder(const std::string& toolFolder) {
-    const QString beside = QString::fromStdString(toolFolder) + "Trellon";
-    if (QDir().mkpath(beside) && QFileInfo(beside).isWritable())
-        return WithSeparator(beside);
-    const QString documents =
-        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + "/Trellon";
-    QDir().mkpath(documents);
-    return WithSeparator(documents);
 }
 
 VisibilityPredicate RuleFor(Visible rule) {
@@ -143,9 +124,8 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
 
     // Start-up, in the order the window has always done it.
     m_engine.Link().orientation = OrientationPortrait;
-    m_picturesFolder =
-        WithSeparator(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-    m_scriptFolder = MakeScriptFolder(m_toolFolder);
+    m_picturesFolder = q7::PicturesFolder();
+    m_scriptFolder = q7::ScriptFolder(m_toolFolder, DocumentsFolder());
     m_script.setscrpstat(ScriptStatus::NoScript);
     m_script.SetCounter(0);
     m_script.ClearRecording();
@@ -605,11 +585,6 @@ void TForm1::PanelGeometryChanged() {
     RunMagnifyLayout();
 }
 
-void TForm1::AddOpenedHook(std::function<void()> hook) {
-    if (hook)
-        m_openedHooks.push_back(std::move(hook));
-}
-
 // ---- Visibility
 
 VisibilityState TForm1::CurrentVisibility() const {
@@ -732,8 +707,6 @@ void TForm1::Button1Click() {
                 button->setToolTip(hint);
     }
     RunMagnifyLayout();
-    for (const auto& hook : m_openedHooks)
-        hook();
 }
 
 void TForm1::RunQueryStatus() {
@@ -893,9 +866,8 @@ void TForm1::SaveToBmpClick() {
         return;
     std::filesystem::path path(*chosen);
     path.replace_extension(".bmp");
-    std::string error;
-    if (!WriteBmpFile(path.string(), m_panel, error))
-        m_prompts.Message(error);
+    if (const Status written = WriteBmpFile(path.string(), m_panel); !written)
+        m_prompts.Message(written.Message());
 }
 
 void TForm1::RunMagnifyLayout() {

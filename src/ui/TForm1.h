@@ -124,7 +124,6 @@ class TForm1 : public QMainWindow, public PanelContext {
     void RegisterOrientationSelector(std::function<void(int code)> select) override;
     bool OrientationBeingSet() const override { return m_settingOrientation; }
     void PanelGeometryChanged() override;
-    void AddOpenedHook(std::function<void()> hook) override;
 
     // Handlers.
     void FillPortList();
@@ -149,7 +148,6 @@ class TForm1 : public QMainWindow, public PanelContext {
     LogList* Log() const { return m_log; }
     ScreenView* View() const { return m_view; }
     MultiRowTabs* Tabs() const { return m_tabs; }
-    const StatusResult& LastStatus() const { return m_status; }
     VisibilityState CurrentVisibility() const;
 
   protected:
@@ -220,7 +218,6 @@ class TForm1 : public QMainWindow, public PanelContext {
     std::vector<QPointer<QWidget>> m_touchButtons;
     std::vector<QPointer<QWidget>> m_copyDisplayButtons;
     std::vector<std::function<void(int)>> m_orientationSelectors;
-    std::vector<std::function<void()>> m_openedHooks;
     std::array<QWidget*, 4> m_shellGroups{};
 
     PortComboBox* m_port = nullptr;

@@ -1,13 +1,13 @@
 #include "ui/TForm2.h"
 
 #include "link/WholeFile.h"
+#include "platform/StandardFolders.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,7 +16,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <climits>
@@ -24,27 +23,6 @@
 namespace q7::ui {
 
 namespace {
-
-// An installed copy cannot write beside the executable: the user's configuration
-// folder takes the list then.
-RomListFiles RomListLocation(const std::string& toolFolder) {
-    const QFileInfo folder(QString::fromStdString(toolFolder));
-    const bool writable = folder.isDir() && folder.isWritable();
-    std::string config;
-    bool configListExists = false;
-    if (!writable) {
-        const QString location =
-            QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
-        if (!location.isEmpty()) {
-            QDir().mkpath(location);
-            config =
-                location.endsWith('/') ? location.toStdString() : (location + '/').toStdString();
-            configListExists =
-                QFileInfo::exists(QString::fromStdString(config + std::string(kRomListName)));
-        }
-    }
-    return ChooseRomListFiles(toolFolder, writable, config, configListExists);
-}
 
 QCheckBox* SwitchBox(const char* name, const char* caption, bool on, QWidget* parent) {
     auto* box = new QCheckBox(caption, parent);
@@ -88,14 +66,15 @@ TForm2::TForm2(SimSettings& settings, Prompts& prompts, const std::string& toolF
     auto* simulation = new QGroupBox("Simulation", this);
     simulation->setObjectName("GroupSimulation");
     auto* simLayout = new QVBoxLayout(simulation);
-    m_simulate =
-        SwitchBox("CheckBoxSimulate", "Simulate commands on PC, if possible", true, simulation);
-    m_simObject = SwitchBox("CheckBoxSimDisplayObject",
-                            "Simulate Display Object by reading uSD (Slow) ", true, simulation);
+    m_simulate = SwitchBox("CheckBoxSimulate", "Simulate commands on PC, if possible",
+                           m_settings.simulate, simulation);
+    m_simObject =
+        SwitchBox("CheckBoxSimDisplayObject", "Simulate Display Object by reading uSD (Slow) ",
+                  m_settings.simDisplayObject, simulation);
     m_simCopy = SwitchBox("CheckBoxSimCopyMc", "Simulate Copy MC to Screen by reading uSD (Slow)",
-                          true, simulation);
+                          m_settings.simCopyMcToScreen, simulation);
     m_simVideo = SwitchBox("CheckBoxSimVideo", "Simulate Display Video by reading uSD (Very slow)",
-                           false, simulation);
+                           m_settings.simVideo, simulation);
     for (QCheckBox* box : {m_simulate, m_simObject, m_simCopy, m_simVideo})
         simLayout->addWidget(box);
     layout->addWidget(simulation);
@@ -125,11 +104,6 @@ TForm2::TForm2(SimSettings& settings, Prompts& prompts, const std::string& toolF
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
 
-    m_settings.simulate = true;
-    m_settings.simDisplayObject = true;
-    m_settings.simCopyMcToScreen = true;
-    m_settings.simVideo = false;
-    m_settings.startSector = 100000;
     connect(m_simulate, &QCheckBox::toggled, this, [this](bool on) { m_settings.simulate = on; });
     connect(m_simObject, &QCheckBox::toggled, this,
             [this](bool on) { m_settings.simDisplayObject = on; });
@@ -141,23 +115,30 @@ TForm2::TForm2(SimSettings& settings, Prompts& prompts, const std::string& toolF
     connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });
     connect(cancel, &QPushButton::clicked, this, [this] { CancelClick(); });
 
-    const RomListFiles files = RomListLocation(m_toolFolder);
+    const RomListFiles files = LocateRomList(m_toolFolder, UserConfigFolder());
     m_romListPath = files.write;
-    QFile file(QString::fromStdString(files.read));
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray text = file.read(1 << 20); // a list, not a dump: the first MiB is plenty
-        m_list.entries = ParseRomList(std::string_view(text.constData(), text.size()));
-    }
+    Result<std::vector<std::string>> read = ReadRomList(files.read);
+    if (read)
+        m_list.entries = std::move(read).Value();
+    else
+        m_prompts.Message(read.Message());
     if (m_list.entries.empty())
         m_list.entries.push_back(DefaultRomEntry(m_toolFolder));
+    if (!read)
+        m_unreadListEntries = m_list.entries;
     m_list.selected = 0;
     ShowList();
 }
 
 TForm2::~TForm2() {
-    std::string error;
-    if (!m_saved)
-        SaveRomList(error);
+    FormDestroy();
+}
+
+void TForm2::FormDestroy() {
+    if (m_saved)
+        return;
+    if (const Status saved = SaveRomList(); !saved)
+        m_prompts.Message(saved.Message());
 }
 
 std::string TForm2::FirstRom() const {
@@ -191,15 +172,14 @@ void TForm2::SyncFromSettings() {
     m_simulate->setChecked(m_settings.simulate);
 }
 
-bool TForm2::SaveRomList(std::string& error) {
+Status TForm2::SaveRomList() {
     m_saved = true;
-    const std::string text = RomListText(m_list.entries);
-    const auto* begin = reinterpret_cast<const Byte*>(text.data());
-    if (auto failure = WriteFileWhole(m_romListPath, std::span<const Byte>(begin, text.size()))) {
-        error = std::move(*failure);
-        return false;
-    }
-    return true;
+    // Nothing the user chose would replace a list that is only unreadable.
+    if (m_unreadListEntries && *m_unreadListEntries == m_list.entries)
+        return Success();
+    const QString folder = QFileInfo(QString::fromStdString(m_romListPath)).absolutePath();
+    QDir().mkpath(folder); // the configuration folder of a first run; WriteFileWhole reports
+    return WriteFileWhole(m_romListPath, RomListText(m_list.entries));
 }
 
 void TForm2::BrowseClick() {

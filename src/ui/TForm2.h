@@ -4,8 +4,13 @@
 
 #include "connection/RomList.h"
 #include "link/Engine.h"
+#include "link/Result.h"
 
 #include <QDialog>
+
+#include <optional>
+#include <string>
+#include <vector>
 
 class QCheckBox;
 class QComboBox;
@@ -17,8 +22,9 @@ namespace q7::ui {
 class TForm2 : public QDialog {
     Q_OBJECT
   public:
-    // toolFolder ends in a separator. The switches start at their defaults and are
-    // written into `settings` whenever they change.
+    // toolFolder ends in a separator. The switches show `settings` (which start at the
+    // SimSettings defaults) and are written into it whenever they change. A list that is
+    // there but cannot be read is reported through prompts, and the default entry is used.
     TForm2(SimSettings& settings, Prompts& prompts, const std::string& toolFolder,
            QWidget* parent = nullptr);
     ~TForm2() override;
@@ -37,8 +43,12 @@ class TForm2 : public QDialog {
     void ShowSettings(bool linkClosed);
     // The "Simulate commands on PC" switch was turned off by a failed ROM load.
     void SyncFromSettings();
-    // The first ten entries to "RomList.txt" (also done when the dialog goes).
-    bool SaveRomList(std::string& error);
+    // The first ten entries to "RomList.txt"; its folder is made when missing. A list
+    // that could not be read is not replaced by the default entry alone.
+    Status SaveRomList();
+    // When the tool ends: saves the list once, a failure shown through prompts. The
+    // destructor does it when nobody has.
+    void FormDestroy();
 
     // Handlers, public for the window and the tests.
     void BrowseClick();
@@ -57,6 +67,8 @@ class TForm2 : public QDialog {
     std::string m_toolFolder;
     std::string m_romListPath;
     RomListState m_list;
+    // The list read could not be used: the entries it was replaced with.
+    std::optional<std::vector<std::string>> m_unreadListEntries;
     bool m_saved = false;
 
     QComboBox* m_rom = nullptr;

@@ -97,7 +97,6 @@ class FakePanelContext : public q7::ui::PanelContext {
     }
     bool OrientationBeingSet() const override { return settingOrientation; }
     void PanelGeometryChanged() override {}
-    void AddOpenedHook(std::function<void()>) override {}
 
     // What the window does when a rule hides its controls.
     void Hide(Visible rule) {

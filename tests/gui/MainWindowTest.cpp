@@ -862,11 +862,46 @@ class MainWindowTest : public QObject {
             h.prompts.fileAnswers.push_back(h.ToolFolder() + "r" + std::to_string(i) + ".Q7Rom");
         for (int i = 0; i < 12; ++i)
             s.BrowseClick();
-        std::string error;
-        QVERIFY(s.SaveRomList(error));
+        QVERIFY(s.SaveRomList().Ok());
         q7::ui::TForm2 again(h.form->Settings(), h.prompts, h.ToolFolder());
         QCOMPARE(again.List().entries.size(), size_t(10));
         QCOMPARE(again.FirstRom(), h.ToolFolder() + "r11.Q7Rom");
+    }
+
+    // The list is written when the tool ends; a failure is shown, not dropped.
+    void settingsRomListThatCannotBeSaved() {
+        WindowHarness h;
+        h.Create();
+        QVERIFY(h.prompts.messages.empty());
+        // The tool folder turns into a file: no list can be written there any more.
+        QVERIFY(h.dir.remove());
+        QFile blocker(h.dir.path());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        h.settings->FormDestroy();
+        QFile::remove(h.dir.path());
+        QCOMPARE(h.prompts.messages.size(), size_t(1));
+        QVERIFY2(h.prompts.messages[0].find(h.ToolFolder() + "RomList.txt") != std::string::npos,
+                 h.prompts.messages[0].c_str());
+        h.settings->FormDestroy(); // once only
+        QCOMPARE(h.prompts.messages.size(), size_t(1));
+    }
+
+    // A list that is there but cannot be read is reported, and not replaced by the
+    // default entry alone when the tool ends.
+    void settingsRomListThatCannotBeRead() {
+        WindowHarness h;
+        const QString list = h.dir.path() + "/RomList.txt";
+        QVERIFY(QDir().mkpath(list + "/inside"));
+        h.Create();
+        QCOMPARE(h.prompts.messages.size(), size_t(1));
+        QVERIFY2(h.prompts.messages[0].find("RomList.txt") != std::string::npos,
+                 h.prompts.messages[0].c_str());
+        QCOMPARE(h.settings->List().entries,
+                 std::vector<std::string>{h.ToolFolder() + "Disp/H/Dv-128-K1.Q7Rom"});
+        h.settings->FormDestroy();
+        QCOMPARE(h.prompts.messages.size(), size_t(1));
+        QVERIFY(QFileInfo(list + "/inside").isDir());
     }
 
     void settingsStartSectorAndLock() {

@@ -81,10 +81,9 @@ Parsed<SourceFont> ReadFontBytes(std::span<const std::uint8_t> bytes) {
 
 Parsed<SourceFont> ReadFontFile(const std::string& path) {
     using Result = Parsed<SourceFont>;
-    std::string error;
-    const auto bytes = ReadFileWhole(path, error, kMaxFontBytes);
+    const auto bytes = ReadFileWhole(path, kMaxFontBytes);
     if (!bytes)
-        return Result::Fail(error);
+        return Result::Fail(bytes.Message());
     auto font = ReadFontBytes(*bytes);
     if (!font)
         return Result::Fail(path + ": " + font.error);

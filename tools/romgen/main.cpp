@@ -114,9 +114,8 @@ int Convert(const std::string& fontPath, int first, int last, const std::string&
     const std::string text =
         WriteBdf(subset, {"Converted by q7romgen from " + source + ", characters " +
                           std::to_string(first) + " to " + std::to_string(last) + "."});
-    const auto error = WriteFileWhole(
-        out, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    return error ? Fail(*error) : 0;
+    const auto written = WriteFileWhole(out, std::string_view(text));
+    return written ? 0 : Fail(written.Message());
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -254,8 +253,8 @@ int Run(const std::vector<std::string>& args) {
     auto bytes = WriteRomImage(built.value->image);
     if (!bytes)
         return Fail(r.name + ": " + bytes.error);
-    if (const auto error = WriteFileWhole(out, *bytes.value))
-        return Fail(*error);
+    if (const auto written = WriteFileWhole(out, *bytes.value); !written)
+        return Fail(written.Message());
     if (verbose) {
         const RomImage& image = built.value->image;
         std::printf("%s: %s layout, %d fonts", out.c_str(), image.large ? "large" : "small",

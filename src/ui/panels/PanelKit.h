@@ -65,7 +65,6 @@ class Form {
     // widen the spin column above it.
     void AddAcross(QWidget* control, Qt::Alignment alignment = {});
     void NewRow();
-    QGridLayout* Grid() const { return m_grid; }
 
   private:
     QGridLayout* m_grid;

@@ -1,5 +1,6 @@
 // "Script Commands": the script-control commands, and the groups that create, load, run
 // and step scripts. The two script groups mirror the script buffer's display fields.
+#include "platform/StandardFolders.h"
 #include "script/ScriptCommands.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
@@ -8,7 +9,6 @@
 #include "ui/panels/Panels.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -17,7 +17,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -51,9 +50,7 @@ AddressFields AddAddress(QFormLayout* form, const QString& prefix) {
 std::string ScriptDialogFolder(const PanelContext& ctx) {
     if (std::string folder = ctx.ScriptFolder(); !folder.empty())
         return folder;
-    const QString tool = QCoreApplication::applicationDirPath();
-    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return ScriptFolder(tool.toStdString(), docs.toStdString());
+    return ScriptFolder(ToolFolder(), DocumentsFolder());
 }
 
 const char* IndicatorColor(Indicator indicator) {

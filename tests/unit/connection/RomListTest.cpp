@@ -1,6 +1,10 @@
 #include "connection/RomList.h"
 
+#include "q7test/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -23,6 +27,45 @@ TEST(RomList, ReadsAnyLineEndAndWritesTenWithCrLf) {
 
 TEST(RomList, DefaultEntryIsTheBundledImage) {
     EXPECT_EQ(q7::DefaultRomEntry("/opt/q7/"), "/opt/q7/Disp/H/Dv-128-K1.Q7Rom");
+}
+
+TEST(RomList, ReadingANoFileIsAnEmptyListAndAnUnreadableOneFails) {
+    const q7test::TempDir dir;
+    const std::string path = dir.File("RomList.txt");
+    const auto none = q7::ReadRomList(path);
+    ASSERT_TRUE(none) << none.Message();
+    EXPECT_TRUE(none->empty());
+
+    q7test::TempDir::Write(path, {'a', '\r', '\n', 'b', '\n'});
+    const auto two = q7::ReadRomList(path);
+    ASSERT_TRUE(two) << two.Message();
+    EXPECT_EQ(*two, (Entries{"a", "b"}));
+
+    std::filesystem::create_directories(dir.Path() / "folder");
+    const auto folder = q7::ReadRomList(dir.File("folder"));
+    ASSERT_FALSE(folder);
+    EXPECT_NE(folder.Message().find(dir.File("folder")), std::string::npos) << folder.Message();
+}
+
+// Only where the folders are writable can be set up here (a test may run with every
+// right); the choice between the folders is ChooseRomListFiles's, tested below.
+TEST(RomList, LocatedBesideAWritableToolFolder) {
+    const q7test::TempDir dir;
+    const std::string tool = dir.Path().string() + "/";
+    const q7::RomListFiles files = q7::LocateRomList(tool, dir.File("config"));
+    EXPECT_EQ(files.read, tool + "RomList.txt");
+    EXPECT_EQ(files.write, tool + "RomList.txt");
+
+    // A tool folder that is not there is not writable: the configuration folder takes
+    // the writes, and the reads once it holds a list.
+    const std::string gone = dir.File("gone") + "/";
+    const std::string config = dir.Path().string() + "/config/";
+    const q7::RomListFiles moved = q7::LocateRomList(gone, dir.File("config"));
+    EXPECT_EQ(moved.read, gone + "RomList.txt");
+    EXPECT_EQ(moved.write, config + "RomList.txt");
+    std::filesystem::create_directories(config);
+    q7test::TempDir::Write(config + "RomList.txt", {'x', '\n'});
+    EXPECT_EQ(q7::LocateRomList(gone, config).read, config + "RomList.txt");
 }
 
 TEST(RomList, ChosenFileGoesToTheTop) {

@@ -26,21 +26,21 @@ std::ptrdiff_t EntryCount(const fs::path& dir) {
 TEST(WriteFileWhole, ReplacesTheFileAndLeavesNoTemporaryBehind) {
     const TempDir dir;
     const std::string target = dir.File("a.Q7Rom");
-    EXPECT_EQ(WriteFileWhole(target, ByteString{1, 2, 3}), std::nullopt);
-    EXPECT_EQ(WriteFileWhole(target, ByteString{9, 8}), std::nullopt);
+    EXPECT_TRUE(WriteFileWhole(target, ByteString{1, 2, 3}).Ok());
+    EXPECT_TRUE(WriteFileWhole(target, ByteString{9, 8}).Ok());
     EXPECT_EQ(TempDir::Read(target), (ByteString{9, 8}));
     EXPECT_EQ(EntryCount(dir.Path()), 1);
     // An empty file is a file, not a failure.
-    EXPECT_EQ(WriteFileWhole(target, ByteString{}), std::nullopt);
+    EXPECT_TRUE(WriteFileWhole(target, ByteString{}).Ok());
     EXPECT_TRUE(TempDir::Read(target).empty());
 }
 
 TEST(WriteFileWhole, AMissingFolderIsReportedAndNothingIsWritten) {
     const TempDir dir;
     const fs::path target = dir.Path() / "no-such-folder" / "a.Q7Rom";
-    const auto error = WriteFileWhole(target.string(), ByteString{1});
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("does not exist"), std::string::npos) << *error;
+    const Status written = WriteFileWhole(target.string(), ByteString{1});
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.Message().find("does not exist"), std::string::npos) << written.Message();
     EXPECT_FALSE(fs::exists(target));
 }
 
@@ -48,9 +48,9 @@ TEST(WriteFileWhole, AFolderInTheWayKeepsItsContent) {
     const TempDir dir;
     const fs::path target = dir.Path() / "taken";
     fs::create_directories(target / "inside");
-    const auto error = WriteFileWhole(target.string(), ByteString{1});
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find(target.string()), std::string::npos) << *error;
+    const Status written = WriteFileWhole(target.string(), ByteString{1});
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.Message().find(target.string()), std::string::npos) << written.Message();
     EXPECT_TRUE(fs::is_directory(target / "inside"));
     // Only the folder itself: the temporary file was removed.
     EXPECT_EQ(EntryCount(dir.Path()), 1);
@@ -58,9 +58,9 @@ TEST(WriteFileWhole, AFolderInTheWayKeepsItsContent) {
 
 TEST(WriteFileWhole, APathWithoutAFileNameIsRefused) {
     const TempDir dir;
-    const auto error = WriteFileWhole(dir.Path().string() + "/", ByteString{1});
-    ASSERT_TRUE(error);
-    EXPECT_NE(error->find("no file name"), std::string::npos) << *error;
+    const Status written = WriteFileWhole(dir.Path().string() + "/", ByteString{1});
+    ASSERT_FALSE(written);
+    EXPECT_NE(written.Message().find("no file name"), std::string::npos) << written.Message();
     EXPECT_EQ(EntryCount(dir.Path()), 0);
 }
 
@@ -71,9 +71,9 @@ TEST(WriteFileWhole, NewFilesGetTheUsualPermissions) {
     const TempDir dir;
     const mode_t mask = ::umask(022);
     const std::string target = dir.File("list.txt");
-    const auto error = WriteFileWhole(target, ByteString{'x'});
+    const Status written = WriteFileWhole(target, std::string_view("x"));
     ::umask(mask);
-    ASSERT_EQ(error, std::nullopt);
+    ASSERT_TRUE(written) << written.Message();
     struct stat info {};
     ASSERT_EQ(::stat(target.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0644u);
@@ -88,11 +88,16 @@ TEST(ReadFileWhole, ReadsEverythingUpToTheLimit) {
     const std::string path = dir.File("big.bin");
     TempDir::Write(path, bytes);
 
-    std::string error;
-    EXPECT_EQ(ReadFileWhole(path, error), bytes);
-    EXPECT_EQ(ReadFileWhole(path, error, bytes.size()), bytes);
-    EXPECT_EQ(ReadFileWhole(path, error, bytes.size() - 1), std::nullopt);
-    EXPECT_NE(error.find("larger than 69999 bytes"), std::string::npos) << error;
+    const Result<ByteString> all = ReadFileWhole(path);
+    ASSERT_TRUE(all) << all.Message();
+    EXPECT_EQ(*all, bytes);
+    const Result<ByteString> upToLimit = ReadFileWhole(path, bytes.size());
+    ASSERT_TRUE(upToLimit) << upToLimit.Message();
+    EXPECT_EQ(*upToLimit, bytes);
+    const Result<ByteString> tooLarge = ReadFileWhole(path, bytes.size() - 1);
+    ASSERT_FALSE(tooLarge);
+    EXPECT_NE(tooLarge.Message().find("larger than 69999 bytes"), std::string::npos)
+        << tooLarge.Message();
 }
 
 TEST(ReadFileWhole, MissingFilesAndFoldersAreReported) {
@@ -102,9 +107,10 @@ TEST(ReadFileWhole, MissingFilesAndFoldersAreReported) {
         std::string path;
     };
     for (const Case& c : {Case{"missing", dir.File("none")}, Case{"folder", dir.Path().string()}}) {
-        std::string error;
-        EXPECT_EQ(ReadFileWhole(c.path, error), std::nullopt) << c.what;
-        EXPECT_NE(error.find(c.path), std::string::npos) << c.what << ": " << error;
+        const Result<ByteString> read = ReadFileWhole(c.path);
+        ASSERT_FALSE(read) << c.what;
+        EXPECT_NE(read.Message().find(c.path), std::string::npos)
+            << c.what << ": " << read.Message();
     }
 }
 

@@ -32,8 +32,8 @@ TEST_P(BundledRom, LoadsWithTheModelsPanelAndTheFourFonts) {
     EXPECT_EQ(std::filesystem::file_size(path), m.large ? kRomLargeSize : kRomSmallSize);
 
     RomImage rom;
-    const RomLoad load = load_Rom(path, rom);
-    ASSERT_TRUE(load.loaded) << load.problem;
+    const auto load = load_Rom(path, rom);
+    ASSERT_TRUE(load) << load.Message();
     EXPECT_TRUE(rom.isLoaded);
     EXPECT_EQ(rom.large, m.large);
     EXPECT_EQ(ResolutionFromCode(rom.hResCode), m.width);
@@ -43,8 +43,7 @@ TEST_P(BundledRom, LoadsWithTheModelsPanelAndTheFourFonts) {
     EXPECT_EQ(rom.xResText, std::to_string(m.width));
     EXPECT_EQ(rom.yResText, std::to_string(m.height));
     EXPECT_EQ(rom.initialOrientation, 250);
-    EXPECT_EQ(load.fontEntries,
-              (std::vector<std::string>{"0 - 5x7", "1 - 8x8", "2 - 8x12", "3 - 12x16"}));
+    EXPECT_EQ(*load, (std::vector<std::string>{"0 - 5x7", "1 - 8x8", "2 - 8x12", "3 - 12x16"}));
 
     for (int f = 0; f < rom.fontCount; ++f) {
         const RomFont& font = rom.fonts[static_cast<std::size_t>(f)];

@@ -1,6 +1,8 @@
 // The runner's command line and the ROM it opens with.
 
 #include "runner/RunnerOptions.h"
+
+#include "link/Engine.h"
 #include "runner/Runner.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +75,42 @@ TEST(RunnerArguments, UsageErrorsNameTheProblem) {
     EXPECT_EQ(nominal.options->speed, "128/129");
 }
 
+// The runner starts with the settings dialog's switches (both card-backed simulations
+// on, video off) and each switch changes one of them.
+TEST(RunnerArguments, SimulationSwitchesStartAsTheSettingsDialog) {
+    struct Expected {
+        bool simulate, displayObject, copyMc, video;
+    };
+    const struct {
+        std::vector<std::string> args;
+        Expected settings;
+    } cases[] = {
+        {{}, {true, true, true, false}},
+        {{"--no-sim"}, {false, true, true, false}},
+        {{"--no-sim-display-object"}, {true, false, true, false}},
+        {{"--no-sim-copy-mc"}, {true, true, false, false}},
+        {{"--sim-video"}, {true, true, true, true}},
+        {{"--no-sim-copy-mc", "--no-sim-display-object", "--sim-video"},
+         {true, false, false, true}},
+    };
+    for (const auto& c : cases) {
+        const q7::RunnerParse parsed = q7::ParseRunnerArguments(c.args);
+        ASSERT_TRUE(parsed.options) << parsed.error;
+        q7::SimSettings settings;
+        settings.simulate = settings.simDisplayObject = settings.simCopyMcToScreen = false;
+        q7::ApplySimulationSwitches(*parsed.options, settings);
+        const std::string label = c.args.empty() ? "no switch" : c.args.front();
+        EXPECT_EQ(settings.simulate, c.settings.simulate) << label;
+        EXPECT_EQ(settings.simDisplayObject, c.settings.displayObject) << label;
+        EXPECT_EQ(settings.simCopyMcToScreen, c.settings.copyMc) << label;
+        EXPECT_EQ(settings.simVideo, c.settings.video) << label;
+        EXPECT_EQ(settings.startSector, 100000) << label;
+    }
+    const std::string usage = q7::RunnerUsage();
+    for (const char* option : {"--no-sim-display-object", "--no-sim-copy-mc", "--sim-video"})
+        EXPECT_NE(usage.find(option), std::string::npos) << option;
+}
+
 class RunnerRom : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -110,6 +148,9 @@ TEST_F(RunnerRom, FirstEntryOfTheListTheDialogReads) {
         EXPECT_EQ(q7::RunnerRomPath(none, tool, List(c.list)), c.rom) << c.label;
 
     EXPECT_EQ(q7::RunnerRomPath(none, tool, tool + "missing.txt"), tool + "Disp/H/Dv-128-K1.Q7Rom");
+    // A list that cannot be read is no list.
+    std::filesystem::create_directories(folder / "folder.txt");
+    EXPECT_EQ(q7::RunnerRomPath(none, tool, tool + "folder.txt"), tool + "Disp/H/Dv-128-K1.Q7Rom");
     EXPECT_EQ(q7::RunnerRomPath(none, folder.string(), ""), tool + "Disp/H/Dv-128-K1.Q7Rom");
 
     q7::RunnerOptions chosen;

@@ -309,16 +309,19 @@ INSTANTIATE_TEST_SUITE_P(
 // size, so a sanitizer build catches any overrun), and the results keep their promises.
 TEST(CommandLength, RandomBytesKeepTheContract) {
     std::mt19937 random(20260422);
-    const std::string interesting = "@$AbgIns S@t@a@c@m\x07\x0A";
+    const std::string interesting = "@$AbgIns S@t@a@c@m@I@V@M\x07\x0A\x13\x14\x15";
     for (int i = 0; i < 4000; ++i) {
         ByteString bytes(random() % 24);
         for (auto& b : bytes)
             b = static_cast<Byte>(random() % 4 == 0 ? interesting[random() % interesting.size()]
                                                     : random() % 256);
-        for (int variant = 0; variant < 8; ++variant) {
+        for (int variant = 0; variant < 16; ++variant) {
             const int deviceClass = std::array{0, 1, 2, 4}[variant % 4];
-            const auto rules = variant < 4 ? q7::LengthRules::Script : q7::LengthRules::AsSent;
-            const auto result = CommandLength(bytes, deviceClass, rules);
+            const auto rules =
+                std::array{q7::LengthRules::Script, q7::LengthRules::AsSent,
+                           q7::LengthRules::Module, q7::LengthRules::Module}[variant / 4];
+            const bool newImageFormat = variant < 12;
+            const auto result = CommandLength(bytes, deviceClass, rules, newImageFormat);
             switch (result.kind) {
             case Kind::Ok: {
                 ASSERT_GE(result.length, 1u);
@@ -329,7 +332,7 @@ TEST(CommandLength, RandomBytesKeepTheContract) {
                     break;
                 const ByteString alone(bytes.begin(),
                                        bytes.begin() + static_cast<long>(result.length));
-                const auto again = CommandLength(alone, deviceClass, rules);
+                const auto again = CommandLength(alone, deviceClass, rules, newImageFormat);
                 EXPECT_EQ(again.kind, Kind::Ok);
                 EXPECT_EQ(again.length, result.length);
                 break;

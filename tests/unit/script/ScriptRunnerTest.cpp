@@ -169,8 +169,9 @@ TEST_F(Interpreter, LoadDuringARunStopsIt) {
     OpenPort();
     LoadBytes({'E', 'E', 'E', 0x0C});
     w.pump.onPump = [&] {
-        if (w.port.writes.size() == 1 && w.script.display.name.empty())
-            LoadScriptFile(w.script, w.prompts, path);
+        if (w.port.writes.size() == 1 && w.script.display.name.empty()) {
+            ASSERT_TRUE(LoadScriptFile(w.script, path));
+        }
     };
     runner.Run();
     EXPECT_EQ(w.port.writes.size(), 1u);
@@ -191,7 +192,7 @@ TEST_F(Interpreter, LoadDuringAStepLeavesTheNewScriptLoaded) {
     LoadBytes({'E', 'E', 0x0C});
     w.pump.onPump = [&] {
         if (w.port.writes.size() == 1 && w.script.display.name.empty())
-            static_cast<void>(LoadScriptFile(w.script, w.prompts, path));
+            static_cast<void>(LoadScriptFile(w.script, path));
     };
     runner.Step();
     w.pump.onPump = nullptr;

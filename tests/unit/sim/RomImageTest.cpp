@@ -116,18 +116,18 @@ TEST(RomImage, LayoutFollowsTheNumberOfBytesRead) {
     ByteString longer = large;
     longer.push_back(0xAA);
     RomImage a, b, c;
-    ASSERT_TRUE(load_Rom(dir.WriteFile("exact.Q7Rom", large), a).loaded);
-    ASSERT_TRUE(load_Rom(dir.WriteFile("longer.Q7Rom", longer), b).loaded);
+    ASSERT_TRUE(load_Rom(dir.WriteFile("exact.Q7Rom", large), a));
+    ASSERT_TRUE(load_Rom(dir.WriteFile("longer.Q7Rom", longer), b));
     EXPECT_TRUE(a.large);
     EXPECT_TRUE(b.large);
     EXPECT_EQ(a.fonts[1].glyphs, b.fonts[1].glyphs);
     EXPECT_EQ(a.deviceText, b.deviceText);
 
     const ByteString shorter = SmallRom(s, 15359);
-    const RomLoad load = load_Rom(dir.WriteFile("shorter.Q7Rom", shorter), c);
-    ASSERT_TRUE(load.loaded) << load.problem;
+    const auto load = load_Rom(dir.WriteFile("shorter.Q7Rom", shorter), c);
+    ASSERT_TRUE(load) << load.Message();
     EXPECT_FALSE(c.large);
-    EXPECT_EQ(load.fontEntries, (std::vector<std::string>{"0 - 5x7", "1 - 16x2"}));
+    EXPECT_EQ(*load, (std::vector<std::string>{"0 - 5x7", "1 - 16x2"}));
 }
 
 TEST(RomImage, LargeLayoutIgnoresStoredAddresses) {
@@ -251,16 +251,16 @@ TEST(LoadRom, MissingOrDamagedFileGetsTheNotFoundHandlingAndKeepsTheFonts) {
     RomRecipe s;
     s.fonts.push_back(TinyFont());
     RomImage rom;
-    ASSERT_TRUE(load_Rom(dir.WriteFile("good.Q7Rom", SmallRom(s)), rom).loaded);
+    ASSERT_TRUE(load_Rom(dir.WriteFile("good.Q7Rom", SmallRom(s)), rom));
     ASSERT_EQ(rom.deviceType, 0);
 
     for (const std::string& path :
          {(dir.Path() / "missing.Q7Rom").string(), dir.WriteFile("short.Q7Rom", ByteString(100, 0)),
           std::string()}) {
-        const RomLoad load = load_Rom(path, rom);
-        EXPECT_FALSE(load.loaded) << path;
-        EXPECT_EQ(load.message, kRomNotFound) << path;
-        EXPECT_TRUE(load.fontEntries.empty());
+        const auto load = load_Rom(path, rom);
+        ASSERT_FALSE(load) << path;
+        EXPECT_NE(load.Message().find(path.empty() ? "No ROM image" : path), std::string::npos)
+            << load.Message();
         EXPECT_FALSE(rom.isLoaded);
         EXPECT_EQ(rom.deviceType, 9);
         EXPECT_EQ(rom.hResCode, 0);
@@ -304,21 +304,22 @@ TEST(Bmp, FileIsWrittenWholeOrNotAtAll) {
     TempDir dir;
     SimPanel panel;
     panel.SetSize(3, 1);
-    std::string error;
     const std::string path = (dir.Path() / "screen.bmp").string();
-    ASSERT_TRUE(WriteBmpFile(path, panel, error)) << error;
+    const Status first = WriteBmpFile(path, panel);
+    ASSERT_TRUE(first) << first.Message();
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"screen.bmp"});
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 12u);
 
     // Overwriting keeps one file; a folder that does not exist fails with a message.
     panel.SetSize(5, 1);
-    ASSERT_TRUE(WriteBmpFile(path, panel, error));
+    ASSERT_TRUE(WriteBmpFile(path, panel));
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 16u);
-    EXPECT_FALSE(WriteBmpFile((dir.Path() / "no" / "such.bmp").string(), panel, error));
-    EXPECT_FALSE(error.empty());
+    const Status missingFolder = WriteBmpFile((dir.Path() / "no" / "such.bmp").string(), panel);
+    EXPECT_FALSE(missingFolder);
+    EXPECT_FALSE(missingFolder.Message().empty());
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"screen.bmp"});
 
     SimPanel empty;
-    EXPECT_FALSE(WriteBmpFile(path, empty, error));
+    EXPECT_FALSE(WriteBmpFile(path, empty));
     EXPECT_EQ(std::filesystem::file_size(path), 54u + 16u);
 }

@@ -58,8 +58,8 @@ TEST(WavTone, FileIsSixteenBitMonoPcm) {
 
     const q7test::TempDir dir;
     const std::string path = dir.File("capture.wav");
-    std::string error;
-    ASSERT_TRUE(wav.Save(path, error)) << error;
+    const Status saved = wav.Save(path);
+    ASSERT_TRUE(saved) << saved.Message();
     EXPECT_EQ(std::filesystem::file_size(path), b.size());
 }
 
