@@ -107,10 +107,6 @@ CommandBytes BuildPenStyle(PenStyle style) {
     return c;
 }
 
-bool HasGlyphGroups(int deviceClass) {
-    return deviceClass == 1 || deviceClass == 2;
-}
-
 int GlyphByteCount(int group) {
     switch (group) {
     case 1:

@@ -8,6 +8,7 @@
 #include "commands/BuiltCommand.h"
 #include "commands/NamedColors.h"
 #include "link/Bytes.h"
+#include "link/Coordinates.h"
 #include "link/Color.h"
 #include "link/Point.h"
 
@@ -107,8 +108,6 @@ CommandBytes BuildPenStyle(PenStyle style);
 
 // Bitmapped characters: group 0 is 8 x 8, 1 is 16 x 16, 2 is 32 x 32.
 inline constexpr int kGlyphGroupMax = 2;
-// Only classes 1 and 2 send a group byte; every other class uses group 0.
-bool HasGlyphGroups(int deviceClass);
 // Bytes of one glyph: 8, 32 or 128.
 int GlyphByteCount(int group);
 // Highest character number of a group: 63, 15 or 3.

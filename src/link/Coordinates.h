@@ -25,6 +25,12 @@ constexpr int CoordinateBytes(Axis axis, int deviceClass) {
     return deviceClass == 1 ? 2 : 1;
 }
 
+// The bitmapped-character commands ("A", "D") carry a glyph group byte (8, 16 or 32
+// pixels square) on classes 1 and 2 only.
+constexpr bool HasGlyphGroups(int deviceClass) {
+    return deviceClass == 1 || deviceClass == 2;
+}
+
 // The largest value the field carries: 255 or 65535.
 constexpr long CoordinateMax(Axis axis, int deviceClass) {
     return CoordinateBytes(axis, deviceClass) == 2 ? kWordMax : kByteMax;

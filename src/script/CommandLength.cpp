@@ -275,7 +275,7 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
         return 3 * w.Pair() + 1;
     case 'D':
         if (w.asSent)
-            return (w.deviceClass == 1 || w.deviceClass == 2 ? 1 : 0) + w.Pair() + 4;
+            return (HasGlyphGroups(w.deviceClass) ? 1 : 0) + w.Pair() + 4;
         return w.deviceClass != 0 ? 9 : 6;
     case 'e':
         return w.asSent ? 2 * w.Pair() + 3 : 11;

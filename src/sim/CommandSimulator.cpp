@@ -1,5 +1,6 @@
 #include "sim/CommandSimulator.h"
 
+#include "link/Coordinates.h"
 #include "sim/Raster.h"
 #include "sim/Sound.h"
 #include "sim/TextRender.h"
@@ -144,7 +145,7 @@ std::optional<ByteString> CommandSimulator::Simulate(std::span<const Byte> comma
         break;
     }
     case 'D': {
-        const int size = (cls == 1 || cls == 2) ? c.ReadByte() : 0;
+        const int size = HasGlyphGroups(cls) ? c.ReadByte() : 0;
         const int character = c.ReadByte();
         const int x = c.ReadX(cls);
         const int y = c.ReadY(cls);
@@ -314,7 +315,7 @@ void CommandSimulator::SimulateCardCommand(std::span<const Byte> command, ParamC
 
 void CommandSimulator::AddBitmappedChar(ParamCursor& c) {
     const int cls = Cls();
-    const int size = (cls == 1 || cls == 2) ? c.ReadByte() : 0;
+    const int size = HasGlyphGroups(cls) ? c.ReadByte() : 0;
     const int number = c.ReadByte() & 0x1F;
     Byte* table = nullptr;
     int bytes = 0;
