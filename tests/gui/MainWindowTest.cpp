@@ -70,6 +70,15 @@ void DragViewOut(WindowHarness& h) {
     }
 }
 
+// The bundled ROM image, a class-1 module on "/dev/pts/9", and "Open" pressed.
+void OpenClass1OnAPort(WindowHarness& h) {
+    QVERIFY(h.InstallRom());
+    RespondAsClass1(h);
+    h.Create();
+    SelectPort(h, "/dev/pts/9");
+    Click(h, "Button1");
+}
+
 const char* const kTouchButtons[] = {"Button30", "Button63", "Button102"};
 
 } // namespace
@@ -285,11 +294,7 @@ class MainWindowTest : public QObject {
 
     void openOnAPortIdentifies() {
         WindowHarness h;
-        QVERIFY(h.InstallRom());
-        RespondAsClass1(h);
-        h.Create();
-        SelectPort(h, "/dev/pts/9");
-        Click(h, "Button1");
+        OpenClass1OnAPort(h);
         QVERIFY(h.prompts.messages.empty());
         QCOMPARE(h.form->GetEngine().Link().deviceClass, 1);
         QVERIFY(h.Find<QLabel>("LabelStatus")->text().startsWith("Sorva-2"));
@@ -378,11 +383,7 @@ class MainWindowTest : public QObject {
         QFETCH(QString, ending);
         QFETCH(QString, lastLine);
         WindowHarness h;
-        QVERIFY(h.InstallRom());
-        RespondAsClass1(h);
-        h.Create();
-        SelectPort(h, "/dev/pts/9");
-        Click(h, "Button1");
+        OpenClass1OnAPort(h);
         QVERIFY(h.Find<QLabel>("LabelStatus")->text().startsWith("Sorva-2"));
         QVERIFY(h.Find<QCheckBox>("CheckBoxUsd")->isChecked());
         const ByteString circle{'C', 0x00, 0x10, 0x00, 0x10, 0x00, 0x08, 0x00, 0x1F};
@@ -429,11 +430,7 @@ class MainWindowTest : public QObject {
     // on a first Open, and nothing of the module that was open before.
     void silentModuleAfterAnotherShowsNoneOfIt() {
         WindowHarness h;
-        QVERIFY(h.InstallRom());
-        RespondAsClass1(h);
-        h.Create();
-        SelectPort(h, "/dev/pts/9");
-        Click(h, "Button1");
+        OpenClass1OnAPort(h);
         Click(h, "Button3");
         h.port.respond = [](const ByteString& w) {
             return w[0] == 'U' ? ByteString{0x06} : ByteString{};
@@ -451,11 +448,7 @@ class MainWindowTest : public QObject {
 
     void openSelectsTheOrientationWithoutSendingIt() {
         WindowHarness h;
-        QVERIFY(h.InstallRom());
-        RespondAsClass1(h);
-        h.Create();
-        SelectPort(h, "/dev/pts/9");
-        Click(h, "Button1");
+        OpenClass1OnAPort(h);
         auto* orientation = h.Find<q7::ui::kit::RadioBox>("RadioGroup11");
         QVERIFY(orientation);
         orientation->Item(2)->click(); // "Landscape", sent to the module
@@ -582,11 +575,7 @@ class MainWindowTest : public QObject {
 
     void speedChangeRefusedWhileACommandWaitsKeepsTheOldEntry() {
         WindowHarness h;
-        QVERIFY(h.InstallRom());
-        RespondAsClass1(h);
-        h.Create();
-        SelectPort(h, "/dev/pts/9");
-        Click(h, "Button1");
+        OpenClass1OnAPort(h);
         QVERIFY(h.port.open);
         auto* speed = h.Find<QComboBox>("ComboBox5");
         h.port.writes.clear();
