@@ -1,0 +1,48 @@
+#include "card/SectorReader.h"
+
+namespace q7 {
+
+CommandBytes BuildReadSector(std::uint32_t sector) {
+    return {'@', 'R', static_cast<Byte>(sector >> 16), static_cast<Byte>(sector >> 8),
+            static_cast<Byte>(sector)};
+}
+
+bool IsSectorRefusal(const ByteString& reply) {
+    return (reply.size() == 1 || reply.size() == 4) && reply[0] == 0x15;
+}
+
+SectorRead ReadSector(Engine& engine, std::uint32_t sector, const SendOptions& options,
+                      const LogSink& sink) {
+    SectorRead read;
+    read.transaction = engine.sendcmd(BuildReadSector(sector), options, sink);
+    if (!read.transaction.moduleAsked) {
+        read.kind = SectorRead::Kind::NoModule;
+        return read;
+    }
+    read.bytes = read.transaction.reply;
+    if (IsSectorRefusal(read.bytes)) {
+        read.kind = SectorRead::Kind::Refused;
+        return read;
+    }
+    // At low speeds 512 bytes outlast the command's time-out: the rest still comes.
+    int empty = 0;
+    while (read.bytes.size() < kSectorBytes && empty < kSectorEmptyReads) {
+        if (!engine.PortOpen() || engine.StopRequested())
+            break;
+        const ByteString got = engine.Port().Read(1);
+        if (got.empty()) {
+            ++empty;
+            if (engine.CheckDeviceLost())
+                break;
+            continue;
+        }
+        empty = 0;
+        read.bytes.insert(read.bytes.end(), got.begin(), got.end());
+    }
+    if (read.bytes.size() > kSectorBytes)
+        read.bytes.resize(kSectorBytes);
+    read.kind = read.bytes.size() == kSectorBytes ? SectorRead::Kind::Ok : SectorRead::Kind::Short;
+    return read;
+}
+
+} // namespace q7

@@ -1,0 +1,45 @@
+#pragma once
+// The one reader of a raw card sector: "@R" with the sector's three address bytes, then
+// as many one-byte reads as it takes to complete the 512 bytes. Every user of card
+// sectors goes through it ("Read Sect", the card-backed simulations, "Read Sectors",
+// the write-and-verify tests), so a refusal and a short sector mean the same everywhere.
+
+#include "link/Engine.h"
+
+#include <cstdint>
+
+namespace q7 {
+
+inline constexpr std::size_t kSectorBytes = 512;
+// The highest sector a three-byte address reaches.
+inline constexpr std::uint32_t kLastSector = 0xFFFFFF;
+// Empty one-byte reads in a row after which a sector that stopped short is given up: at
+// about 2 ms a read, a silent module costs some 200 ms, never a hang.
+inline constexpr int kSectorEmptyReads = 100;
+
+// "@R", byte AdH, word AdL.
+CommandBytes BuildReadSector(std::uint32_t sector);
+
+struct SectorRead {
+    enum class Kind {
+        Ok,       // bytes holds the 512 bytes of the sector
+        Refused,  // a lone 0x15, or four bytes starting with 0x15
+        Short,    // the module stopped before 512 bytes; bytes holds what came
+        NoModule, // no port open (No Display, a lost device): nothing was asked
+    };
+    Kind kind = Kind::NoModule;
+    ByteString bytes;
+    Transaction transaction; // the "@R" itself
+    bool Ok() const { return kind == Kind::Ok; }
+};
+
+// Sends "@R" through sendcmd with `options` (the log line is the caller's choice: "Read
+// Sect" logs it without an outcome, the simulations not at all) and completes the
+// sector. The completion stops on a lost device and when the waits are stopped.
+SectorRead ReadSector(Engine& engine, std::uint32_t sector, const SendOptions& options,
+                      const LogSink& sink);
+
+// True for the two refusal forms of a sector read.
+bool IsSectorRefusal(const ByteString& reply);
+
+} // namespace q7
