@@ -99,7 +99,7 @@ TEST_P(AutobaudRefused, FiveAttemptsThenNoAutobaudAndNoPort) {
     ASSERT_NO_FATAL_FAILURE(Start({GetParam(), "--trace", trace}));
     const q7::OpenCommResult result = q7::OpenComm(world.engine, path, 9600);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, q7::kErrorNoAutobaud);
+    EXPECT_EQ(result.error, -11); // "Autobaud failed"
     EXPECT_FALSE(world.port.IsOpen());
     emulator->Stop();
     EXPECT_EQ(ReadLines(trace), std::vector<std::string>(5, "55"));

@@ -259,7 +259,7 @@ TEST(LoadRom, MissingOrDamagedFileGetsTheNotFoundHandlingAndKeepsTheFonts) {
           std::string()}) {
         const RomLoad load = load_Rom(path, rom);
         EXPECT_FALSE(load.loaded) << path;
-        EXPECT_EQ(load.message, kRomNotFound) << path;
+        EXPECT_EQ(load.message, "Q7Rom file not found, cannot simulate a device") << path;
         EXPECT_TRUE(load.fontEntries.empty());
         EXPECT_FALSE(rom.isLoaded);
         EXPECT_EQ(rom.deviceType, 9);
