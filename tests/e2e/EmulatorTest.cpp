@@ -157,10 +157,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplyDelay,
 
 TEST_F(EmulatorLink, LateReplyIsDroppedBeforeTheNextCommand) {
     ASSERT_NO_FATAL_FAILURE(Start({"--reply-delay", "150"}));
+    const q7e2e::TtyWatch watch(path); // before the port takes the device exclusively
+    ASSERT_TRUE(watch.Ok());
     ASSERT_TRUE(world.OpenDirect(path));
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<No response>")) << world.LastLine();
-    std::this_thread::sleep_for(200ms); // the late acknowledgement arrives now
+    // The late acknowledgement arrives now. On a slow machine the port may already
+    // have taken it into its own buffer, where the next command must drop it too.
+    watch.WaitForPending(1, 2s);
     world.Send({'V', 0x00});
     // The version reply alone, without the stale acknowledgement in front of it.
     EXPECT_TRUE(EndsWith(world.LastLine(), "<00 11 12 28 28>")) << world.LastLine();
