@@ -36,8 +36,8 @@ QString BundledRom(const char* name) {
 }
 
 QString ToolFile(const char* name) {
-    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath(
-        QString::fromUtf8(name));
+    const QDir tool = QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir();
+    return tool.filePath(QString::fromUtf8(name));
 }
 
 // Runs a runner binary with a home and configuration folder of its own, so that
