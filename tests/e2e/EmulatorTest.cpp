@@ -183,7 +183,7 @@ TEST_F(EmulatorLink, KilledWhileACommandWaitsClosesTheLinkOnce) {
 
     int lossLines = 0;
     for (const std::string& line : world.log.lines)
-        lossLines += line == q7::DeviceLostText(path) ? 1 : 0;
+        lossLines += line == "Device lost on " + path + ": the port was closed" ? 1 : 0;
     EXPECT_EQ(lossLines, 1);
     EXPECT_FALSE(world.port.IsOpen());
     // A handful of reads of about 2 ms each before the loss; none spinning after it.

@@ -289,7 +289,7 @@ TEST_F(SerialPortOnPty, EngineClosesTheLinkOnceWhenTheDeviceVanishesMidWait) {
     // "Sound Note" waits up to 500 s for its reply.
     world.Send({'N', 0x00, 0x40, 0x01, 0xF4});
     for (const std::string& line : world.log.lines)
-        lossLines += line == q7::DeviceLostText(peer.SlavePath()) ? 1 : 0;
+        lossLines += line == "Device lost on " + peer.SlavePath() + ": the port was closed" ? 1 : 0;
     EXPECT_EQ(lossLines, 1);
     EXPECT_FALSE(world.port.IsOpen());
     // The wait ended with the loss: a few reads of about 2 ms each, not a spin.
