@@ -99,7 +99,7 @@ TEST_P(AutobaudRefused, FiveAttemptsThenNoAutobaudAndNoPort) {
     ASSERT_NO_FATAL_FAILURE(Start({GetParam(), "--trace", trace}));
     const q7::OpenCommResult result = q7::OpenComm(world.engine, path, 9600);
     EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, q7::kErrorNoAutobaud);
+    EXPECT_EQ(result.error, -11); // "Autobaud failed"
     EXPECT_FALSE(world.port.IsOpen());
     emulator->Stop();
     EXPECT_EQ(ReadLines(trace), std::vector<std::string>(5, "55"));
@@ -157,10 +157,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, ReplyDelay,
 
 TEST_F(EmulatorLink, LateReplyIsDroppedBeforeTheNextCommand) {
     ASSERT_NO_FATAL_FAILURE(Start({"--reply-delay", "150"}));
+    const q7e2e::TtyWatch watch(path); // before the port takes the device exclusively
+    ASSERT_TRUE(watch.Ok());
     ASSERT_TRUE(world.OpenDirect(path));
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<No response>")) << world.LastLine();
-    std::this_thread::sleep_for(200ms); // the late acknowledgement arrives now
+    // The late acknowledgement arrives now. On a slow machine the port may already
+    // have taken it into its own buffer, where the next command must drop it too.
+    watch.WaitForPending(1, 2s);
     world.Send({'V', 0x00});
     // The version reply alone, without the stale acknowledgement in front of it.
     EXPECT_TRUE(EndsWith(world.LastLine(), "<00 11 12 28 28>")) << world.LastLine();
@@ -179,7 +183,7 @@ TEST_F(EmulatorLink, KilledWhileACommandWaitsClosesTheLinkOnce) {
 
     int lossLines = 0;
     for (const std::string& line : world.log.lines)
-        lossLines += line == q7::DeviceLostText(path) ? 1 : 0;
+        lossLines += line == "Device lost on " + path + ": the port was closed" ? 1 : 0;
     EXPECT_EQ(lossLines, 1);
     EXPECT_FALSE(world.port.IsOpen());
     // A handful of reads of about 2 ms each before the loss; none spinning after it.

@@ -35,18 +35,23 @@ QString BundledRom(const char* name) {
            QString::fromUtf8(name);
 }
 
-// Without --rom the runner opens the first entry of the RomList.txt beside it, which
-// the window rewrites with whatever image its settings were left on; the tests name
-// the image they are written for.
-RunResult RunRunner(QStringList args) {
-    if (!args.contains("--rom"))
-        args << "--rom" << BundledRom("Dv-128-K1.Q7Rom");
+QString ToolFile(const char* name) {
+    const QDir tool = QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir();
+    return tool.filePath(QString::fromUtf8(name));
+}
+
+// Runs a runner binary with a home and configuration folder of its own, so that
+// nothing the user (or another test) left there changes what it opens.
+RunResult RunProgram(const QString& program, const QStringList& args) {
+    QTemporaryDir home;
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("LC_ALL", "C"); // "0.000" whatever the machine's locale
     env.insert("LANG", "C");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
     p.setProcessEnvironment(env);
-    p.start(QString::fromUtf8(Q7_RUNNER_PATH), args);
+    p.start(program, args);
     RunResult r;
     if (!p.waitForFinished(60000)) {
         p.kill();
@@ -57,6 +62,15 @@ RunResult RunRunner(QStringList args) {
     r.out = p.readAllStandardOutput().toStdString();
     r.err = p.readAllStandardError().toStdString();
     return r;
+}
+
+// Without --rom the runner opens the first entry of the RomList.txt beside it, which
+// the window rewrites with whatever image its settings were left on; the tests name
+// the image they are written for.
+RunResult RunRunner(QStringList args) {
+    if (!args.contains("--rom"))
+        args << "--rom" << BundledRom("Dv-128-K1.Q7Rom");
+    return RunProgram(QString::fromUtf8(Q7_RUNNER_PATH), args);
 }
 
 std::vector<std::string> Lines(const std::string& text) {
@@ -193,8 +207,7 @@ TEST_F(Runner, NoDisplayCircleIsLoggedAndDrawn) {
 // A ROM image that powers up in landscape: No Display mode takes the image's start
 // orientation, as opening in the window does, so the panel is wider than high.
 TEST_F(Runner, NoDisplayTakesTheRomsStartOrientation) {
-    const QString romgen =
-        QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath("q7romgen");
+    const QString romgen = ToolFile("q7romgen");
     const QString rom = Path("land.Q7Rom");
     QProcess gen;
     gen.start(romgen, {"--layout", "large", "--width", "240", "--height", "320", "--device-type",
@@ -210,8 +223,7 @@ TEST_F(Runner, NoDisplayTakesTheRomsStartOrientation) {
 // The demo that scripts/run shows without a display: it runs to its exit command
 // without a message and leaves a picture of many colours.
 TEST_F(Runner, BundledDemoRunsToItsEnd) {
-    const QString demo =
-        QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath("Demo/demo.Q7ScrpObj");
+    const QString demo = ToolFile("Demo/demo.Q7ScrpObj");
     ASSERT_TRUE(QFileInfo::exists(demo)) << demo.toStdString();
     const RunResult r = RunRunner({"--no-display", "--script", demo, "--bmp", Path("demo.bmp")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
@@ -230,15 +242,29 @@ TEST_F(Runner, BundledDemoRunsToItsEnd) {
     EXPECT_GE(colours.size(), 6u);
 }
 
-TEST_F(Runner, WithoutARomListOpensTheBundledImage) {
-    const QDir tool = QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir();
-    if (QFileInfo::exists(tool.filePath("RomList.txt")))
-        GTEST_SKIP() << "a RomList.txt beside the runner names the image";
-    QProcess p;
-    p.start(QString::fromUtf8(Q7_RUNNER_PATH), {"--send", "45", "--bmp", Path("d.bmp")});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+// A tool folder of the test's own, a copy of the runner with the bundled images, so
+// that the RomList.txt beside it is the test's (the build's own may name any image).
+TEST_F(Runner, WithoutRomOpensTheFirstRomListEntryElseTheBundledImage) {
+    const QDir tool(Path("tool"));
+    ASSERT_TRUE(QDir().mkpath(tool.filePath("Disp/H")));
+    const QString runner = tool.filePath("q7trellon-run");
+    ASSERT_TRUE(QFile::copy(QString::fromUtf8(Q7_RUNNER_PATH), runner));
+    for (const char* rom : {"Dv-128-K1.Q7Rom", "Dv-160-K1.Q7Rom"})
+        ASSERT_TRUE(QFile::copy(BundledRom(rom), tool.filePath("Disp/H/") + rom)) << rom;
+
+    const RunResult bundled = RunProgram(runner, {"--send", "45", "--bmp", Path("d.bmp")});
+    ASSERT_EQ(bundled.exitCode, 0) << bundled.err;
     EXPECT_EQ(QImage(Path("d.bmp")).size(), QSize(128, 128));
+
+    {
+        QFile list(tool.filePath("RomList.txt"));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write((tool.filePath("Disp/H/Dv-160-K1.Q7Rom") + "\r\n").toUtf8());
+        list.write((tool.filePath("Disp/H/Dv-128-K1.Q7Rom") + "\r\n").toUtf8());
+    }
+    const RunResult listed = RunProgram(runner, {"--send", "45", "--bmp", Path("l.bmp")});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    EXPECT_EQ(QImage(Path("l.bmp")).size(), QSize(160, 128));
 }
 
 TEST_F(Runner, FailuresHaveTheirExitStatus) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 namespace {
@@ -26,17 +27,24 @@ class SerialPortOnPty : public ::testing::Test {
   protected:
     void SetUp() override {
         ASSERT_TRUE(peer.Ok()) << "no pseudo-terminal available";
+        watch = std::make_unique<q7e2e::TtyWatch>(peer.SlavePath());
+        ASSERT_TRUE(watch->Ok());
         std::string text;
         ASSERT_EQ(port.Open(peer.SlavePath(), text), 0) << text;
         ASSERT_TRUE(port.ReadSettings());
         ASSERT_TRUE(port.WriteSettings(9600));
     }
-    void TearDown() override { port.Close(); }
+    void TearDown() override {
+        port.Close();
+        watch.reset();
+    }
 
-    // Lets the system carry the peer's bytes across before the port looks for them.
-    static void Settle() { std::this_thread::sleep_for(20ms); }
+    // True once the system has carried `count` of the peer's bytes across to the
+    // port's side, where a read finds them.
+    bool Arrived(std::size_t count) const { return watch->WaitForPending(count, 5s); }
 
     PtyPeer peer;
+    std::unique_ptr<q7e2e::TtyWatch> watch;
     q7::QtSerialPort port;
 };
 
@@ -145,7 +153,7 @@ TEST_F(SerialPortOnPty, WriteHandsEverythingToTheFarEnd) {
 
 TEST_F(SerialPortOnPty, NormalReadTakesWhatIsThereUpToTheCount) {
     peer.Write({1, 2, 3, 4, 5});
-    Settle();
+    ASSERT_TRUE(Arrived(5));
     EXPECT_EQ(port.Read(3), (ByteString{1, 2, 3}));
     EXPECT_EQ(port.Read(10), (ByteString{4, 5}));
 }
@@ -183,7 +191,7 @@ TEST_F(SerialPortOnPty, NormalReadEndsAfterSilenceBetweenTwoBytes) {
     const ByteString first = port.Read(500);
     feeder.join();
     EXPECT_EQ(first, ByteString{0x20});
-    Settle();
+    ASSERT_TRUE(Arrived(1));
     EXPECT_EQ(port.Read(500), ByteString{0x21});
 }
 
@@ -195,7 +203,7 @@ TEST_F(SerialPortOnPty, QuickReadReturnsWhatIsThereAndNothingMore) {
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<Byte>(0xA0 + i);
     peer.Write(block);
-    Settle();
+    ASSERT_TRUE(Arrived(10));
     EXPECT_EQ(port.Read(4), (ByteString{0xA0, 0xA1, 0xA2, 0xA3}));
     EXPECT_EQ(port.Read(100).size(), 6u);
     EXPECT_TRUE(port.Read(100).empty());
@@ -203,12 +211,12 @@ TEST_F(SerialPortOnPty, QuickReadReturnsWhatIsThereAndNothingMore) {
 
 TEST_F(SerialPortOnPty, DiscardDropsPendingInput) {
     peer.Write({1, 2, 3});
-    Settle();
+    ASSERT_TRUE(Arrived(3));
     port.Discard();
     EXPECT_TRUE(port.Read(10).empty());
     // The link works afterwards.
     peer.Write({4});
-    Settle();
+    ASSERT_TRUE(Arrived(1));
     EXPECT_EQ(port.Read(1), ByteString{4});
 }
 
@@ -281,7 +289,7 @@ TEST_F(SerialPortOnPty, EngineClosesTheLinkOnceWhenTheDeviceVanishesMidWait) {
     // "Sound Note" waits up to 500 s for its reply.
     world.Send({'N', 0x00, 0x40, 0x01, 0xF4});
     for (const std::string& line : world.log.lines)
-        lossLines += line == q7::DeviceLostText(peer.SlavePath()) ? 1 : 0;
+        lossLines += line == "Device lost on " + peer.SlavePath() + ": the port was closed" ? 1 : 0;
     EXPECT_EQ(lossLines, 1);
     EXPECT_FALSE(world.port.IsOpen());
     // The wait ended with the loss: a few reads of about 2 ms each, not a spin.

@@ -139,7 +139,7 @@ class MainWindowTest : public QObject {
         Click(h, "Button1");
         QCOMPARE(h.prompts.messages.size(), size_t(1));
         QCOMPARE(QString::fromStdString(h.prompts.messages[0]),
-                 QString::fromUtf8(q7::kNoPortSelected.data()));
+                 QString("Please select a port, or 'No Display' for display simulation"));
         QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
     }
 
@@ -562,7 +562,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.port.writes.size(), size_t(1));
         QCOMPARE(h.Lines().size(), size_t(2));
         QCOMPARE(QString::fromStdString(h.Lines()[0]),
-                 QString::fromUtf8(q7::ui::kBusyRefused.data()));
+                 QString("Busy: the previous command is still waiting, this one was not sent"));
         // A handler's own transactions run one after another without refusal.
         h.pump.onPump = nullptr;
         int sent = 0;
@@ -591,7 +591,8 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.port.writes, (std::vector<ByteString>{{'E'}}));
         QCOMPARE(h.port.baud, 9600);
         QCOMPARE(speed->currentText(), QString("9600"));
-        QVERIFY(std::find(h.Lines().begin(), h.Lines().end(), q7::ui::kBusyRefused) !=
+        QVERIFY(std::find(h.Lines().begin(), h.Lines().end(),
+                          "Busy: the previous command is still waiting, this one was not sent") !=
                 h.Lines().end());
 
         // Chosen again once the link is idle, it goes through.

@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace q7e2e {
 
@@ -28,6 +30,40 @@ bool ReadTtySettings(int fd, TtySettings& s) {
     if (!ReadExtendedSpeeds(fd, s.inSpeed, s.outSpeed))
         return false;
     return true;
+}
+
+TtyWatch::TtyWatch(const std::string& path) {
+    m_fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+}
+
+TtyWatch::~TtyWatch() {
+    Close();
+}
+
+void TtyWatch::Close() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+std::size_t TtyWatch::Pending() const {
+    int count = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, FIONREAD, &count) != 0 || count < 0)
+        return 0;
+    return static_cast<std::size_t>(count);
+}
+
+bool TtyWatch::WaitForPending(std::size_t count, std::chrono::milliseconds within) const {
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + within;
+    for (;;) {
+        if (Pending() >= count)
+            return true;
+        if (Steady::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 PtyPeer::PtyPeer() {

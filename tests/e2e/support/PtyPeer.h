@@ -6,6 +6,7 @@
 #include "link/Bytes.h"
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 namespace q7e2e {
@@ -24,6 +25,28 @@ struct TtySettings {
 // Settings of the terminal behind fd (either side of a pseudo-terminal, or a device).
 // Speeds beyond the classic table come from the kernel's extended settings.
 bool ReadTtySettings(int fd, TtySettings& settings);
+
+// A second, passive descriptor on a terminal that the port under test has open: it
+// reads nothing, it only tells how many received bytes wait in the terminal's input,
+// so that a test waits for bytes to arrive instead of sleeping a fixed time. Open it
+// before the port opens the device exclusively.
+class TtyWatch {
+  public:
+    explicit TtyWatch(const std::string& path);
+    ~TtyWatch();
+    TtyWatch(const TtyWatch&) = delete;
+    TtyWatch& operator=(const TtyWatch&) = delete;
+
+    bool Ok() const { return m_fd >= 0; }
+    // Bytes received and not yet read by anyone.
+    std::size_t Pending() const;
+    // True once at least `count` bytes wait, false when `within` passed first.
+    bool WaitForPending(std::size_t count, std::chrono::milliseconds within) const;
+    void Close();
+
+  private:
+    int m_fd = -1;
+};
 
 class PtyPeer {
   public:

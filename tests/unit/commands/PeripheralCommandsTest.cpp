@@ -62,7 +62,8 @@ TEST(Tune, DefaultLine) {
 TEST(Tune, OddCountSendsNothing) {
     const BuiltCommand built = BuildTune("13 250 15");
     EXPECT_FALSE(built.Sends());
-    EXPECT_EQ(built.messages, std::vector<std::string>{std::string(kOddTuneMessage)});
+    EXPECT_EQ(built.messages,
+              std::vector<std::string>{"There must be an even number of Note / Duration Pairs"});
 }
 
 TEST(Tune, InvalidNumberSendsAnEmptyTune) {

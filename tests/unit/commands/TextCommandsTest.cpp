@@ -86,7 +86,7 @@ TEST(CharacterCommands, EmptyEditLineIsRefused) {
     for (const BuiltCommand& built : {BuildFormattedChar(t), BuildUnformattedChar(u, 1)}) {
         EXPECT_FALSE(built.Sends());
         ASSERT_EQ(built.messages.size(), 1u);
-        EXPECT_EQ(built.messages[0], kNoCharacterMessage);
+        EXPECT_EQ(built.messages[0], "Enter the character to send");
     }
 }
 

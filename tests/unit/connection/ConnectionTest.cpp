@@ -86,7 +86,8 @@ TEST_F(OpenFixture, RefusalsStayClosed) {
     EXPECT_FALSE(world.port.open);
     ASSERT_EQ(world.prompts.messages.size(), 6u);
     EXPECT_EQ(world.prompts.messages[0], "Please select a valid Q7Rom Image first");
-    EXPECT_EQ(world.prompts.messages[1], q7::kNoPortSelected);
+    EXPECT_EQ(world.prompts.messages[1],
+              "Please select a port, or 'No Display' for display simulation");
     EXPECT_EQ(world.prompts.messages[2], "Open error on /dev/ttyNone No such file or directory");
     EXPECT_EQ(world.prompts.messages[3], "Open error on /dev/ttyS0 Permission denied");
     EXPECT_EQ(world.prompts.messages[4], "Error from getcommstate");

@@ -41,7 +41,7 @@ TEST(OpenComm, NoAcknowledgementAfterFiveAttempts) {
         w.port.respond = c.respond;
         const OpenCommResult r = OpenComm(w.engine, "p", 9600);
         EXPECT_FALSE(r.ok) << c.label;
-        EXPECT_EQ(r.error, kErrorNoAutobaud) << c.label;
+        EXPECT_EQ(r.error, -11) << c.label; // "Autobaud failed"
         EXPECT_FALSE(w.port.open) << c.label;
         EXPECT_EQ(w.port.openCalls, 5) << c.label;
         EXPECT_EQ(w.clock.now, c.totalMs) << c.label;
@@ -67,7 +67,9 @@ TEST(OpenComm, LineSettingsFailures) {
         w.port.writeSettingsOk = readFails;
         const OpenCommResult r = OpenComm(w.engine, "p", 9600);
         EXPECT_FALSE(r.ok);
-        EXPECT_EQ(r.error, readFails ? kErrorGetCommState : kErrorSetCommState);
+        // Codes of our own: neither a system error number nor -10 or -11, which the
+        // caller would show as another fault.
+        EXPECT_EQ(r.error, readFails ? -12 : -13);
         EXPECT_EQ(w.prompts.messages, std::vector<std::string>{readFails
                                                                    ? "Error from getcommstate"
                                                                    : "Error from Setcommstate"});

@@ -303,7 +303,7 @@ TEST_F(Sendcmd, VanishedDeviceIsReportedOnceAndTheLinkGoesOn) {
     EXPECT_FALSE(e.PortOpen());
     EXPECT_LT(w.pump.calls, 10); // the wait ended at the loss
     ASSERT_EQ(w.log.lines.size(), 2u);
-    EXPECT_EQ(w.log.lines[0], DeviceLostText("/dev/ttyFAKE"));
+    EXPECT_EQ(w.log.lines[0], "Device lost on /dev/ttyFAKE: the port was closed");
     EXPECT_NE(w.log.lines[1].find("<No Display>"), std::string::npos);
     Send({'E'});
     EXPECT_EQ(LastLine(), "Erase Screen 0.000 [45] <No Display>");

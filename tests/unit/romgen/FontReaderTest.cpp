@@ -171,13 +171,22 @@ INSTANTIATE_TEST_SUITE_P(AllOrders, PcfFormats,
 TEST(PcfReader, RefusesEveryTruncationAndDamage) {
     const Bytes good = MakePcf({"", true, true, 2, 0});
     ASSERT_TRUE(ReadPcf(good));
-    // Cut anywhere in the tables, the reader must refuse with a message and never read
-    // past the end (run under the sanitizers to see the latter).
+    // Every cut that loses a byte the font needs is refused with a message, and none
+    // reads past the end (the sanitizer build shows the latter). The file ends with
+    // the encodings table, 18 bytes padded to 20: a cut inside that padding loses
+    // nothing and may still read, as the whole font.
+    const std::size_t trailingPadding = 2;
     for (std::size_t n = 0; n < good.size(); ++n) {
         const Bytes cut(good.begin(), good.begin() + static_cast<long>(n));
         auto font = ReadPcf(cut);
-        if (!font) {
+        if (n < good.size() - trailingPadding) {
+            ASSERT_FALSE(font) << "cut to " << n << " of " << good.size() << " bytes";
             EXPECT_FALSE(font.error.empty()) << n;
+        } else if (font) {
+            EXPECT_EQ(Rows(font.value->glyphs.at('A')), "##.......#\n"
+                                                        "..#######.\n"
+                                                        "#........#\n")
+                << n;
         }
     }
     struct Damage {

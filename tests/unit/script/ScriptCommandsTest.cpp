@@ -72,7 +72,7 @@ TEST(ScriptCommandBuilders, FormattedVariableWithFormat) {
     for (const std::optional<int> none :
          {std::optional<int>{}, std::optional<int>{-1}, std::optional<int>{80}}) {
         const auto refused = BuildFormattedVariableWithFormat(0, 0, 0, white, 1, none);
-        EXPECT_EQ(refused.refusal, kNoFormatChosen);
+        EXPECT_EQ(refused.refusal, "Please select a format first");
         EXPECT_TRUE(refused.bytes.empty());
     }
 }
@@ -173,27 +173,29 @@ TEST(CsvCommands, RefusedLists) {
     std::string thirty;
     for (int i = 0; i < 30; ++i)
         thirty += "15 ";
+    const std::string_view parameterError = "Error in parameter list";
     const struct {
         const char* label;
         CommandOrRefusal result;
         std::string_view refusal;
     } cases[] = {
         {"16 is out of range", BuildReadCsv("1 16", CsvReadMode::Next, false, ",", "f"),
-         kCsvParameterError},
+         parameterError},
         {"0 is out of range", BuildReadCsv("0", CsvReadMode::Next, false, ",", "f"),
-         kCsvParameterError},
+         parameterError},
         {"x only for reading", BuildWriteCsv("S1 x1", CsvWriteMode::New, false, ",", "f"),
-         kCsvParameterError},
+         parameterError},
         {"not a number", BuildReadCsv("S1 abc", CsvReadMode::Next, false, ",", "f"),
-         kCsvParameterError},
+         parameterError},
         {"sign is not a digit", BuildReadCsv("+1", CsvReadMode::Next, false, ",", "f"),
-         kCsvParameterError},
-        {"bare s", BuildReadCsv("s", CsvReadMode::Next, false, ",", "f"), kCsvParameterError},
-        {"empty list", BuildWriteCsv("  ", CsvWriteMode::New, false, ",", "f"), kCsvParameterError},
+         parameterError},
+        {"bare s", BuildReadCsv("s", CsvReadMode::Next, false, ",", "f"), parameterError},
+        {"empty list", BuildWriteCsv("  ", CsvWriteMode::New, false, ",", "f"), parameterError},
         {"31 words", BuildWriteCsv(thirtyOne, CsvWriteMode::New, false, ",", "f"),
-         kCsvTooManyVariables},
+         "Maximum of 30 variables allowed"},
         {"30 words pass", BuildWriteCsv(thirty, CsvWriteMode::New, false, ",", "f"), ""},
-        {"empty delimiter", BuildReadCsv("1", CsvReadMode::Next, false, "", "f"), kCsvNoDelimiter},
+        {"empty delimiter", BuildReadCsv("1", CsvReadMode::Next, false, "", "f"),
+         "Please enter a delimiter character"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.result.refusal, c.refusal) << c.label;
