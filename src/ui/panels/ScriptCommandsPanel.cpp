@@ -3,6 +3,7 @@
 #include "script/ScriptCommands.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
+#include "ui/FrameThrottle.h"
 #include "ui/PanelContext.h"
 #include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
@@ -208,18 +209,37 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     columns.Add(2, createBox);
     columns.Finish();
 
-    auto refresh = [&engine, alive = QPointer<QWidget>(page), indicator, nameLabel, addressLabel,
-                    counterLabel, currentAddress, button95, button29, button31] {
+    // A running script moves the address on every command: its labels follow at frame
+    // rate, the rest of the display at once.
+    auto showNumbers = [&engine, alive = QPointer<QWidget>(page), addressLabel, counterLabel,
+                        currentAddress] {
         if (!alive)
-            return; // the page went first
+            return;
         const ScriptDisplay& d = engine.script.display;
-        indicator->setProperty("indicator", IndicatorColor(d.indicator));
-        indicator->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;")
-                                     .arg(IndicatorColor(d.indicator)));
-        nameLabel->setText(QString::fromStdString(d.name));
         addressLabel->setText(QString::fromStdString(d.address));
         counterLabel->setText(QString::fromStdString(d.counter));
         currentAddress->setText(QString::fromStdString(d.currentAddress));
+    };
+    auto* numbersFrame = new FrameThrottle(showNumbers, page);
+    auto shownColour = std::make_shared<QString>();
+    auto refresh = [&engine, alive = QPointer<QWidget>(page), indicator, nameLabel, button95,
+                    button29, button31, showNumbers, numbersFrame, shownColour] {
+        if (!alive)
+            return; // the page went first
+        const ScriptDisplay& d = engine.script.display;
+        // Setting a style sheet parses it and re-polishes the widget: only on a change.
+        const QString colour = IndicatorColor(d.indicator);
+        if (*shownColour != colour) {
+            *shownColour = colour;
+            indicator->setProperty("indicator", colour);
+            indicator->setStyleSheet(
+                QStringLiteral("background-color: %1; border: 1px solid black;").arg(colour));
+        }
+        nameLabel->setText(QString::fromStdString(d.name));
+        if (engine.script.status == ScriptStatus::Running)
+            numbersFrame->Request();
+        else
+            showNumbers();
         button95->setEnabled(d.runEnabled);
         button29->setEnabled(d.stepEnabled);
         button31->setEnabled(d.pauseEnabled);
