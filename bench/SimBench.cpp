@@ -353,22 +353,36 @@ void PlainDisc(std::uint32_t* p, int cx, int cy, int r, std::uint32_t c) {
     }
 }
 
-// The midpoint circle, eight points a step.
+// The ring the outline primitive draws: the disc's pixels with a left, right, upper or
+// lower neighbour outside it, from one square root a row.
 void PlainRing(std::uint32_t* p, int cx, int cy, int r, std::uint32_t c) {
-    int x = r;
-    int y = 0;
-    int err = 1 - r;
-    while (x >= y) {
-        const int pts[8][2] = {{x, y}, {y, x}, {-y, x}, {-x, y}, {-x, -y}, {-y, -x}, {y, -x}, {x, -y}};
-        for (const auto& q : pts)
-            p[(cy + q[1]) * kW + cx + q[0]] = c;
-        ++y;
-        if (err < 0) {
-            err += 2 * y + 1;
-        } else {
-            --x;
-            err += 2 * (y - x) + 1;
-        }
+    struct Row {
+        int l = 1;
+        int r = 0;
+    };
+    auto row = [&](int y) {
+        const double dy = y + 0.5 - cy;
+        const double q = static_cast<double>(r) * r - dy * dy;
+        if (q < 0)
+            return Row{};
+        const int half = static_cast<int>(std::sqrt(q));
+        return Row{cx - half, cx + half - 1};
+    };
+    Row above = row(cy - r - 1);
+    Row here = row(cy - r);
+    for (int y = cy - r; y < cy + r; ++y) {
+        const Row below = row(y + 1);
+        const int il = std::max({here.l + 1, above.l, below.l});
+        const int ir = std::min({here.r - 1, above.r, below.r});
+        const bool edgeRow = above.l > above.r || below.l > below.r || il > ir;
+        const int leftEnd = edgeRow ? here.r : il - 1;
+        for (int x = here.l; x <= leftEnd; ++x)
+            p[y * kW + x] = c;
+        if (!edgeRow)
+            for (int x = ir + 1; x <= here.r; ++x)
+                p[y * kW + x] = c;
+        above = here;
+        here = below;
     }
 }
 

@@ -80,7 +80,9 @@ template <typename T> class EllipseRows {
     std::int64_t m_m = -1;
 };
 
-void FillSpan(SimPanel& panel, std::int64_t y, std::int64_t l, std::int64_t r, PcColor c) {
+// Inlined: an outline row is two short spans, and the call cost more than the pixels.
+[[gnu::always_inline]] inline void FillSpan(SimPanel& panel, std::int64_t y, std::int64_t l,
+                                            std::int64_t r, PcColor c) {
     if (l > r || y < 0 || y >= panel.Height())
         return;
     l = std::max<std::int64_t>(l, -1);
