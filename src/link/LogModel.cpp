@@ -23,7 +23,7 @@ void LogModel::Append(std::string_view text) {
     if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < size) {
         // A line longer than a block gets a block of its own.
         const std::size_t capacity = std::max(kBlockBytes, size);
-        m_blocks.push_back(Block{std::make_unique<char[]>(capacity), capacity, 0});
+        m_blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
     }
     Block& block = m_blocks.back();
     if (size > 0)
