@@ -23,6 +23,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -164,13 +165,19 @@ void BM_Runner10000PutPixel(benchmark::State& state) {
 }
 BENCHMARK(BM_Runner10000PutPixel)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(1.0);
 
-// Also runs the runner, so that the ratio stands beside the window's time.
+// Also runs the runner between the window's runs, in the same process state, so that
+// the ratio stands beside the window's time ("x_runner"); "x_runner_alone" is against
+// the runner's best time before the window was made.
 void BM_Window10000PutPixel(benchmark::State& state) {
     const Fixture f;
     if (!f.ok) {
         state.SkipWithError("the bundled ROM image is not beside the benchmark");
         return;
     }
+    // The runner alone, before any window exists, as a process of its own runs it.
+    double runnerAlone = 1e9;
+    for (int i = 0; i < 5; ++i)
+        runnerAlone = std::min(runnerAlone, RunnerOnce(f));
     Window window(f);
     if (!window.Opened()) {
         state.SkipWithError("the window did not open in No Display");
@@ -194,6 +201,8 @@ void BM_Window10000PutPixel(benchmark::State& state) {
     state.counters["window_ms"] = 1e3 * windowTotal / n;
     state.counters["runner_ms"] = 1e3 * runnerTotal / n;
     state.counters["x_runner"] = runnerTotal > 0 ? windowTotal / runnerTotal : 0;
+    state.counters["runner_alone_ms"] = 1e3 * runnerAlone;
+    state.counters["x_runner_alone"] = runnerAlone > 0 ? windowTotal / n / runnerAlone : 0;
     state.counters["goal_x"] = 1.5;
     state.SetItemsProcessed(state.iterations() * kCommands);
 }
