@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string>
 
 namespace q7::ui {
 namespace {
@@ -221,28 +222,42 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
         currentAddress->setText(QString::fromStdString(d.currentAddress));
     };
     auto* numbersFrame = new FrameThrottle(showNumbers, page);
-    auto shownColour = std::make_shared<QString>();
+    // What the labels and buttons show, so that a refresh that changes nothing (every
+    // command of a running script) touches no widget.
+    struct Shown {
+        bool valid = false;
+        Indicator indicator = Indicator::Red;
+        std::string name;
+        bool run = false;
+        bool step = false;
+        bool pause = false;
+    };
+    auto shown = std::make_shared<Shown>();
     auto refresh = [&engine, alive = QPointer<QWidget>(page), indicator, nameLabel, button95,
-                    button29, button31, showNumbers, numbersFrame, shownColour] {
+                    button29, button31, showNumbers, numbersFrame, shown] {
         if (!alive)
             return; // the page went first
         const ScriptDisplay& d = engine.script.display;
+        if (engine.script.status == ScriptStatus::Running)
+            numbersFrame->Request();
+        else
+            showNumbers();
+        if (shown->valid && shown->indicator == d.indicator && shown->name == d.name &&
+            shown->run == d.runEnabled && shown->step == d.stepEnabled &&
+            shown->pause == d.pauseEnabled)
+            return;
         // Setting a style sheet parses it and re-polishes the widget: only on a change.
-        const QString colour = IndicatorColor(d.indicator);
-        if (*shownColour != colour) {
-            *shownColour = colour;
+        if (!shown->valid || shown->indicator != d.indicator) {
+            const QString colour = IndicatorColor(d.indicator);
             indicator->setProperty("indicator", colour);
             indicator->setStyleSheet(
                 QStringLiteral("background-color: %1; border: 1px solid black;").arg(colour));
         }
         nameLabel->setText(QString::fromStdString(d.name));
-        if (engine.script.status == ScriptStatus::Running)
-            numbersFrame->Request();
-        else
-            showNumbers();
         button95->setEnabled(d.runEnabled);
         button29->setEnabled(d.stepEnabled);
         button31->setEnabled(d.pauseEnabled);
+        *shown = Shown{true, d.indicator, d.name, d.runEnabled, d.stepEnabled, d.pauseEnabled};
     };
     // Keep whatever else listens to the script buffer.
     auto previous = std::move(engine.script.changed);
