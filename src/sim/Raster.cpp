@@ -192,8 +192,19 @@ void FrameBox(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor colour) {
     const int bo = static_cast<int>(b.y2);
     panel.Fill(l, t, r, t + 1, colour);
     panel.Fill(l, bo - 1, r, bo, colour);
-    panel.Fill(l, t, l + 1, bo, colour);
-    panel.Fill(r - 1, t, r, bo, colour);
+    // The two sides in one pass down the rows; a side off the raster is skipped.
+    const int w = panel.Width();
+    const bool left = l >= 0 && l < w;
+    const bool right = r - 1 != l && r - 1 >= 0 && r - 1 < w;
+    const int first = std::max(t, 0);
+    const int last = std::min(bo, panel.Height());
+    PcColor* row = panel.MutablePixels().data() + static_cast<std::ptrdiff_t>(first) * w;
+    for (int y = first; y < last; ++y, row += w) {
+        if (left)
+            row[l] = colour;
+        if (right)
+            row[r - 1] = colour;
+    }
 }
 
 void DrawEllipse(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor outline, PcColor fill) {

@@ -81,6 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"FrameOneRowHigh",
                                 [](SimPanel& p) { FrameBox(p, 1, 1, 4, 2, kInk); },
                                 {"........", ".###....", "........", "........", "........",
+                                 "........", "........", "........"}},
+                      ShapeCase{"FrameLeftSideAndTopOffTheRaster",
+                                [](SimPanel& p) { FrameBox(p, -3, -2, 4, 3, kInk); },
+                                {"...#....", "...#....", "####....", "........", "........",
+                                 "........", "........", "........"}},
+                      ShapeCase{"FrameRightSideAndBottomOffTheRaster",
+                                [](SimPanel& p) { FrameBox(p, 5, 6, 20, 30, kInk); },
+                                {"........", "........", "........", "........", "........",
+                                 "........", ".....###", ".....#.."}},
+                      ShapeCase{"FrameOneColumnWide",
+                                [](SimPanel& p) { FrameBox(p, 2, 1, 3, 4, kInk); },
+                                {"........", "..#.....", "..#.....", "..#.....", "........",
                                  "........", "........", "........"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
