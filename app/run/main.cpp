@@ -10,12 +10,11 @@
 #include "platform/SteadyClock.h"
 #include "runner/Runner.h"
 #include "runner/RunnerOptions.h"
+#include "runner/RunnerOutput.h"
 #include "sim/WavTone.h"
 
 #include <QCoreApplication>
 
-#include <cstdio>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -24,9 +23,10 @@ namespace {
 // Message boxes become "message: <text>" lines on stderr; nothing ever waits for a user.
 class ConsolePrompts : public q7::Prompts {
   public:
-    void Message(std::string_view text) override { std::cerr << "message: " << text << std::endl; }
+    explicit ConsolePrompts(q7::RunnerOutput& output) : m_output(output) {}
+    void Message(std::string_view text) override { m_output.Message(text); }
     bool Question(std::string_view text) override {
-        std::cerr << "question: " << text << " (answered yes)" << std::endl;
+        m_output.Diagnostic("question: " + std::string(text) + " (answered yes)\n");
         return true;
     }
     std::optional<std::string> OpenFile(std::string_view, const q7::FileFilter&,
@@ -39,6 +39,9 @@ class ConsolePrompts : public q7::Prompts {
     }
     std::optional<q7::PcColor> ChooseColor(q7::PcColor) override { return std::nullopt; }
     void SetBusy(bool) override {}
+
+  private:
+    q7::RunnerOutput& m_output;
 };
 
 } // namespace
@@ -68,19 +71,17 @@ int main(int argc, char** argv) {
         return q7::RunnerOk;
     }
 
-    std::ofstream logFile;
-    if (!options.log.empty()) {
-        logFile.open(options.log, std::ios::binary | std::ios::trunc);
-        if (!logFile) {
-            std::cerr << "q7trellon-run: cannot write the log file " << options.log << "\n";
-            return q7::RunnerFileError;
-        }
+    // Flushed before every message and when it goes out of scope at the end.
+    q7::RunnerOutput output(std::cout, std::cerr);
+    if (!options.log.empty() && !output.OpenLogFile(options.log)) {
+        std::cerr << "q7trellon-run: cannot write the log file " << options.log << "\n";
+        return q7::RunnerFileError;
     }
 
     q7::QtSerialPort port;
     q7::QtEventPump pump;
     q7::SteadyClock clock;
-    ConsolePrompts prompts;
+    ConsolePrompts prompts(output);
     q7::QtNumberFormat numbers;
     q7::Engine engine(q7::Services{port, pump, clock, prompts, numbers});
 
@@ -103,27 +104,24 @@ int main(int argc, char** argv) {
         *tone,
         toolFolder,
         romListFile,
-        [&](std::string_view line) {
-            std::cout << line << "\n" << std::flush;
-            if (logFile)
-                logFile << line << "\n" << std::flush;
-        },
+        [&](std::string_view line) { output.Line(line); },
         // The window shows these in a message box.
-        [](const std::string& text) { std::cerr << "message: " << text << std::endl; },
+        [&](const std::string& text) { output.Message(text); },
     };
 
     int code = q7::RunHeadless(options, env);
     // Nothing played when the link never opened: an earlier capture of that name stays.
     if (wav && code != q7::RunnerOpenFailed) {
         if (wav->Truncated())
-            std::cerr << "q7trellon-run: the sound capture stopped growing at its limit; "
-                         "later notes are not in "
-                      << options.soundWav << std::endl;
+            output.Diagnostic("q7trellon-run: the sound capture stopped growing at its limit; "
+                              "later notes are not in " +
+                              options.soundWav + "\n");
         if (const q7::Status saved = wav->Save(options.soundWav); !saved) {
-            std::cerr << "message: " << saved.Message() << std::endl;
+            output.Message(saved.Message());
             if (code == q7::RunnerOk)
                 code = q7::RunnerFileError;
         }
     }
+    output.Flush();
     return code;
 }

@@ -47,23 +47,42 @@ Box Normalised(int x1, int y1, int x2, int y2) {
     return Box{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
-// The pixels of row py whose centres lie inside the ellipse inscribed in the box.
-Span EllipseRow(const Box& b, std::int64_t py) {
-    const std::int64_t w = b.x2 - b.x1;
-    const std::int64_t h = b.y2 - b.y1;
-    const std::int64_t dy = 2 * py + 1 - (b.y1 + b.y2);
-    if (w <= 0 || h <= 0 || std::llabs(dy) >= h)
-        return {};
-    // Centre offsets in half pixels: dx^2 h^2 + dy^2 w^2 <= w^2 h^2.
-    const Wide r =
-        static_cast<Wide>(w) * w * (static_cast<Wide>(h) * h - static_cast<Wide>(dy) * dy);
-    const auto q = static_cast<std::int64_t>(r / (static_cast<Wide>(h) * h));
-    const std::int64_t m = ISqrt(q);
-    const std::int64_t s = b.x1 + b.x2;
-    return Span{CeilDiv2(s - 1 - m), FloorDiv2(s - 1 + m)};
-}
+// The pixels of the rows whose centres lie inside the ellipse inscribed in the box,
+// asked for row after row. In half pixels from the centre a row's pixels satisfy
+// dx^2 h^2 + dy^2 w^2 <= w^2 h^2, so its half width m is the largest with
+// m^2 h^2 <= w^2 (h^2 - dy^2). Between neighbouring rows m moves by little: it is
+// walked from the last row's value instead of taking a division and a square root
+// per row.
+template <typename T> class EllipseRows {
+  public:
+    explicit EllipseRows(const Box& b) : m_b(b), m_w(b.x2 - b.x1), m_h(b.y2 - b.y1) {}
 
-void FillSpan(SimPanel& panel, std::int64_t y, std::int64_t l, std::int64_t r, PcColor c) {
+    Span Row(std::int64_t py) {
+        const std::int64_t dy = 2 * py + 1 - (m_b.y1 + m_b.y2);
+        if (m_w <= 0 || m_h <= 0 || std::llabs(dy) >= m_h)
+            return {};
+        const T hh = static_cast<T>(m_h) * m_h;
+        const T limit = static_cast<T>(m_w) * m_w * (hh - static_cast<T>(dy) * dy);
+        if (m_m < 0) // the first row: from the square root
+            m_m = ISqrt(static_cast<std::int64_t>(limit / hh));
+        while (static_cast<T>(m_m + 1) * (m_m + 1) * hh <= limit)
+            ++m_m;
+        while (m_m > 0 && static_cast<T>(m_m) * m_m * hh > limit)
+            --m_m;
+        const std::int64_t s = m_b.x1 + m_b.x2;
+        return Span{CeilDiv2(s - 1 - m_m), FloorDiv2(s - 1 + m_m)};
+    }
+
+  private:
+    Box m_b;
+    std::int64_t m_w;
+    std::int64_t m_h;
+    std::int64_t m_m = -1;
+};
+
+// Inlined: an outline row is two short spans, and the call cost more than the pixels.
+[[gnu::always_inline]] inline void FillSpan(SimPanel& panel, std::int64_t y, std::int64_t l,
+                                            std::int64_t r, PcColor c) {
     if (l > r || y < 0 || y >= panel.Height())
         return;
     l = std::max<std::int64_t>(l, -1);
@@ -72,45 +91,54 @@ void FillSpan(SimPanel& panel, std::int64_t y, std::int64_t l, std::int64_t r, P
                static_cast<int>(y + 1), c);
 }
 
+template <typename T>
+void EllipseIn(SimPanel& panel, const Box& b, PcColor outline, const PcColor* fill) {
+    const std::int64_t top = std::max<std::int64_t>(b.y1, 0);
+    const std::int64_t bottom = std::min<std::int64_t>(b.y2, panel.Height());
+    // Each row is worked out once and seen three times: as the row above, the row
+    // itself and the row below.
+    EllipseRows<T> rows(b);
+    Span above = rows.Row(top - 1);
+    Span s = rows.Row(top);
+    for (std::int64_t py = top; py < bottom; ++py) {
+        const Span below = rows.Row(py + 1);
+        if (!s.Empty()) {
+            // Interior: not at either end of the row and with both vertical neighbours
+            // inside.
+            std::int64_t il = 1;
+            std::int64_t ir = 0;
+            if (!above.Empty() && !below.Empty()) {
+                il = std::max({s.l + 1, above.l, below.l});
+                ir = std::min({s.r - 1, above.r, below.r});
+            }
+            if (il > ir) {
+                FillSpan(panel, py, s.l, s.r, outline);
+            } else {
+                FillSpan(panel, py, s.l, il - 1, outline);
+                FillSpan(panel, py, ir + 1, s.r, outline);
+                if (fill)
+                    FillSpan(panel, py, il, ir, *fill);
+            }
+        }
+        above = s;
+        s = below;
+    }
+}
+
 void Ellipse(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor outline,
              const PcColor* fill) {
     const Box b = Normalised(x1, y1, x2, y2);
     if (b.x2 <= b.x1 || b.y2 <= b.y1)
         return;
-    const std::int64_t top = std::max<std::int64_t>(b.y1, 0);
-    const std::int64_t bottom = std::min<std::int64_t>(b.y2, panel.Height());
-    for (std::int64_t py = top; py < bottom; ++py) {
-        const Span s = EllipseRow(b, py);
-        if (s.Empty())
-            continue;
-        const Span above = EllipseRow(b, py - 1);
-        const Span below = EllipseRow(b, py + 1);
-        // Interior: not at either end of the row and with both vertical neighbours inside.
-        std::int64_t il = s.l + 1;
-        std::int64_t ir = s.r - 1;
-        if (above.Empty() || below.Empty()) {
-            il = 1;
-            ir = 0;
-        } else {
-            il = std::max({il, above.l, below.l});
-            ir = std::min({ir, above.r, below.r});
-        }
-        if (il > ir) {
-            FillSpan(panel, py, s.l, s.r, outline);
-            continue;
-        }
-        FillSpan(panel, py, s.l, il - 1, outline);
-        FillSpan(panel, py, ir + 1, s.r, outline);
-        if (fill)
-            FillSpan(panel, py, il, ir, *fill);
-    }
+    // A box of the screen's size keeps every product below 2^62: 64 bits do. Any box a
+    // two-byte coordinate can describe fits 128 bits.
+    if (b.x2 - b.x1 < (1 << 15) && b.y2 - b.y1 < (1 << 15))
+        EllipseIn<std::int64_t>(panel, b, outline, fill);
+    else
+        EllipseIn<Wide>(panel, b, outline, fill);
 }
 
 } // namespace
-
-void PutPixel(SimPanel& panel, int x, int y, PcColor colour) {
-    panel.SetPixel(x, y, colour);
-}
 
 PcColor GetPixel(const SimPanel& panel, int x, int y) {
     return panel.Pixel(x, y);
@@ -164,8 +192,19 @@ void FrameBox(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor colour) {
     const int bo = static_cast<int>(b.y2);
     panel.Fill(l, t, r, t + 1, colour);
     panel.Fill(l, bo - 1, r, bo, colour);
-    panel.Fill(l, t, l + 1, bo, colour);
-    panel.Fill(r - 1, t, r, bo, colour);
+    // The two sides in one pass down the rows; a side off the raster is skipped.
+    const int w = panel.Width();
+    const bool left = l >= 0 && l < w;
+    const bool right = r - 1 != l && r - 1 >= 0 && r - 1 < w;
+    const int first = std::max(t, 0);
+    const int last = std::min(bo, panel.Height());
+    PcColor* row = panel.MutablePixels().data() + static_cast<std::ptrdiff_t>(first) * w;
+    for (int y = first; y < last; ++y, row += w) {
+        if (left)
+            row[l] = colour;
+        if (right)
+            row[r - 1] = colour;
+    }
 }
 
 void DrawEllipse(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor outline, PcColor fill) {

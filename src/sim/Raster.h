@@ -25,7 +25,9 @@
 
 namespace q7 {
 
-void PutPixel(SimPanel& panel, int x, int y, PcColor colour);
+inline void PutPixel(SimPanel& panel, int x, int y, PcColor colour) {
+    panel.SetPixel(x, y, colour);
+}
 // Black outside the raster.
 PcColor GetPixel(const SimPanel& panel, int x, int y);
 

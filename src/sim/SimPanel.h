@@ -30,7 +30,18 @@ class SimPanel {
     }
     // The fast fill every box is built on: x1 <= x < x2, y1 <= y < y2, clipped to the
     // raster; an empty or reversed range fills nothing.
-    void Fill(int x1, int y1, int x2, int y2, PcColor c);
+    void Fill(int x1, int y1, int x2, int y2, PcColor c) {
+        // A short run of one row inside the raster (a magnified pixel of a glyph, the
+        // end of a span) is written in place; the rest goes through the clipping fill.
+        if (y2 == y1 + 1 && x1 >= 0 && y1 >= 0 && x1 < x2 && x2 - x1 <= 8 && x2 <= m_width &&
+            y1 < m_height) {
+            PcColor* at = m_pixels.data() + static_cast<std::size_t>(y1) * m_width + x1;
+            for (int i = 0; i < x2 - x1; ++i)
+                at[i] = c;
+            return;
+        }
+        FillClipped(x1, y1, x2, y2, c);
+    }
     void FillAll(PcColor c) { Fill(0, 0, m_width, m_height, c); }
     // Replaces the raster (an orientation turn); `pixels` must hold width x height.
     void Assign(int width, int height, std::vector<PcColor> pixels);
@@ -61,6 +72,8 @@ class SimPanel {
     }
 
   private:
+    void FillClipped(int x1, int y1, int x2, int y2, PcColor c);
+
     int m_width = 0;
     int m_height = 0;
     std::vector<PcColor> m_pixels;

@@ -1,22 +1,30 @@
 #pragma once
-// The log: a list that grows inside its scroll area, one line per transaction, the
-// newest line scrolled into view. Only the lines in view are painted, so a long log
-// costs the same per line as a short one.
+// The log: one line per transaction in a scrolling list, the newest line scrolled into
+// view. The list is virtual: it scrolls by whole lines and paints only the lines in
+// view, so no widget grows with the log (a widget stops at 16 777 215 pixels, about a
+// million lines) and a line costs the same in a long log as in a short one.
+//
+// Appending is cheap and shows at the next frame: a script that logs thousands of
+// lines a second updates the scroll bars and repaints 60 times a second, not once a
+// line.
 
 #include "link/LogModel.h"
 
-#include <QScrollArea>
-#include <QWidget>
+#include <QAbstractScrollArea>
+
+#include <array>
 
 namespace q7::ui {
 
-class LogList : public QWidget {
+class FrameThrottle;
+
+class LogList : public QAbstractScrollArea {
     Q_OBJECT
   public:
     explicit LogList(QWidget* parent = nullptr);
 
-    // Appends, grows the list to (lines + 1) x line height + 4 and to the widest
-    // line, and scrolls the area to the end.
+    // Appends; at the next frame the scroll range takes the new line count and the
+    // widest line, and the view scrolls to the end.
     void LogLine(std::string_view text);
     void ClearLog();
     // Every line followed by CR LF.
@@ -24,20 +32,37 @@ class LogList : public QWidget {
 
     const LogModel& Model() const { return m_model; }
     int LineHeight() const { return m_lineHeight; }
-    // The scroll area the list sits in (created with it).
-    QScrollArea* Area() const { return m_area; }
+    // The list is its own scroll area; the vertical bar counts lines, the horizontal
+    // one pixels.
+    QAbstractScrollArea* Area() { return this; }
     // Moves the view by whole lines (positive: towards the end).
     void ScrollLines(int lines);
+    // The index of the line drawn at a point of the viewport; -1 where there is none.
+    long long LineAt(QPoint viewportPoint) const;
+    // Brings the scroll bars and the view up to date now instead of at the next frame.
+    void ShowPending();
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
   private:
-    void Resize();
+    void FontChanged();
+    int Measure(std::string_view text) const;
+    // Lines that fit the viewport whole (at least one).
+    int RowsInView() const;
+    void UpdateRanges();
+    void Frame();
 
     LogModel m_model;
-    QScrollArea* m_area = nullptr;
+    FrameThrottle* m_frame = nullptr;
     int m_lineHeight = 16;
+    int m_ascent = 12;
+    bool m_followEnd = false;
+    // Advance of each ASCII character in the log font, in pixels.
+    std::array<double, 128> m_advance{};
 };
 
 } // namespace q7::ui

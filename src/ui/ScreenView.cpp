@@ -1,14 +1,19 @@
 #include "ui/ScreenView.h"
 
+#include "ui/FrameThrottle.h"
+
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
+
+#include <cstring>
 
 namespace q7::ui {
 
 ScreenView::ScreenView(const SimPanel& panel, QWidget* parent) : QWidget(parent), m_panel(panel) {
     setObjectName("ScreenView");
     setAttribute(Qt::WA_OpaquePaintEvent);
+    m_frame = new FrameThrottle([this] { update(); }, this);
 }
 
 void ScreenView::SetStretched(bool stretched) {
@@ -18,7 +23,7 @@ void ScreenView::SetStretched(bool stretched) {
 
 void ScreenView::PanelChanged() {
     m_dirty = true;
-    update();
+    m_frame->Request();
 }
 
 const QImage& ScreenView::Image() {
@@ -26,16 +31,12 @@ const QImage& ScreenView::Image() {
         const int w = m_panel.Width();
         const int h = m_panel.Height();
         m_image = QImage(w, h, QImage::Format_RGB888);
+        // A panel pixel is the image's red, green and blue bytes: rows copy whole.
+        static_assert(sizeof(PcColor) == 3);
         const auto& pixels = m_panel.Pixels();
-        for (int y = 0; y < h; ++y) {
-            uchar* line = m_image.scanLine(y);
-            for (int x = 0; x < w; ++x) {
-                const PcColor c = pixels[static_cast<std::size_t>(y) * w + x];
-                line[3 * x] = c.r;
-                line[3 * x + 1] = c.g;
-                line[3 * x + 2] = c.b;
-            }
-        }
+        for (int y = 0; y < h; ++y)
+            std::memcpy(m_image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * w,
+                        static_cast<std::size_t>(w) * sizeof(PcColor));
         m_dirty = false;
     }
     return m_image;

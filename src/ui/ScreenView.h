@@ -1,7 +1,9 @@
 #pragma once
 // Shows the simulated panel: one screen pixel per panel pixel at the top left, or
 // stretched over the whole view (nearest neighbour). Dragging it out of the main
-// window and letting go outside tears it off.
+// window and letting go outside tears it off. A change of the panel repaints at the
+// next frame, so a script that draws on every command repaints 60 times a second, not
+// once a command.
 
 #include "sim/SimPanel.h"
 
@@ -10,6 +12,8 @@
 #include <QWidget>
 
 namespace q7::ui {
+
+class FrameThrottle;
 
 class ScreenView : public QWidget {
     Q_OBJECT
@@ -20,6 +24,7 @@ class ScreenView : public QWidget {
     bool Stretched() const { return m_stretched; }
     // The raster as an image (rebuilt when the panel changed).
     const QImage& Image();
+    // The panel changed: the image is stale now, the view repaints at the next frame.
     void PanelChanged();
 
   signals:
@@ -34,6 +39,7 @@ class ScreenView : public QWidget {
 
   private:
     const SimPanel& m_panel;
+    FrameThrottle* m_frame = nullptr;
     QImage m_image;
     bool m_dirty = true;
     bool m_stretched = false;

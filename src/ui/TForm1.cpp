@@ -733,7 +733,7 @@ void TForm1::ShowScreenArea(bool show) {
     m_saveBmp->setVisible(show);
     // With a screen the log buttons sit at a fixed height and the screen takes the
     // rest; without one the log runs down to its buttons at the bottom.
-    QScrollArea* logArea = m_log->Area();
+    QAbstractScrollArea* logArea = m_log->Area();
     if (show) {
         logArea->setMinimumHeight(120);
         logArea->setMaximumHeight(304 - 8 - 8);

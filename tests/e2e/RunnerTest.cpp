@@ -332,7 +332,10 @@ TEST_F(Runner, LostOrFailingModuleFailsTheRun) {
         EXPECT_NE(r.out.find("[45] <No response>"), std::string::npos) << r.out;
     }
     {
-        q7e2e::Emulator module({"--reply-delay", "40"});
+        // The runner's log is buffered until it ends: the emulator's trace shows when the
+        // commands are flowing.
+        const QString trace = dir.filePath("trace.txt");
+        q7e2e::Emulator module({"--reply-delay", "40", "--trace", trace.toStdString()});
         ASSERT_FALSE(module.SlavePath().empty()) << module.Error();
         QStringList args = {"--port", QString::fromStdString(module.SlavePath())};
         for (int i = 0; i < 100; ++i)
@@ -342,14 +345,11 @@ TEST_F(Runner, LostOrFailingModuleFailsTheRun) {
         p.start(QString::fromUtf8(Q7_RUNNER_PATH), args);
         ASSERT_TRUE(p.waitForStarted());
         // Gone once the link is up and the commands are flowing.
-        QByteArray out;
-        while (!out.contains("[45]") && p.state() == QProcess::Running) {
-            p.waitForReadyRead(100);
-            out += p.readAllStandardOutput();
-        }
+        while (!ReadAll(trace).contains("\n45\n") && p.state() == QProcess::Running)
+            p.waitForFinished(20);
         module.Kill();
         ASSERT_TRUE(p.waitForFinished(60000));
-        out += p.readAllStandardOutput();
+        const QByteArray out = p.readAllStandardOutput();
         EXPECT_EQ(p.exitCode(), 6) << out.toStdString();
         EXPECT_TRUE(out.contains("Device lost on ")) << out.toStdString();
     }

@@ -17,6 +17,5 @@ inline bool TabShown(const q7::ui::TForm1& form, const char* page) {
 
 // The log's last line, empty when the log is.
 inline std::string LastLogLine(const q7::ui::TForm1& form) {
-    const auto& lines = form.Log()->Model().Lines();
-    return lines.empty() ? std::string() : lines.back();
+    return std::string(form.Log()->Model().Back());
 }

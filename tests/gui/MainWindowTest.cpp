@@ -591,9 +591,10 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.port.writes, (std::vector<ByteString>{{'E'}}));
         QCOMPARE(h.port.baud, 9600);
         QCOMPARE(speed->currentText(), QString("9600"));
-        QVERIFY(std::find(h.Lines().begin(), h.Lines().end(),
+        const auto lines = h.Lines();
+        QVERIFY(std::find(lines.begin(), lines.end(),
                           "Busy: the previous command is still waiting, this one was not sent") !=
-                h.Lines().end());
+                lines.end());
 
         // Chosen again once the link is idle, it goes through.
         speed->setCurrentText("115200");
@@ -621,15 +622,20 @@ class MainWindowTest : public QObject {
         q7::ui::LogList* log = h.form->Log();
         for (int i = 0; i < 200; ++i)
             h.form->LogLine("line " + std::to_string(i));
-        QCOMPARE(log->height(), 201 * log->LineHeight() + 4);
+        // The view follows at the next frame: the newest line then sits at the bottom.
         QScrollBar* bar = log->Area()->verticalScrollBar();
-        QCOMPARE(bar->value(), bar->maximum()); // the newest line is in view
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+        const int bottom = log->viewport()->height() - log->LineHeight();
+        QCOMPARE(log->LineAt(QPoint(5, bottom)), 199LL);
         const int wide = log->Model().Widest();
         h.form->LogLine(std::string(300, 'W'));
         QVERIFY(log->Model().Widest() > wide);
         const int widest = log->Model().Widest();
         h.form->LogLine("x");
         QCOMPARE(log->Model().Widest(), widest);
+        log->ShowPending();
+        QCOMPARE(log->Area()->horizontalScrollBar()->maximum(),
+                 widest - log->viewport()->width());
 
         // One notch away from the user: three lines up.
         const int before = bar->value();
@@ -637,7 +643,7 @@ class MainWindowTest : public QObject {
         QWheelEvent wheel(QPointF(5, 5), over->mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(over, &wheel);
-        QCOMPARE(bar->value(), before - 3 * log->LineHeight());
+        QCOMPARE(bar->value(), before - 3);
 
         Click(h, "ClearLog");
         QVERIFY(log->Model().Lines().empty());
@@ -646,6 +652,25 @@ class MainWindowTest : public QObject {
         h.form->LogLine("b");
         Click(h, "CopyToClipboard");
         QCOMPARE(QGuiApplication::clipboard()->text(), QString("a\r\nb\r\n"));
+    }
+
+    // A widget stops growing at 16 777 215 pixels, about a million lines: the list
+    // scrolls by lines, so the last of more lines than that is still shown.
+    void everyLineReachablePastAMillion() {
+        WindowHarness h;
+        h.Create();
+        q7::ui::LogList* log = h.form->Log();
+        constexpr int kLines = 1'200'000;
+        for (int i = 0; i < kLines; ++i)
+            h.form->LogLine("Put Pixel 0.000 [50 " + std::to_string(i) + "] <No Display>");
+        QScrollBar* bar = log->Area()->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 0 && bar->value() == bar->maximum());
+        const int bottom = log->viewport()->height() - log->LineHeight();
+        QCOMPARE(log->LineAt(QPoint(5, bottom)), static_cast<long long>(kLines - 1));
+        QCOMPARE(QString::fromStdString(std::string(log->Model().Back())),
+                 QString("Put Pixel 0.000 [50 1199999] <No Display>"));
+        bar->setValue(0);
+        QCOMPARE(log->LineAt(QPoint(5, 2)), 0LL);
     }
 
     void magnifyLayout_data() {

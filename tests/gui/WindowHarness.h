@@ -54,7 +54,7 @@ struct WindowHarness {
 
     template <typename T> T* Find(const char* name) const { return form->findChild<T*>(name); }
 
-    const std::vector<std::string>& Lines() const { return form->Log()->Model().Lines(); }
+    q7::LogModel::LineRange Lines() const { return form->Log()->Model().Lines(); }
     std::string LastLine() const { return LastLogLine(*form); }
 };
 

@@ -4,6 +4,7 @@
 #include "script/ScriptCommands.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
+#include "ui/FrameThrottle.h"
 #include "ui/PanelContext.h"
 #include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include <memory>
+#include <string>
 
 namespace q7::ui {
 namespace {
@@ -205,21 +207,54 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     columns.Add(2, createBox);
     columns.Finish();
 
-    auto refresh = [&script, alive = QPointer<QWidget>(page), indicator, nameLabel, addressLabel,
-                    counterLabel, currentAddress, button95, button29, button31] {
+    // A running script moves the address on every command: its labels follow at frame
+    // rate, the rest of the display at once.
+    auto showNumbers = [&script, alive = QPointer<QWidget>(page), addressLabel, counterLabel,
+                        currentAddress] {
         if (!alive)
-            return; // the page went first
+            return;
         const ScriptDisplay& d = script.display;
-        indicator->setProperty("indicator", IndicatorColor(d.indicator));
-        indicator->setStyleSheet(QStringLiteral("background-color: %1; border: 1px solid black;")
-                                     .arg(IndicatorColor(d.indicator)));
-        nameLabel->setText(QString::fromStdString(d.name));
         addressLabel->setText(QString::fromStdString(d.address));
         counterLabel->setText(QString::fromStdString(d.counter));
         currentAddress->setText(QString::fromStdString(d.currentAddress));
+    };
+    auto* numbersFrame = new FrameThrottle(showNumbers, page);
+    // What the labels and buttons show, so that a refresh that changes nothing (every
+    // command of a running script) touches no widget.
+    struct Shown {
+        bool valid = false;
+        Indicator indicator = Indicator::Red;
+        std::string name;
+        bool run = false;
+        bool step = false;
+        bool pause = false;
+    };
+    auto shown = std::make_shared<Shown>();
+    auto refresh = [&script, alive = QPointer<QWidget>(page), indicator, nameLabel, button95,
+                    button29, button31, showNumbers, numbersFrame, shown] {
+        if (!alive)
+            return; // the page went first
+        const ScriptDisplay& d = script.display;
+        if (script.status == ScriptStatus::Running)
+            numbersFrame->Request();
+        else
+            showNumbers();
+        if (shown->valid && shown->indicator == d.indicator && shown->name == d.name &&
+            shown->run == d.runEnabled && shown->step == d.stepEnabled &&
+            shown->pause == d.pauseEnabled)
+            return;
+        // Setting a style sheet parses it and re-polishes the widget: only on a change.
+        if (!shown->valid || shown->indicator != d.indicator) {
+            const QString colour = IndicatorColor(d.indicator);
+            indicator->setProperty("indicator", colour);
+            indicator->setStyleSheet(
+                QStringLiteral("background-color: %1; border: 1px solid black;").arg(colour));
+        }
+        nameLabel->setText(QString::fromStdString(d.name));
         button95->setEnabled(d.runEnabled);
         button29->setEnabled(d.stepEnabled);
         button31->setEnabled(d.pauseEnabled);
+        *shown = Shown{true, d.indicator, d.name, d.runEnabled, d.stepEnabled, d.pauseEnabled};
     };
     // Keep whatever else listens to the script buffer.
     auto previous = std::move(script.changed);

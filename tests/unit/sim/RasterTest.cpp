@@ -81,6 +81,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ShapeCase{"FrameOneRowHigh",
                                 [](SimPanel& p) { FrameBox(p, 1, 1, 4, 2, kInk); },
                                 {"........", ".###....", "........", "........", "........",
+                                 "........", "........", "........"}},
+                      ShapeCase{"FrameLeftSideAndTopOffTheRaster",
+                                [](SimPanel& p) { FrameBox(p, -3, -2, 4, 3, kInk); },
+                                {"...#....", "...#....", "####....", "........", "........",
+                                 "........", "........", "........"}},
+                      ShapeCase{"FrameRightSideAndBottomOffTheRaster",
+                                [](SimPanel& p) { FrameBox(p, 5, 6, 20, 30, kInk); },
+                                {"........", "........", "........", "........", "........",
+                                 "........", ".....###", ".....#.."}},
+                      ShapeCase{"FrameOneColumnWide",
+                                [](SimPanel& p) { FrameBox(p, 2, 1, 3, 4, kInk); },
+                                {"........", "..#.....", "..#.....", "..#.....", "........",
                                  "........", "........", "........"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -207,4 +219,40 @@ TEST(Raster, PixelsOutsideTheRasterAreNeitherWrittenNorRead) {
     // Shapes far larger than the panel stay cheap and clipped.
     DrawEllipse(p, -131070, -131070, 131070, 131070, kRed, kBlue);
     EXPECT_EQ(Rows(p), (std::vector<std::string>{"bb", "bb"}));
+}
+
+// The rows of an ellipse are walked from one to the next: every pixel whose centre is
+// inside (by the defining inequality) is drawn and no other, for boxes of every shape,
+// boxes that start far above the panel, and boxes either side of the size where the
+// arithmetic changes width.
+__extension__ typedef __int128 Wide;
+
+TEST(Ellipse, RowsMatchTheDefiningInequality) {
+    const struct {
+        int x1, y1, x2, y2;
+    } boxes[] = {
+        {0, 0, 64, 64},          {3, 5, 60, 9},            {10, 0, 12, 64},
+        {-40, -500, 100, 70},    {-32000, -100, 32760, 60}, {-32768, -32768, 32768, 32800},
+        {-131070, -10, 131070, 40}, {7, 7, 8, 8},           {63, 0, 0, 63},
+    };
+    for (const auto& b : boxes) {
+        SimPanel p = Blank(64, 64);
+        DrawEllipse(p, b.x1, b.y1, b.x2, b.y2, kInk, kInk);
+        const Wide x1 = std::min(b.x1, b.x2);
+        const Wide x2 = std::max(b.x1, b.x2);
+        const Wide y1 = std::min(b.y1, b.y2);
+        const Wide y2 = std::max(b.y1, b.y2);
+        const auto w = x2 - x1;
+        const auto h = y2 - y1;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const auto dx = 2 * x + 1 - (x1 + x2);
+                const auto dy = 2 * y + 1 - (y1 + y2);
+                const bool inside =
+                    w > 0 && h > 0 && dx * dx * h * h + dy * dy * w * w <= w * w * h * h;
+                ASSERT_EQ(GetPixel(p, x, y) == kInk, inside)
+                    << "box " << b.x1 << "," << b.y1 << "," << b.x2 << "," << b.y2 << " at " << x
+                    << "," << y;
+            }
+    }
 }
