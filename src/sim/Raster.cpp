@@ -1,5 +1,7 @@
 #include "sim/Raster.h"
 
+#include <cstddef>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -151,6 +153,29 @@ void DrawLine(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor colour) {
     const int sy = y2 >= y1 ? 1 : -1;
     int x = x1;
     int y = y1;
+    if (panel.Inside(x1, y1) && panel.Inside(x2, y2)) {
+        // Both ends on the raster: so is every point between them, and the steps are plain
+        // pointer moves.
+        PcColor* at = panel.MutablePixels().data() +
+                      static_cast<std::ptrdiff_t>(y1) * panel.Width() + x1;
+        const std::ptrdiff_t stepX = sx;
+        const std::ptrdiff_t stepY = static_cast<std::ptrdiff_t>(sy) * panel.Width();
+        const std::ptrdiff_t major = dx >= dy ? stepX : stepY;
+        const std::ptrdiff_t minor = dx >= dy ? stepY : stepX;
+        const int steps = dx >= dy ? dx : dy;
+        const int other = dx >= dy ? dy : dx;
+        int err = steps / 2;
+        for (int i = 0; i < steps; ++i) {
+            *at = colour;
+            at += major;
+            err -= other;
+            if (err < 0) {
+                at += minor;
+                err += steps;
+            }
+        }
+        return;
+    }
     if (dx >= dy) {
         int err = dx / 2;
         for (int i = 0; i < dx; ++i) {

@@ -2,7 +2,11 @@
 
 #include "sim/Raster.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
+#include <vector>
 
 namespace q7 {
 
@@ -55,18 +59,88 @@ void drawchar(SimPanel& panel, const RomImage& rom, int c, int& x, int y, int fo
     const int lead = proportional ? 0 : (f->cellWidth - cw) / 2;
     const int body = proportional ? cw : f->cellWidth - lead;
     const PcColor back = panel.backColour;
+    // A glyph row is turned into runs of set and clear bits once, then each run is one
+    // fill per magnified row: the same pixels as a fill per bit, far fewer calls. A cell
+    // wholly on the panel is written straight into its rows.
+    struct Run {
+        int from;
+        int to;
+        bool set;
+    };
+    // The glyph's rows, when the image holds all of them (a short image is read bit by
+    // bit with its bounds checked).
+    const std::size_t rowBytes = static_cast<std::size_t>(f->bytesPerRow);
+    const std::size_t glyphAt = static_cast<std::size_t>(i) * f->cellHeight * rowBytes;
+    const bool wholeGlyph = glyphAt + f->cellHeight * rowBytes <= f->glyphs.size();
+    const int bitsInRow = body < f->cellWidth ? body : f->cellWidth;
+    const int cellRight = x + (lead + body) * mx;
+    const bool inside = x >= 0 && y >= 0 && mx > 0 && my > 0 && cellRight <= panel.Width() &&
+                        y + f->cellHeight * my <= panel.Height();
+    PcColor* pixels = panel.MutablePixels().data();
+    const auto width = static_cast<std::size_t>(panel.Width());
+    if (inside && wholeGlyph && rowBytes <= 8 && bitsInRow > 0) {
+        // The common case: each glyph row as one 64-bit word, its runs of set bits found
+        // by counting leading zeros and ones.
+        const std::uint64_t keep = bitsInRow >= 64 ? ~std::uint64_t{0}
+                                                   : ~(~std::uint64_t{0} >> bitsInRow);
+        for (int r = 0; r < f->cellHeight; ++r) {
+            const Byte* bits = f->glyphs.data() + glyphAt + r * rowBytes;
+            std::uint64_t word = 0;
+            for (std::size_t b = 0; b < rowBytes; ++b)
+                word |= static_cast<std::uint64_t>(bits[b]) << (56 - 8 * b);
+            word &= keep;
+            for (int d = 0; d < my; ++d) {
+                PcColor* row = pixels + static_cast<std::size_t>(y + r * my + d) * width + x;
+                if (opaque)
+                    std::fill(row, row + (lead + body) * mx, back);
+                PcColor* at = row + lead * mx;
+                for (std::uint64_t v = word; v != 0;) {
+                    const int zeros = std::countl_zero(v);
+                    at += zeros * mx;
+                    v <<= zeros;
+                    const int ones = std::countl_one(v);
+                    std::fill(at, at + ones * mx, colour);
+                    at += ones * mx;
+                    v = ones >= 64 ? 0 : v << ones;
+                }
+            }
+        }
+        x += (lead + body) * mx;
+        return;
+    }
+    std::vector<Run> runs;
+    runs.reserve(static_cast<std::size_t>(body > 0 ? body : 0));
     for (int r = 0; r < f->cellHeight; ++r) {
+        runs.clear();
+        const Byte* bits = wholeGlyph ? f->glyphs.data() + glyphAt + r * rowBytes : nullptr;
+        for (int k = 0; k < body; ++k) {
+            // Columns past the cell are clear.
+            const bool set = k < bitsInRow &&
+                             (bits ? ((bits[k >> 3] >> (7 - (k & 7))) & 1) != 0 : GlyphBit(*f, i, r, k));
+            if (!runs.empty() && runs.back().set == set)
+                runs.back().to = k + 1;
+            else
+                runs.push_back({k, k + 1, set});
+        }
         for (int d = 0; d < my; ++d) {
             const int py = y + r * my + d;
-            if (!proportional && opaque)
-                for (int l = 0; l < lead; ++l)
-                    panel.Fill(x + l * mx, py, x + (l + 1) * mx, py + 1, back);
-            for (int k = 0; k < body; ++k) {
-                const int px = x + (lead + k) * mx;
-                if (GlyphBit(*f, i, r, k))
-                    panel.Fill(px, py, px + mx, py + 1, colour);
-                else if (opaque)
-                    panel.Fill(px, py, px + mx, py + 1, back);
+            if (inside) {
+                PcColor* row = pixels + static_cast<std::size_t>(py) * width;
+                if (!proportional && opaque)
+                    std::fill(row + x, row + x + lead * mx, back);
+                for (const Run& run : runs)
+                    if (run.set || opaque)
+                        std::fill(row + x + (lead + run.from) * mx, row + x + (lead + run.to) * mx,
+                                  run.set ? colour : back);
+                continue;
+            }
+            if (!proportional && opaque && lead > 0)
+                panel.Fill(x, py, x + lead * mx, py + 1, back);
+            for (const Run& run : runs) {
+                if (!run.set && !opaque)
+                    continue;
+                panel.Fill(x + (lead + run.from) * mx, py, x + (lead + run.to) * mx, py + 1,
+                           run.set ? colour : back);
             }
         }
     }

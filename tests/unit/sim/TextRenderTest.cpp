@@ -196,3 +196,33 @@ TEST(BitmappedChar, PaintsOnlySetBitsAndRespectsTableSizes) {
     DrawBitmappedChar(q, 2, 3, 0, 0, kInk);
     EXPECT_EQ(InkCount(q), 1024);
 }
+
+// A character wholly on the panel is written by a faster path than one the edge cuts:
+// both must give the same pixels where the cut one is visible.
+TEST(Drawchar, ACellCutByTheEdgeMatchesAWholeOne) {
+    const RomImage rom = TestRom();
+    for (const bool opaque : {false, true})
+        for (const bool proportional : {false, true})
+            for (const int magnify : {1, 2, 3})
+                for (const int c : {'A', 'B'}) {
+                    SimPanel whole;
+                    whole.SetSize(40, 40);
+                    whole.backColour = kBlue;
+                    int x = 4;
+                    drawchar(whole, rom, c, x, 5, 0, magnify, magnify, kInk, proportional,
+                             opaque);
+                    // The same cell, moved so that the panel's left and top edges cut it.
+                    SimPanel cut;
+                    cut.SetSize(40, 40);
+                    cut.backColour = kBlue;
+                    x = 4 - 5;
+                    drawchar(cut, rom, c, x, 5 - 6, 0, magnify, magnify, kInk, proportional,
+                             opaque);
+                    for (int py = 0; py < 30; ++py)
+                        for (int px = 0; px < 30; ++px)
+                            ASSERT_EQ(cut.Pixel(px, py), whole.Pixel(px + 5, py + 6))
+                                << char(c) << " x" << magnify << (opaque ? " opaque" : "")
+                                << (proportional ? " proportional" : "") << " at " << px << ","
+                                << py;
+                }
+}
