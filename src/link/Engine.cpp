@@ -66,6 +66,8 @@ std::string Decoderesp(const Transaction& t) {
         return "<No Display>";
     case Outcome::NoResponse:
         return "<No response>";
+    case Outcome::DeviceLost:
+        return "<Device lost>";
     case Outcome::Ack:
         return "<Ack>";
     case Outcome::Nak:
@@ -204,9 +206,14 @@ Transaction Engine::sendcmd(const CommandBytes& command, const SendOptions& opti
         m_svc.port.Write(sent);
         t.moduleAsked = true;
         t.reply.clear();
+        const bool lostBefore = m_linkLost;
         WaitForReply(entry, options, sent.size(), t);
-        // A port that closed during the wait (a vanished device) has nobody to answer.
-        t.outcome = PortOpen() ? OutcomeOfReply(t.reply) : Outcome::NoDisplay;
+        // A port that closed during the wait: the device vanished under it, or the window
+        // closed the link; either way nobody is left to answer.
+        if (PortOpen())
+            t.outcome = OutcomeOfReply(t.reply);
+        else
+            t.outcome = m_linkLost && !lostBefore ? Outcome::DeviceLost : Outcome::NoDisplay;
         m_reply = t.reply;
     }
     m_lastElapsed = t.elapsedSeconds;

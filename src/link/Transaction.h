@@ -16,6 +16,7 @@ enum class Outcome {
     Simulated,   // carried out on the PC (a script delay)
     NoDisplay,   // no port open: no module was asked
     NoResponse,  // sent, and nothing came back before the deadline
+    DeviceLost,  // sent, and the device went away during the wait ("<Device lost>")
     Ack,
     Nak,
     Data, // sent, and an answer other than a lone Ack or Nak came back
@@ -48,6 +49,7 @@ struct Transaction {
     bool Failed() const {
         return moduleAsked && expectedLength > 0 &&
                (outcome == Outcome::NoResponse || outcome == Outcome::Nak ||
+                outcome == Outcome::DeviceLost ||
                 reply.size() != static_cast<std::size_t>(expectedLength));
     }
 };

@@ -101,7 +101,7 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     // A device that went away leaves every later command logged as <No Display>: the
     // run did not do what it was asked, and a CI job must not pass on it.
     const bool lost = engine.LinkLost();
-    if (exitCode == RunnerOk && (lost || (options.strict && failedCommands > 0)))
+    if (lost || (exitCode == RunnerOk && options.strict && failedCommands > 0))
         exitCode = RunnerLinkLost;
     CloseLink(engine, entry, env.log);
 

@@ -70,11 +70,21 @@ void ScriptRunner::Run() {
     m_aborted = false;
     ScriptBuffer& script = m_script;
     script.setscrpstat(ScriptStatus::Running);
+    const bool portWasOpen = m_engine.PortOpen();
     while (script.status == ScriptStatus::Running &&
            script.nextPos <= static_cast<long>(script.loaded.size())) {
         if (!step_script()) {
             m_aborted = true;
             script.setscrpstat(ScriptStatus::NoScript);
+            return;
+        }
+        if (portWasOpen && !m_engine.PortOpen()) {
+            // Every later command would only log <No Display>. The script stays loaded
+            // where it stopped, to go on once the link is open again.
+            if (m_sink)
+                m_sink(m_engine.LinkLost() ? kScriptAbortedLost : kScriptAbortedClosed);
+            m_aborted = true;
+            script.setscrpstat(ScriptStatus::Loaded);
             return;
         }
     }

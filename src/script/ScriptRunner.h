@@ -41,6 +41,9 @@ class ScriptRunner {
     bool m_aborted = false;
 };
 
+inline constexpr std::string_view kScriptAbortedLost = "Script aborted: the device was lost";
+inline constexpr std::string_view kScriptAbortedClosed = "Script aborted: the port was closed";
+
 // The message for a command the script ends inside of.
 std::string TruncatedCommandText(long address, Byte opcode);
 

@@ -188,7 +188,7 @@ TEST_F(EmulatorLink, KilledWhileACommandWaitsClosesTheLinkOnce) {
     EXPECT_FALSE(world.port.IsOpen());
     // A handful of reads of about 2 ms each before the loss; none spinning after it.
     EXPECT_LT(world.pump.calls, 2000);
-    EXPECT_TRUE(EndsWith(world.LastLine(), "<No Display>")) << world.LastLine();
+    EXPECT_TRUE(EndsWith(world.LastLine(), "<Device lost>")) << world.LastLine();
 
     world.Send({'E'});
     EXPECT_EQ(world.LastLine(), "Erase Screen 0.000 [45] <No Display>");

@@ -295,7 +295,7 @@ TEST_F(SerialPortOnPty, EngineClosesTheLinkOnceWhenTheDeviceVanishesMidWait) {
     // The wait ended with the loss: a few reads of about 2 ms each, not a spin.
     EXPECT_LT(world.pump.calls, 2000);
     ASSERT_FALSE(world.log.lines.empty());
-    EXPECT_NE(world.log.lines.back().find("<No Display>"), std::string::npos)
+    EXPECT_NE(world.log.lines.back().find("<Device lost>"), std::string::npos)
         << world.log.lines.back();
     world.Send({'E'});
     EXPECT_NE(world.LastLine().find("<No Display>"), std::string::npos) << world.LastLine();

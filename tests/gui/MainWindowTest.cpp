@@ -375,7 +375,7 @@ class MainWindowTest : public QObject {
         QTest::newRow("device lost while idle")
             << "lost idle" << "Device lost on /dev/pts/9: the port was closed";
         QTest::newRow("device lost during a command")
-            << "lost in command" << "Circle 0.000 [43 00 10 00 10 00 08 00 1F] <No Display>";
+            << "lost in command" << "Circle 0.000 [43 00 10 00 10 00 08 00 1F] <Device lost>";
         QTest::newRow("failed open on another port")
             << "failed open" << "/dev/pts/9 Closed";
     }

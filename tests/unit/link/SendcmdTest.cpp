@@ -304,7 +304,10 @@ TEST_F(Sendcmd, VanishedDeviceIsReportedOnceAndTheLinkGoesOn) {
     EXPECT_LT(w.pump.calls, 10); // the wait ended at the loss
     ASSERT_EQ(w.log.lines.size(), 2u);
     EXPECT_EQ(w.log.lines[0], "Device lost on /dev/ttyFAKE: the port was closed");
-    EXPECT_NE(w.log.lines[1].find("<No Display>"), std::string::npos);
+    // The command cut short says so; later ones have no port.
+    EXPECT_EQ(w.log.lines[1], "Wait Joystick 0.004 [6A 27 10 00] <Device lost>");
+    EXPECT_EQ(last.outcome, Outcome::DeviceLost);
+    EXPECT_TRUE(last.Failed());
     Send({'E'});
     EXPECT_EQ(LastLine(), "Erase Screen 0.000 [45] <No Display>");
     EXPECT_EQ(w.log.lines.size(), 3u);

@@ -357,3 +357,39 @@ TEST_F(Interpreter, RandomScriptsNeverReadOutOfBounds) {
 
 } // namespace
 } // namespace q7
+
+namespace q7 {
+namespace {
+
+// A run ends where the device went away, with one line, instead of logging every later
+// command as <No Display>; the script stays loaded to go on after a new Open.
+TEST(InterpreterOnALostLink, StopsAtTheLoss) {
+    q7test::FakeWorld w;
+    std::string text;
+    w.port.Open("/dev/ttyFAKE", text);
+    w.engine.Link().deviceConnected = true;
+    w.engine.Link().portName = "/dev/ttyFAKE";
+    w.AckEverything();
+    w.port.respond = [&](const ByteString&) {
+        if (w.port.writes.size() == 3)
+            w.port.Vanish();
+        return ByteString{0x06};
+    };
+    w.script.loaded.assign(1000, 'E');
+    w.script.nextPos = 1;
+    w.script.setscrpstat(ScriptStatus::Loaded);
+    ScriptRunner runner(w.engine, w.script, w.log.Sink());
+    runner.Run();
+    EXPECT_TRUE(runner.Aborted());
+    EXPECT_EQ(w.port.writes.size(), 3u);
+    EXPECT_EQ(w.script.status, ScriptStatus::Loaded);
+    EXPECT_EQ(w.script.nextPos, 4);
+    ASSERT_GE(w.log.lines.size(), 2u);
+    EXPECT_EQ(w.log.lines.back(), "Script aborted: the device was lost");
+    EXPECT_EQ(std::count_if(w.log.lines.begin(), w.log.lines.end(),
+                            [](const std::string& l) { return l.ends_with("<No Display>"); }),
+              0);
+}
+
+} // namespace
+} // namespace q7
