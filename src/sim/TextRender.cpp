@@ -36,6 +36,10 @@ void DrawWrapped(SimPanel& panel, const RomImage& rom, std::string_view text, in
     if (!f)
         return;
     for (const char ch : text) {
+        // The lines only move down: once one starts below the panel nothing more shows,
+        // and a long text at a large magnification would run its position past int.
+        if (y >= panel.Height())
+            break;
         drawchar(panel, rom, static_cast<unsigned char>(ch), x, y, font, mx, my, colour,
                  proportional, opaque);
         if (x + f->cellWidth * mx > panel.Width()) {

@@ -226,3 +226,16 @@ TEST(Drawchar, ACellCutByTheEdgeMatchesAWholeOne) {
                                 << py;
                 }
 }
+
+// 540 000 characters at magnification 255 wrap far below the panel: drawing stops there
+// (no position past int, no minute of drawing nothing) with the same pixels as the part
+// that shows.
+TEST(DrawUnformattedString, StopsOnceTheTextIsBelowThePanel) {
+    const RomImage rom = TestRom();
+    const std::string longText(540000, 'a');
+    SimPanel whole = Blank();
+    DrawUnformattedString(whole, rom, 0, 0, 1, kInk, 255, 255, longText, false);
+    SimPanel shown = Blank();
+    DrawUnformattedString(shown, rom, 0, 0, 1, kInk, 255, 255, "a", false);
+    EXPECT_EQ(Rows(whole), Rows(shown));
+}
