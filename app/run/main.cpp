@@ -73,9 +73,11 @@ int main(int argc, char** argv) {
 
     // Flushed before every message and when it goes out of scope at the end.
     q7::RunnerOutput output(std::cout, std::cerr);
-    if (!options.log.empty() && !output.OpenLogFile(options.log)) {
-        std::cerr << "q7trellon-run: cannot write the log file " << options.log << "\n";
-        return q7::RunnerFileError;
+    if (!options.log.empty()) {
+        if (const q7::Status opened = output.OpenLogFile(options.log); !opened) {
+            std::cerr << "q7trellon-run: cannot write the log file: " << opened.Message() << "\n";
+            return q7::RunnerFileError;
+        }
     }
 
     q7::QtSerialPort port;
@@ -123,5 +125,11 @@ int main(int argc, char** argv) {
         }
     }
     output.Flush();
+    // A log cut short (a full disk) is a failed run, said on stderr; the old file stays.
+    if (const q7::Status logged = output.FinishLogFile(); !logged) {
+        output.Diagnostic("q7trellon-run: cannot write the log file: " + logged.Message() + "\n");
+        if (code == q7::RunnerOk)
+            code = q7::RunnerFileError;
+    }
     return code;
 }

@@ -8,15 +8,41 @@
 
 #include <cstddef>
 #include <limits>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 
 namespace q7 {
 
-// Writes bytes to a new file beside path (a name of its own, created exclusively),
-// flushes it to the disk where the system allows, then renames it over path. On any
-// failure the temporary file is removed and path stays as it was.
+// Replaces a file by writing a new one beside it and renaming it into place once it is
+// complete and on the disk: a full disk, an error or a crash never leaves half a file or
+// a damaged old one. The new file is unnamed while it is written where the system allows
+// (a killed writer leaves nothing), else hidden under a name of its own (ours that are
+// over an hour old are cleared away). A symbolic link stays a link: the file it points
+// to is replaced. A replaced file keeps its permissions.
+class FileReplacer {
+  public:
+    static Result<FileReplacer> Begin(const std::string& path);
+    FileReplacer(FileReplacer&&) noexcept;
+    FileReplacer& operator=(FileReplacer&&) noexcept;
+    FileReplacer(const FileReplacer&) = delete;
+    FileReplacer& operator=(const FileReplacer&) = delete;
+    // Abandons the new file unless Commit succeeded: the old one stays.
+    ~FileReplacer();
+
+    // After a failure every later Write and the Commit fail with the same message.
+    Status Write(std::span<const Byte> bytes);
+    Status Commit();
+
+  private:
+    FileReplacer();
+    void Abandon();
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+// The whole of bytes through a FileReplacer.
 Status WriteFileWhole(const std::string& path, std::span<const Byte> bytes);
 // The same for text (lists, fonts): its bytes as they are.
 Status WriteFileWhole(const std::string& path, std::string_view text);

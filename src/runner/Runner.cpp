@@ -13,6 +13,7 @@
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
 
+#include <filesystem>
 #include <vector>
 
 namespace q7 {
@@ -105,7 +106,11 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         exitCode = RunnerLinkLost;
     CloseLink(engine, entry, env.log);
 
-    if (!options.record.empty()) {
+    if (!options.record.empty() && std::filesystem::path(options.record).filename().empty()) {
+        // "dir/" would become the hidden file "dir/.Q7ScrpObj".
+        env.error("Cannot write " + options.record + ": no file name given");
+        exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+    } else if (!options.record.empty()) {
         script.recorded.push_back(0x0C);
         if (const Status written =
                 WriteFileWhole(ScriptFileName(options.record), script.recorded);

@@ -305,6 +305,8 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
         {"missingScript", {"--script", Path("none.Q7ScrpObj")}, 5, "message: "},
         {"unwritableBmp", {"--send", "45", "--bmp", Path("no-folder/x.bmp")}, 5, "message: "},
         {"unwritableLog", {"--log", Path("no-folder/x.log")}, 5, "cannot write the log file"},
+        {"recordIntoAFolder", {"--send", "45", "--record", Path("") + "/"}, 5,
+         "message: Cannot write "},
     };
     for (const Case& c : cases) {
         const RunResult r = RunRunner(c.args);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 
@@ -79,6 +80,67 @@ TEST(WriteFileWhole, NewFilesGetTheUsualPermissions) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
 }
 #endif
+
+#if __has_include(<sys/stat.h>)
+TEST(WriteFileWhole, ALinkStaysALinkAndAFileKeepsItsPermissions) {
+    const TempDir dir;
+    const std::string real = dir.File("real.bmp");
+    ASSERT_TRUE(WriteFileWhole(real, ByteString{1}).Ok());
+    ::chmod(real.c_str(), 0640);
+    const std::string link = dir.File("link.bmp");
+    fs::create_symlink("real.bmp", link);
+    ASSERT_TRUE(WriteFileWhole(link, ByteString{7, 7}).Ok());
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(ReadFileWhole(real).Value(), (ByteString{7, 7}));
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    EXPECT_EQ(EntryCount(dir.Path()), 2);
+}
+#endif
+
+// A replacement streamed in pieces: nothing changes until it is committed, and an
+// abandoned one leaves the old file and no trace.
+TEST(FileReplacer, ReplacesOnlyOnCommit) {
+    const TempDir dir;
+    const std::string target = dir.File("log.txt");
+    ASSERT_TRUE(WriteFileWhole(target, std::string_view("old")).Ok());
+    {
+        Result<FileReplacer> r = FileReplacer::Begin(target);
+        ASSERT_TRUE(r.Ok()) << r.Message();
+        ASSERT_TRUE(r->Write(ByteString{'n', 'e'}).Ok());
+        EXPECT_EQ(ReadFileWhole(target).Value(), (ByteString{'o', 'l', 'd'}));
+        // Dropped without a commit.
+    }
+    EXPECT_EQ(ReadFileWhole(target).Value(), (ByteString{'o', 'l', 'd'}));
+    EXPECT_EQ(EntryCount(dir.Path()), 1);
+    Result<FileReplacer> r = FileReplacer::Begin(target);
+    ASSERT_TRUE(r.Ok());
+    ASSERT_TRUE(r->Write(ByteString{'n', 'e'}).Ok());
+    ASSERT_TRUE(r->Write(ByteString{'w'}).Ok());
+    ASSERT_TRUE(r->Commit().Ok());
+    EXPECT_EQ(ReadFileWhole(target).Value(), (ByteString{'n', 'e', 'w'}));
+    EXPECT_EQ(EntryCount(dir.Path()), 1);
+    EXPECT_FALSE(r->Commit().Ok()) << "a finished replacement cannot be committed again";
+}
+
+TEST(FileReplacer, ClearsOurOwnStaleTemporariesOnly) {
+    const TempDir dir;
+    const std::string target = dir.File("x.bmp");
+    const fs::path stale = dir.Path() / ".x.bmp.0badf00d~";
+    const fs::path fresh = dir.Path() / ".x.bmp.12345678~";
+    const fs::path other = dir.Path() / ".y.bmp.0badf00d~";
+    for (const fs::path& p : {stale, fresh, other})
+        ASSERT_TRUE(WriteFileWhole(p.string(), ByteString{1}).Ok());
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(2);
+    fs::last_write_time(stale, old);
+    fs::last_write_time(other, old);
+    ASSERT_TRUE(WriteFileWhole(target, ByteString{2}).Ok());
+    // A killed writer's leftover goes; a fresh one (a writer at work) and other names stay.
+    EXPECT_FALSE(fs::exists(stale));
+    EXPECT_TRUE(fs::exists(fresh));
+    EXPECT_TRUE(fs::exists(other));
+}
 
 TEST(ReadFileWhole, ReadsEverythingUpToTheLimit) {
     const TempDir dir;

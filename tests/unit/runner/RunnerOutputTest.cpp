@@ -96,20 +96,31 @@ TEST(RunnerOutput, LogFileHoldsTheSameLines) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("q7-runner-output-" + std::to_string(::getpid()) + ".log");
     Terminal t;
+    const auto read = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    };
+    {
+        std::ofstream old(path, std::ios::binary);
+        old << "an older log\n";
+    }
     {
         q7::RunnerOutput output(t.out, t.err);
-        ASSERT_TRUE(output.OpenLogFile(path.string()));
+        ASSERT_TRUE(output.OpenLogFile(path.string()).Ok());
         output.Line("one");
         output.Message("between");
         output.Line("two");
+        output.Flush();
+        // The older file stays until the run's whole log is in place.
+        EXPECT_EQ(read(), "an older log\n");
+        ASSERT_TRUE(output.FinishLogFile().Ok());
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(text, "one\ntwo\n");
+    // Messages are in the file with the lines around them.
+    EXPECT_EQ(read(), "one\nmessage: between\ntwo\n");
     std::filesystem::remove(path);
 
     q7::RunnerOutput output(t.out, t.err);
-    EXPECT_FALSE(output.OpenLogFile(std::filesystem::temp_directory_path().string()));
+    EXPECT_FALSE(output.OpenLogFile(std::filesystem::temp_directory_path().string()).Ok());
 }
 
 } // namespace
