@@ -26,8 +26,8 @@ Result<std::vector<std::string>> ReadRomList(const std::string& path) {
     std::error_code ec;
     if (path.empty() || !fs::exists(path, ec))
         return std::vector<std::string>{};
-    if (fs::is_directory(path, ec))
-        return Fail("Cannot read " + path + ": " + std::strerror(EISDIR));
+    if (const Status regular = CheckRegularFile(path); !regular)
+        return Fail(regular.Message());
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return Fail("Cannot open " + path + ": " + std::strerror(errno));

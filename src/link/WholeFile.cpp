@@ -308,10 +308,25 @@ bool FolderWritable(const std::string& folder) {
     return false;
 }
 
-Result<ByteString> ReadFileWhole(const std::string& path, std::size_t maxBytes) {
+Status CheckRegularFile(const std::string& path) {
     std::error_code ec;
-    if (fs::is_directory(path, ec))
+    const fs::file_status st = fs::status(path, ec);
+    if (ec || !fs::exists(st))
+        return Fail("Cannot open " + path + ": " + SystemText(ENOENT));
+    if (fs::is_directory(st))
         return Fail("Cannot read " + path + ": " + SystemText(EISDIR));
+    if (!fs::is_regular_file(st))
+        return Fail("Cannot read " + path + ": not a regular file");
+    return Success();
+}
+
+Result<ByteString> ReadFileWhole(const std::string& path, std::size_t maxBytes) {
+    if (const Status regular = CheckRegularFile(path); !regular)
+        return Fail(regular.Message());
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(path, ec);
+    if (!ec && size > maxBytes)
+        return Fail("Cannot read " + path + ": larger than " + SizeText(maxBytes));
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return Fail("Cannot open " + path + ": " + SystemText(errno));

@@ -51,8 +51,12 @@ Status WriteFileWhole(const std::string& path, std::string_view text);
 // bits alone do not tell (read-only mounts, access lists, a user with every right).
 bool FolderWritable(const std::string& folder);
 
-// Reads a whole file. A folder, a missing file, a read error or a file longer than
-// maxBytes fails with the reason.
+// Whether path names a regular file (a link to one counts): a folder, a device such as
+// /dev/zero or a pipe is refused with a message naming it, before anything is read.
+Status CheckRegularFile(const std::string& path);
+
+// Reads a whole file. What is not a regular file, a missing file, a read error or a file
+// longer than maxBytes fails with the reason; the size is checked before reading.
 Result<ByteString> ReadFileWhole(const std::string& path,
                                  std::size_t maxBytes = std::numeric_limits<std::size_t>::max());
 

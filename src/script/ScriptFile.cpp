@@ -74,7 +74,7 @@ bool LoadScript(ScriptBuffer& script, Prompts& prompts, const std::string& folde
 }
 
 Status LoadScriptFile(ScriptBuffer& script, const std::string& path) {
-    Result<ByteString> bytes = ReadFileWhole(path);
+    Result<ByteString> bytes = ReadFileWhole(path, kScriptMaxBytes);
     if (!bytes)
         return Fail(bytes.Message());
     script.loaded = std::move(bytes).Value();

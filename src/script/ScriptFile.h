@@ -8,6 +8,7 @@
 #include "link/Services.h"
 #include "script/ScriptBuffer.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,10 @@ namespace q7 {
 
 inline constexpr std::string_view kScriptExtension = ".Q7ScrpObj";
 inline constexpr std::string_view kSaveScriptTitle = "Enter filename to save script object to";
+// The largest script object "Load" reads: far more than any module's script memory,
+// and a bound for a file that is not a script at all.
+inline constexpr std::size_t kScriptMaxBytes = std::size_t{16} << 20;
+
 inline constexpr std::string_view kLoadScriptTitle = "Enter filename to load script object from";
 FileFilter ScriptFileFilter();
 

@@ -1,5 +1,7 @@
 #include "sim/RomImage.h"
 
+#include "link/WholeFile.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -194,9 +196,8 @@ Result<std::vector<std::string>> load_Rom(const std::string& path, RomImage& rom
 
     if (path.empty())
         return Fail("No ROM image given");
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return Fail("Cannot open " + path + ": " + std::strerror(EISDIR));
+    if (const Status regular = CheckRegularFile(path); !regular)
+        return Fail(regular.Message());
     std::ifstream file(path, std::ios::binary);
     if (!file)
         return Fail("Cannot open " + path + ": " + std::strerror(errno));

@@ -142,6 +142,28 @@ TEST(FileReplacer, ClearsOurOwnStaleTemporariesOnly) {
     EXPECT_TRUE(fs::exists(other));
 }
 
+// A device or a pipe would be read for ever (or block): refused before reading, like a
+// file over the limit, whose size is known without reading it.
+TEST(ReadFileWhole, RefusesWhatIsNotARegularFileAndOversizeFiles) {
+    const TempDir dir;
+    const std::string big = dir.File("big.bin");
+    ASSERT_TRUE(WriteFileWhole(big, ByteString(100, 1)).Ok());
+    const auto oversize = ReadFileWhole(big, 99);
+    ASSERT_FALSE(oversize.Ok());
+    EXPECT_NE(oversize.Message().find(big), std::string::npos);
+    EXPECT_TRUE(ReadFileWhole(big, 100).Ok());
+    if (fs::exists("/dev/zero")) {
+        const auto zero = ReadFileWhole("/dev/zero");
+        ASSERT_FALSE(zero.Ok());
+        EXPECT_EQ(zero.Message(), "Cannot read /dev/zero: not a regular file");
+    }
+#if __has_include(<sys/stat.h>)
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(ReadFileWhole(fifo).Ok());
+#endif
+}
+
 TEST(ReadFileWhole, ReadsEverythingUpToTheLimit) {
     const TempDir dir;
     ByteString bytes(70000); // more than one read block
