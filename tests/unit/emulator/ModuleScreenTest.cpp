@@ -22,9 +22,9 @@ using q7emu::ModuleScreen;
 struct DrawingModule {
     explicit DrawingModule(const char* name)
         : model(*FindProfile(name)), screen(*FindProfile(name), "") {
-        screen.SetCard({[this](std::uint32_t sector) { return model.ReadSector(sector); },
+        screen.SetCard({[this](std::uint32_t sector) { return model.CardRead(sector); },
                         [this](std::uint32_t sector, const ModuleScreen::Sector& data) {
-                            model.WriteSector(sector, data);
+                            return model.CardWrite(sector, data);
                         }});
         model.SetCommandHook([this](std::span<const Byte> command, ByteString& reply) {
             screen.Handle(command, reply);
