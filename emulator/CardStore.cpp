@@ -232,6 +232,11 @@ bool FolderCard::EraseFile(std::string_view name) {
     return unlinkat(m_folder, entry->c_str(), 0) == 0;
 }
 
+bool FolderCard::Refuses(std::string_view name) {
+    const auto entry = Lookup(name);
+    return entry && !IsPlainFile(*entry);
+}
+
 std::vector<std::string> FolderCard::FileNames() {
     std::vector<std::string> names;
     const int copy = dup(m_folder);

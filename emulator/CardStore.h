@@ -46,6 +46,9 @@ class CardStore {
     // Replaces a file whose name matches without regard to case; false when it cannot.
     virtual bool WriteFile(std::string_view name, const ByteString& data) = 0;
     virtual bool EraseFile(std::string_view name) = 0;
+    // True when the name is taken by something that is not a plain file (a symlink or a
+    // folder in a folder card): every command on it is refused.
+    virtual bool Refuses(std::string_view) { return false; }
     // The names of the files, sorted.
     virtual std::vector<std::string> FileNames() = 0;
 };
@@ -86,6 +89,7 @@ class FolderCard : public CardStore {
     std::optional<ByteString> ReadFile(std::string_view name) override;
     bool WriteFile(std::string_view name, const ByteString& data) override;
     bool EraseFile(std::string_view name) override;
+    bool Refuses(std::string_view name) override;
     std::vector<std::string> FileNames() override;
 
   private:

@@ -361,7 +361,8 @@ ByteString ModuleModel::StartWrite(std::span<const Byte> command) {
     w.append = (command[2] & 0x80) != 0;
     // Bit 6 clear: the PC may send its second block before the first is acknowledged.
     w.doubleAck = (command[2] & 0x40) == 0 && w.blockSize > 1 && w.blockSize < w.size;
-    if (!IsAcceptableFileName(w.name) || m_cardState.writeProtected || w.size > kMaxCommandBytes)
+    if (!IsAcceptableFileName(w.name) || m_store->Refuses(w.name) || m_cardState.writeProtected ||
+        w.size > kMaxCommandBytes)
         return {kNak};
     const CardFaults& f = m_faults.card;
     if (f.start.active)
@@ -392,7 +393,7 @@ ByteString ModuleModel::StartWrite(std::span<const Byte> command) {
 // "@a", block size, name, 0x00: the size now, the data as the PC acknowledges.
 ByteString ModuleModel::StartRead(std::span<const Byte> command) {
     const std::string name(command.begin() + 3, command.end() - 1);
-    if (!IsAcceptableFileName(name))
+    if (!IsAcceptableFileName(name) || m_store->Refuses(name))
         return {kNak};
     ReadTransfer r;
     r.blockSize = command[2];

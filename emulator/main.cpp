@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -290,7 +291,6 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     // the PC's bytes stay in the terminal (so its writes and drains take line time) until
     // their time has come, and replies are written as they would arrive.
     q7emu::LinePacer sending, receiving;
-    bool inputWaiting = false; // bytes known to wait on the terminal for their time
     while (!g_stop) {
         if (g_dumpScreen) {
             g_dumpScreen = 0;
@@ -315,14 +315,21 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
         }
         if (out.empty() || out.front().due > now)
             sending.Idle(); // nothing on its way: the next reply starts a new schedule
-        // Input that waits for its time is not polled for, or the poll would spin.
+        // Input that waits for its time is not polled for, or the poll would spin. What
+        // waits is the terminal's own count, so a stretch ends when the PC stops sending.
         bool wantRead = !hungUp;
         std::size_t readAllowed = buffer.size();
-        if (baud != 0 && inputWaiting) {
-            readAllowed = std::min(readAllowed, receiving.Allowed(now, baud));
-            if (readAllowed == 0) {
-                wantRead = false;
-                wakeBy(receiving.NextAt());
+        if (baud != 0 && !hungUp) {
+            int waitingBytes = 0;
+            if (ioctl(pty.master, FIONREAD, &waitingBytes) != 0 || waitingBytes <= 0) {
+                receiving.Idle(); // nothing on its way
+            } else {
+                // A new stretch starts now: its first byte is in one byte time from now.
+                readAllowed = std::min(readAllowed, receiving.Allowed(now, baud));
+                if (readAllowed == 0) {
+                    wantRead = false;
+                    wakeBy(receiving.NextAt());
+                }
             }
         }
         if (hungUp)
@@ -341,21 +348,14 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
         }
         hungUp = false;
         now = NowNs();
-        if ((fd.revents & POLLIN) && baud != 0 && !inputWaiting) {
-            // The first byte of a stretch: it arrives one byte time from now.
-            inputWaiting = true;
-            receiving.Idle();
-            receiving.Allowed(now, baud);
+        if ((fd.revents & POLLIN) && baud != 0 && !receiving.Busy()) {
+            // The first byte of a stretch has only just started; its time is counted at
+            // the top of the loop.
         } else if (fd.revents & POLLIN) {
             const ssize_t n = read(pty.master, buffer.data(), readAllowed);
             if (n > 0) {
-                if (baud != 0) {
+                if (baud != 0)
                     receiving.Passed(static_cast<std::size_t>(n));
-                    if (static_cast<std::size_t>(n) < readAllowed) {
-                        inputWaiting = false; // all that was there
-                        receiving.Idle();
-                    }
-                }
                 for (auto& unit : model.Receive(
                          std::span<const Byte>(buffer.data(), static_cast<std::size_t>(n)))) {
                     trace.Line(unit.trace);
@@ -379,14 +379,9 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
                 }
             } else if (n < 0 && errno == EIO) {
                 hungUp = true;
-                inputWaiting = false;
-            } else if (n == 0 || errno == EAGAIN) {
-                inputWaiting = false;
-                receiving.Idle();
             }
         } else if (fd.revents & (POLLHUP | POLLERR)) {
             hungUp = true;
-            inputWaiting = false;
         }
         while (!out.empty() && out.front().due <= (now = NowNs())) {
             Outgoing& next = out.front();

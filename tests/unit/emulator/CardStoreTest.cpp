@@ -80,6 +80,9 @@ TEST(FolderCard, NeverFollowsASymlink) {
     EXPECT_FALSE(card->WriteFile("link.txt", B("overwritten")));
     EXPECT_FALSE(card->EraseFile("link.txt"));
     EXPECT_FALSE(card->ReadFile("sub"));
+    EXPECT_TRUE(card->Refuses("Link.txt"));
+    EXPECT_TRUE(card->Refuses("SUB"));
+    EXPECT_FALSE(card->Refuses("other"));
     EXPECT_TRUE(card->FileNames().empty());
     EXPECT_EQ(TempDir::Read(outside), B("keep"));
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.txt"));
