@@ -164,6 +164,15 @@ bool FolderCard::IsPlainFile(const std::string& entry) {
     return fstatat(m_folder, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
 }
 
+bool FolderCard::Refuses(std::string_view name) {
+    const auto entry = Lookup(name);
+    struct stat st {};
+    if (!entry)
+        return false;
+    return fstatat(m_folder, entry->c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+           !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > kMaxFileBytes;
+}
+
 std::optional<ByteString> FolderCard::ReadFile(std::string_view name) {
     const auto entry = Lookup(name);
     if (!entry)
@@ -173,7 +182,8 @@ std::optional<ByteString> FolderCard::ReadFile(std::string_view name) {
         return std::nullopt; // a symlink gives ELOOP
     struct stat st {};
     std::optional<ByteString> data;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<std::uintmax_t>(st.st_size) <= kMaxFileBytes) {
         data.emplace();
         Byte chunk[65536];
         for (;;) {
@@ -230,11 +240,6 @@ bool FolderCard::EraseFile(std::string_view name) {
     if (!entry || !IsPlainFile(*entry))
         return false;
     return unlinkat(m_folder, entry->c_str(), 0) == 0;
-}
-
-bool FolderCard::Refuses(std::string_view name) {
-    const auto entry = Lookup(name);
-    return entry && !IsPlainFile(*entry);
 }
 
 std::vector<std::string> FolderCard::FileNames() {

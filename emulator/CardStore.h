@@ -24,6 +24,8 @@ using Sector = std::array<Byte, 512>;
 
 // Every sector a three-byte address reaches.
 inline constexpr std::uint32_t kAddressableSectors = 1u << 24;
+// The largest card file the emulator holds (in memory, while it goes over the line).
+inline constexpr std::size_t kMaxFileBytes = 16u << 20;
 
 // A file name as it came from the line is refused (empty, over 255 bytes, "." or "..", a
 // path separator or a control byte, or one of the names the folder store keeps for
@@ -47,7 +49,8 @@ class CardStore {
     virtual bool WriteFile(std::string_view name, const ByteString& data) = 0;
     virtual bool EraseFile(std::string_view name) = 0;
     // True when the name is taken by something that is not a plain file (a symlink or a
-    // folder in a folder card): every command on it is refused.
+    // folder in a folder card) or by a file over kMaxFileBytes: every command on it is
+    // refused.
     virtual bool Refuses(std::string_view) { return false; }
     // The names of the files, sorted.
     virtual std::vector<std::string> FileNames() = 0;

@@ -43,9 +43,15 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
     std::vector<Framed> out;
     while (m_start < m_pending.size()) {
         if (m_swallow > 0) {
+            // Traced, never answered.
             const std::size_t take = std::min(m_swallow, m_pending.size() - m_start);
+            Framed unit;
+            unit.command.assign(m_pending.begin() + static_cast<long>(m_start),
+                                m_pending.begin() + static_cast<long>(m_start + take));
+            unit.trace = q7::HexOfBytes(unit.command);
             m_start += take;
             m_swallow -= take;
+            out.push_back(std::move(unit));
             continue;
         }
         if (ReceiveFileData(out))
@@ -242,7 +248,7 @@ ByteString ModuleModel::FinishWrite(WriteTransfer& w) {
             w.data = std::move(*old);
         }
     }
-    if (w.data.size() > kMaxCommandBytes || !m_store->WriteFile(w.name, w.data))
+    if (w.data.size() > kMaxFileBytes || !m_store->WriteFile(w.name, w.data))
         reply[0] = kNak; // the card cannot take it
     return reply;
 }
@@ -362,7 +368,7 @@ ByteString ModuleModel::StartWrite(std::span<const Byte> command) {
     // Bit 6 clear: the PC may send its second block before the first is acknowledged.
     w.doubleAck = (command[2] & 0x40) == 0 && w.blockSize > 1 && w.blockSize < w.size;
     if (!IsAcceptableFileName(w.name) || m_store->Refuses(w.name) || m_cardState.writeProtected ||
-        w.size > kMaxCommandBytes)
+        w.size > kMaxFileBytes)
         return {kNak};
     const CardFaults& f = m_faults.card;
     if (f.start.active)

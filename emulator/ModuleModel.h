@@ -101,7 +101,7 @@ class ModuleModel {
     using CommandHook = std::function<void(std::span<const Byte> command, ByteString& reply)>;
 
     // A command that declares more bytes than this (an image of 65535 × 65535 pixels)
-    // is refused instead of buffered; so is a card file larger than this.
+    // is refused instead of buffered (a card file over kMaxFileBytes is refused too).
     static constexpr std::size_t kMaxCommandBytes = 16u << 20;
 
     // The card starts empty, in memory; SetCardStore puts a folder card in the slot.

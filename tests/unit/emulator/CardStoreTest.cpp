@@ -99,6 +99,19 @@ TEST(FolderCard, KeepsItsOwnFilesOutOfTheCard) {
     EXPECT_FALSE(q7emu::IsAcceptableFileName(FolderCard::kImageName));
 }
 
+// A file put into the folder by hand that is larger than the emulator holds is refused,
+// not read into memory.
+TEST(FolderCard, RefusesAFileTooLargeToHold) {
+    TempDir dir;
+    auto card = OpenCard(dir.Path().string());
+    std::filesystem::resize_file(dir.WriteFile("huge.bin", {}), q7emu::kMaxFileBytes + 1);
+    std::filesystem::resize_file(dir.WriteFile("large.bin", {}), q7emu::kMaxFileBytes);
+    EXPECT_TRUE(card->Refuses("HUGE.BIN"));
+    EXPECT_FALSE(card->ReadFile("huge.bin"));
+    EXPECT_FALSE(card->Refuses("large.bin"));
+    EXPECT_EQ(card->ReadFile("large.bin")->size(), q7emu::kMaxFileBytes);
+}
+
 TEST(FolderCard, UnusableFolderIsAnError) {
     TempDir dir;
     const std::string file = dir.WriteFile("plain", B("x"));
