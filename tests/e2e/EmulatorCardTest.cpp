@@ -182,4 +182,13 @@ TEST(EmulatorCard, NamesStayInsideTheFolder) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.txt"));
 }
 
+TEST(EmulatorCard, UnusableFolderStopsTheEmulatorWithAMessage) {
+    q7test::TempDir dir;
+    const std::string file = dir.WriteFile("plain", B("x"));
+    Emulator emulator({"--card", file});
+    EXPECT_TRUE(emulator.SlavePath().empty());
+    EXPECT_NE(emulator.Error().find("the card folder " + file), std::string::npos)
+        << emulator.Error();
+}
+
 } // namespace
