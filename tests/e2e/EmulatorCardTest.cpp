@@ -182,6 +182,22 @@ TEST(EmulatorCard, NamesStayInsideTheFolder) {
     EXPECT_TRUE(std::filesystem::is_symlink(folder + "/link.txt"));
 }
 
+// A slow listing trickles: its line comes one pause after the command, its final byte
+// one more pause later.
+TEST(EmulatorCard, SlowListingTrickles) {
+    auto emulator = Start({"--model", "vireon-240x320", "--fault", "listing-delay=200"});
+    Line line(emulator->SlavePath(), B115200);
+    line.Write(FileWrite("A.TXT", 0));
+    EXPECT_EQ(line.Read(2), B({6, 6}));
+    const auto start = Steady::now();
+    line.Write(B({'@', 'd', '*', 0}));
+    EXPECT_EQ(line.Read(6), B("A.TXT\n"));
+    const double lineAt = SecondsSince(start);
+    EXPECT_GT(lineAt, 0.15);
+    EXPECT_EQ(line.Read(1), B({6}));
+    EXPECT_GT(SecondsSince(start) - lineAt, 0.15);
+}
+
 TEST(EmulatorCard, UnusableFolderStopsTheEmulatorWithAMessage) {
     q7test::TempDir dir;
     const std::string file = dir.WriteFile("plain", B("x"));
