@@ -53,11 +53,11 @@ std::optional<std::pair<long, std::string_view>> Indexed(std::string_view text, 
 
 } // namespace
 
-std::optional<std::string> ParseFault(std::string_view spec, CardFaults& f) {
-    const auto equals = spec.find('=');
-    const std::string_view what = spec.substr(0, equals);
+std::optional<std::string> ParseFault(std::string_view text, CardFaults& f) {
+    const auto equals = text.find('=');
+    const std::string_view what = text.substr(0, equals);
     const std::string_view arg =
-        equals == std::string_view::npos ? std::string_view{} : spec.substr(equals + 1);
+        equals == std::string_view::npos ? std::string_view{} : text.substr(equals + 1);
     const auto bad = [&](const char* form) {
         return "--fault " + std::string(what) + " needs " + form;
     };

@@ -34,7 +34,7 @@ struct ParsedOptions {
 // args are the arguments after the program name.
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
 // One "--fault WHAT=ARG" into faults; the error line when it is not understood.
-std::optional<std::string> ParseFault(std::string_view spec, CardFaults& faults);
+std::optional<std::string> ParseFault(std::string_view text, CardFaults& faults);
 std::string UsageText();
 
 } // namespace q7emu

@@ -53,8 +53,8 @@ ByteString Sector(int command, std::uint32_t sector) {
 struct Module {
     explicit Module(std::vector<std::string> faults = {}, CardState state = {}) {
         Faults f;
-        for (const auto& spec : faults) {
-            const auto error = q7emu::ParseFault(spec, f.card);
+        for (const auto& fault : faults) {
+            const auto error = q7emu::ParseFault(fault, f.card);
             EXPECT_FALSE(error) << *error;
         }
         model = std::make_unique<ModuleModel>(*FindProfile("vireon-240x320"), f);
