@@ -21,7 +21,115 @@ std::optional<long> Number(std::string_view text, long low, long high) {
     return value;
 }
 
+// "silent", or bytes separated by commas ("0x15", "6,6").
+std::optional<Substitute> Bytes(std::string_view text) {
+    Substitute sub;
+    sub.active = true;
+    if (text == "silent")
+        return sub;
+    while (true) {
+        const auto comma = text.find(',');
+        const auto byte = Number(text.substr(0, comma), 0, 255);
+        if (!byte)
+            return std::nullopt;
+        sub.bytes.push_back(static_cast<Byte>(*byte));
+        if (comma == std::string_view::npos)
+            return sub;
+        text.remove_prefix(comma + 1);
+    }
+}
+
+// "K:REST" as K and REST.
+std::optional<std::pair<long, std::string_view>> Indexed(std::string_view text, long low,
+                                                         long high) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return std::nullopt;
+    const auto index = Number(text.substr(0, colon), low, high);
+    if (!index)
+        return std::nullopt;
+    return std::pair{*index, text.substr(colon + 1)};
+}
+
 } // namespace
+
+std::optional<std::string> ParseFault(std::string_view text, CardFaults& f) {
+    const auto equals = text.find('=');
+    const std::string_view what = text.substr(0, equals);
+    const std::string_view arg =
+        equals == std::string_view::npos ? std::string_view{} : text.substr(equals + 1);
+    const auto bad = [&](const char* form) {
+        return "--fault " + std::string(what) + " needs " + form;
+    };
+    constexpr long kSector = (1L << 24) - 1;
+    constexpr long kMax = std::numeric_limits<long>::max();
+    if (what == "start") {
+        const auto sub = Bytes(arg);
+        if (!sub)
+            return bad("silent or bytes (start=0x15)");
+        f.start = *sub;
+    } else if (what == "block-ack") {
+        const auto indexed = Indexed(arg, 1, kMax);
+        const auto sub = indexed ? Bytes(indexed->second) : std::nullopt;
+        if (!sub)
+            return bad("K:silent or K:bytes (block-ack=2:0x15)");
+        f.blockAck = indexed->first;
+        f.blockAckReply = *sub;
+    } else if (what == "final") {
+        const auto sub = Bytes(arg);
+        if (!sub)
+            return bad("silent or bytes (final=6,6)");
+        f.final = *sub;
+    } else if (what == "size-short") {
+        const auto n = Number(arg, 0, 3);
+        if (!n)
+            return bad("a byte count, 0 to 3");
+        f.sizeBytes = static_cast<int>(*n);
+    } else if (what == "size") {
+        const auto n = Number(arg, 0, 0xFFFFFFFFL);
+        if (!n)
+            return bad("a file size, 0 to 4294967295");
+        f.reportedSize = static_cast<std::uint32_t>(*n);
+    } else if (what == "stall") {
+        const auto n = Number(arg, 0, kMax);
+        if (!n)
+            return bad("a byte count");
+        f.stallAfter = static_cast<std::size_t>(*n);
+    } else if (what == "extra") {
+        const auto n = Number(arg, 1, 4096);
+        if (!n)
+            return bad("a byte count, 1 to 4096");
+        f.extra = static_cast<std::size_t>(*n);
+    } else if (what == "corrupt") {
+        const auto n = Number(arg, 0, kMax);
+        if (!n)
+            return bad("a byte offset");
+        f.corruptAt = static_cast<std::size_t>(*n);
+    } else if (what == "sector-refuse") {
+        const auto n = Number(arg, 0, kSector);
+        if (!n)
+            return bad("a sector, 0 to 16777215");
+        f.refuseSector.insert(static_cast<std::uint32_t>(*n));
+    } else if (what == "sector-short") {
+        const auto indexed = Indexed(arg, 0, kSector);
+        const auto n = indexed ? Number(indexed->second, 0, 511) : std::nullopt;
+        if (!n)
+            return bad("K:N, a sector and a byte count 0 to 511 (sector-short=5:300)");
+        f.shortSector[static_cast<std::uint32_t>(indexed->first)] = static_cast<std::size_t>(*n);
+    } else if (what == "screen-copy") {
+        if (arg != "refuse")
+            return bad("\"refuse\"");
+        f.refuseScreenCopy = true;
+    } else if (what == "listing-delay" || what == "block-delay") {
+        const auto ms = Number(arg, 0, 600000);
+        if (!ms)
+            return bad("milliseconds, 0 to 600000");
+        (what == "block-delay" ? f.blockDelayMs : f.listingLineDelayMs) = static_cast<int>(*ms);
+    } else {
+        return "unknown fault \"" + std::string(what) + "\" (see --help)";
+    }
+    return std::nullopt;
+}
 
 std::string UsageText() {
     std::string text = "Usage: q7trellon-emu [options]\n"
@@ -45,6 +153,38 @@ std::string UsageText() {
             "  --garbage          answer with bytes that are neither 0x06 nor 0x15\n"
             "  --reply-delay MS   wait MS milliseconds before each reply\n"
             "  --drop-after N     stop answering after N commands\n"
+            "  --pace             send and take bytes at the line's rate (10 bits a byte at\n"
+            "                     the speed the terminal is set to), not at once\n\n"
+            "The memory card:\n"
+            "  --card DIR         keep the card in DIR between runs: the sectors in a sparse\n"
+            "                     image (.q7card-sectors.img), each card file as a file; else\n"
+            "                     the card lives in memory for one run\n"
+            "  --card-sectors N   the card's capacity in sectors (1-16777216, default all\n"
+            "                     16777216 a sector address reaches); higher ones are refused\n"
+            "  --no-card          an empty slot: every card command but \"@i\" is refused, and\n"
+            "                     the status byte has bit 7 clear\n"
+            "  --write-protect    writes of sectors, bytes and files and \"@C\" are refused\n"
+            "  --long-sector-refusal\n"
+            "                     a refused \"@R\" is 15 and the three address bytes,\n"
+            "                     not a lone 15\n\n"
+            "Card faults (--fault WHAT=ARG, repeatable; BYTES is \"silent\" for nothing at\n"
+            "all, or bytes separated by commas, such as 0x15 or 6,6):\n"
+            "  start=BYTES        the reply to \"@t\"; the file is not taken\n"
+            "  block-ack=K:BYTES  the K-th block acknowledgement a file write waits for (the\n"
+            "                     one after its block K); silent or 0x15 drop the file\n"
+            "  final=BYTES        the byte after the last block of a write or a read; 0x15\n"
+            "                     drops a written file\n"
+            "  size-short=N       \"@a\" sends only N (0-3) of its four size bytes\n"
+            "  size=N             \"@a\" reports N bytes; the file's true bytes follow\n"
+            "  stall=N            a file read sends N data bytes, then nothing more\n"
+            "  extra=N            N bytes 06 more after the final byte of a write or read\n"
+            "  corrupt=N          data byte N (from 0) of every file read or written inverted\n"
+            "  sector-refuse=K    \"@R\" and \"@W\" of sector K refused (repeatable)\n"
+            "  sector-short=K:N   \"@R\" of sector K sends only its first N bytes\n"
+            "  screen-copy=refuse \"@C\" answered 15, nothing copied\n"
+            "  listing-delay=MS   \"@d\" sends each line, and its final byte, MS later\n"
+            "  block-delay=MS     every file block of a read and acknowledgement of a write\n"
+            "                     waits MS\n\n"
             "  --help             show this text\n";
     return text;
 }
@@ -70,9 +210,18 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
             options.faults.garbage = true;
         } else if (arg == "--echo") {
             options.modes.echoOnZ = true;
+        } else if (arg == "--pace") {
+            options.pace = true;
+        } else if (arg == "--no-card") {
+            options.card.present = false;
+        } else if (arg == "--write-protect") {
+            options.card.writeProtected = true;
+        } else if (arg == "--long-sector-refusal") {
+            options.card.longSectorRefusal = true;
         } else if (arg == "--model" || arg == "--status" || arg == "--link" || arg == "--trace" ||
                    arg == "--screen" || arg == "--rom" || arg == "--reply-delay" ||
-                   arg == "--drop-after") {
+                   arg == "--drop-after" || arg == "--card" || arg == "--card-sectors" ||
+                   arg == "--fault") {
             const auto text = value();
             if (!text)
                 return fail(std::string(arg) + " needs a value");
@@ -95,6 +244,14 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 if (!count)
                     return fail("--drop-after needs a command count, 0 or more");
                 options.faults.dropAfter = *count;
+            } else if (arg == "--card-sectors") {
+                const auto count = Number(*text, 1, kAddressableSectors);
+                if (!count)
+                    return fail("--card-sectors needs a sector count, 1 to 16777216");
+                options.card.sectors = static_cast<std::uint32_t>(*count);
+            } else if (arg == "--fault") {
+                if (const auto error = ParseFault(*text, options.faults.card))
+                    return fail(*error);
             } else if (text->empty()) {
                 return fail(std::string(arg) + " needs a path");
             } else if (arg == "--link") {
@@ -103,6 +260,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 options.tracePath = *text;
             } else if (arg == "--rom") {
                 options.romPath = *text;
+            } else if (arg == "--card") {
+                options.cardDir = *text;
             } else {
                 options.screenPath = *text;
             }

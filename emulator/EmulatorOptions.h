@@ -20,6 +20,9 @@ struct EmulatorOptions {
     std::string tracePath;  // --trace
     std::string screenPath; // --screen: BMP of the panel on SIGUSR1 and at exit
     std::string romPath;    // --rom: else the bundled image of the model
+    std::string cardDir;    // --card: the card kept in this folder; else in memory
+    CardState card;         // --no-card, --write-protect, --card-sectors, --long-sector-refusal
+    bool pace = false;      // --pace: both directions at the line's rate
     bool help = false;
 };
 
@@ -30,6 +33,8 @@ struct ParsedOptions {
 
 // args are the arguments after the program name.
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
+// One "--fault WHAT=ARG" into faults; the error line when it is not understood.
+std::optional<std::string> ParseFault(std::string_view text, CardFaults& faults);
 std::string UsageText();
 
 } // namespace q7emu

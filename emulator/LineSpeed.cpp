@@ -17,6 +17,13 @@ bool SetLineSpeed(int fd, unsigned baud) {
     return ioctl(fd, TCSETS2, &settings) == 0;
 }
 
+unsigned LineSpeed(int fd) {
+    struct termios2 settings {};
+    if (ioctl(fd, TCGETS2, &settings) != 0)
+        return 0;
+    return settings.c_ospeed;
+}
+
 } // namespace q7emu
 #else
 #include <termios.h>
@@ -31,6 +38,13 @@ bool SetLineSpeed(int fd, unsigned baud) {
     if (cfsetspeed(&settings, static_cast<speed_t>(baud)) != 0)
         return false;
     return tcsetattr(fd, TCSANOW, &settings) == 0;
+}
+
+unsigned LineSpeed(int fd) {
+    termios settings{};
+    if (tcgetattr(fd, &settings) != 0)
+        return 0;
+    return static_cast<unsigned>(cfgetospeed(&settings));
 }
 
 } // namespace q7emu

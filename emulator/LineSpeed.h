@@ -7,5 +7,7 @@ namespace q7emu {
 
 // False with errno set when the terminal refuses.
 bool SetLineSpeed(int fd, unsigned baud);
+// The output speed the terminal's settings hold (whoever set them last); 0 when unknown.
+unsigned LineSpeed(int fd);
 
 } // namespace q7emu

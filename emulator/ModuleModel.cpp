@@ -1,6 +1,7 @@
 #include "ModuleModel.h"
 
 #include "ModuleFraming.h"
+#include "link/Coordinates.h"
 
 #include <algorithm>
 #include <cctype>
@@ -34,12 +35,25 @@ std::optional<unsigned> BaudOfSpeedIndex(Byte index) {
 }
 
 ModuleModel::ModuleModel(const ModuleProfile& profile, Faults faults, Modes modes)
-    : m_profile(profile), m_faults(faults), m_modes(modes), m_status(profile.status) {}
+    : m_profile(profile), m_faults(std::move(faults)), m_modes(modes), m_status(profile.status),
+      m_store(std::make_unique<MemoryCard>()) {}
 
 std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
     m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
     std::vector<Framed> out;
     while (m_start < m_pending.size()) {
+        if (m_swallow > 0) {
+            // Traced, never answered.
+            const std::size_t take = std::min(m_swallow, m_pending.size() - m_start);
+            Framed unit;
+            unit.command.assign(m_pending.begin() + static_cast<long>(m_start),
+                                m_pending.begin() + static_cast<long>(m_start + take));
+            unit.trace = q7::HexOfBytes(unit.command);
+            m_start += take;
+            m_swallow -= take;
+            out.push_back(std::move(unit));
+            continue;
+        }
         if (ReceiveFileData(out))
             continue;
         const std::span<const Byte> rest(m_pending.data() + m_start, m_pending.size() - m_start);
@@ -61,8 +75,10 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
         unit.command.assign(rest.begin(), rest.begin() + static_cast<long>(measured.length));
         m_start += measured.length;
         unit.trace = q7::HexOfBytes(unit.command);
-        unit.reply = Answer(unit.command, unit.newBaud);
-        if (m_hook)
+        unit.reply = Answer(unit.command, unit);
+        // A card command the card refused does not reach the screen either.
+        const bool refusedByCard = unit.command[0] == '@' && unit.reply == ByteString{kNak};
+        if (m_hook && !refusedByCard)
             m_hook(unit.command, unit.reply);
         ApplyFaults(unit.reply);
         if (unit.reply != ByteString{kAck})
@@ -114,14 +130,15 @@ void ModuleModel::ApplyFaults(ByteString& reply, bool countsAsCommand) {
     }
 }
 
-ByteString ModuleModel::Answer(std::span<const Byte> command, std::optional<unsigned>& newBaud) {
+ByteString ModuleModel::Answer(std::span<const Byte> command, Framed& unit) {
     switch (command[0]) {
     case 'U':
         return {kAck};
     case 'V':
         return {m_profile.version.begin(), m_profile.version.end()};
     case 'z':
-        return {m_status};
+        // Bit 7: a card in the slot.
+        return {m_cardState.present ? m_status : static_cast<Byte>(m_status & ~0x80)};
     case 'R':
         return {0x00, 0x00}; // black until a panel is drawn on
     case 'o':
@@ -133,8 +150,8 @@ ByteString ModuleModel::Answer(std::span<const Byte> command, std::optional<unsi
     case 'Y':
         return AnswerControl(command[1], command[2]);
     case 'Q':
-        newBaud = BaudOfSpeedIndex(command[1]);
-        if (!newBaud)
+        unit.newBaud = BaudOfSpeedIndex(command[1]);
+        if (!unit.newBaud)
             return {kNak};
         return {kAck};
     case '$':
@@ -142,7 +159,7 @@ ByteString ModuleModel::Answer(std::span<const Byte> command, std::optional<unsi
             return ByteString(3, 0x00); // the floating pointer's coordinates
         return {kAck};
     case '@':
-        return AnswerCard(command);
+        return AnswerCard(command, unit);
     default:
         return {kAck};
     }
@@ -190,119 +207,212 @@ bool ModuleModel::ReceiveFileData(std::vector<Framed>& out) {
         out.push_back(std::move(unit));
         return true;
     }
-    if (m_writing) {
-        WriteTransfer& w = *m_writing;
-        const std::size_t available = m_pending.size() - m_start;
-        const std::size_t remaining = w.size - w.data.size();
-        const std::size_t blockLeft = w.blockSize == 0 ? remaining : w.blockSize - w.inBlock;
-        const std::size_t take = std::min({available, remaining, blockLeft});
-        const auto from = m_pending.begin() + static_cast<long>(m_start);
-        w.data.insert(w.data.end(), from, from + static_cast<long>(take));
-        m_start += take;
-        w.inBlock += take;
-        const bool done = w.data.size() == w.size;
-        if (!done && w.inBlock < (w.blockSize == 0 ? w.size : w.blockSize))
-            return true; // the block goes on in the next bytes
-        // One byte after every block but the last, and one final byte after the last.
-        Framed unit;
-        unit.command.assign(w.data.end() - static_cast<long>(w.inBlock), w.data.end());
-        unit.trace = q7::HexOfBytes(unit.command);
-        unit.reply = {kAck};
-        w.inBlock = 0;
-        if (done) {
-            const auto old = FindFile(w.name);
-            if (w.append && old != m_files.end())
-                w.data.insert(w.data.begin(), old->second.begin(), old->second.end());
-            PutFile(w.name, std::move(w.data));
-            m_writing.reset();
-        }
-        ApplyFaults(unit.reply, false);
-        out.push_back(std::move(unit));
-        return true;
-    }
-    if (m_reading) {
-        if (m_pending[m_start] != kAck) {
-            m_reading.reset(); // the PC gave up; this byte starts a command
-            return false;
-        }
-        ++m_start;
-        ReadTransfer& r = *m_reading;
-        Framed unit;
-        unit.command = {kAck};
-        unit.trace = "06";
-        if (r.missing) {
-            unit.reply = {kNak};
-            m_reading.reset();
-        } else {
-            // Each acknowledgement grants one block; the last one is followed by the final byte.
-            const std::size_t left = r.data.size() - r.sent;
-            const std::size_t block = r.blockSize == 0 ? left : std::min(left, r.blockSize);
-            const auto from = r.data.begin() + static_cast<long>(r.sent);
-            unit.reply.assign(from, from + static_cast<long>(block));
-            r.sent += block;
-            if (r.sent == r.data.size()) {
-                unit.reply.push_back(kAck);
-                m_reading.reset();
-            }
-        }
-        ApplyFaults(unit.reply, false);
-        out.push_back(std::move(unit));
-        return true;
-    }
+    if (m_writing)
+        return ReceiveWriteData(out);
+    if (m_reading)
+        return ReceiveReadAck(out);
     return false;
 }
 
-std::map<std::string, ByteString>::iterator ModuleModel::FindFile(const std::string& name) {
-    return std::find_if(m_files.begin(), m_files.end(), [&](const auto& entry) {
-        return std::ranges::equal(entry.first, name, [](char a, char b) {
-            return std::tolower(static_cast<unsigned char>(a)) ==
-                   std::tolower(static_cast<unsigned char>(b));
-        });
-    });
+ByteString ModuleModel::BlockAck(WriteTransfer& w, bool& abandon) {
+    ++w.blockAcks;
+    const CardFaults& f = m_faults.card;
+    if (f.blockAck != w.blockAcks || !f.blockAckReply.active)
+        return {kAck};
+    // A lost or refused acknowledgement ends the transfer on the module's side too;
+    // anything else is taken as an acknowledgement by the PC, so the file goes on.
+    abandon = f.blockAckReply.Silent() || f.blockAckReply.Refusal();
+    return f.blockAckReply.bytes;
+}
+
+// The byte after a file's last block (or instead of its first one when it is empty),
+// with the faults' extra bytes; refused when that byte is not 0x06.
+ByteString ModuleModel::FinalByte(bool& refused) const {
+    const CardFaults& f = m_faults.card;
+    ByteString reply = f.final.active ? f.final.bytes : ByteString{kAck};
+    refused = f.final.Refusal();
+    reply.insert(reply.end(), f.extra, kAck);
+    return reply;
+}
+
+ByteString ModuleModel::FinishWrite(WriteTransfer& w) {
+    bool refused = false;
+    ByteString reply = FinalByte(refused);
+    if (refused)
+        return reply; // the module gives up on the file
+    if (const auto at = m_faults.card.corruptAt; at && *at < w.data.size())
+        w.data[*at] = static_cast<Byte>(~w.data[*at]);
+    if (w.append) {
+        if (auto old = m_store->ReadFile(w.name)) {
+            old->insert(old->end(), w.data.begin(), w.data.end());
+            w.data = std::move(*old);
+        }
+    }
+    if (w.data.size() > kMaxFileBytes || !m_store->WriteFile(w.name, w.data))
+        reply[0] = kNak; // the card cannot take it
+    return reply;
+}
+
+bool ModuleModel::ReceiveWriteData(std::vector<Framed>& out) {
+    WriteTransfer& w = *m_writing;
+    const std::size_t available = m_pending.size() - m_start;
+    const std::size_t remaining = w.size - w.data.size();
+    const std::size_t blockLeft = w.blockSize == 0 ? remaining : w.blockSize - w.inBlock;
+    const std::size_t take = std::min({available, remaining, blockLeft});
+    const auto from = m_pending.begin() + static_cast<long>(m_start);
+    w.data.insert(w.data.end(), from, from + static_cast<long>(take));
+    m_start += take;
+    w.inBlock += take;
+    const bool done = w.data.size() == w.size;
+    if (!done && w.inBlock < (w.blockSize == 0 ? w.size : w.blockSize))
+        return true; // the block goes on in the next bytes
+    // One byte after every block but the last, and one final byte after the last. One
+    // ahead of the PC (double acknowledgement), the byte after the last block but one is
+    // left out: the PC was given leave for the last block at the start.
+    Framed unit;
+    unit.command.assign(w.data.end() - static_cast<long>(w.inBlock), w.data.end());
+    unit.trace = q7::HexOfBytes(unit.command);
+    unit.delayMs = m_faults.card.blockDelayMs;
+    w.inBlock = 0;
+    if (done) {
+        unit.reply = FinishWrite(w);
+        m_writing.reset();
+    } else if (!w.doubleAck || w.size - w.data.size() > w.blockSize) {
+        bool abandon = false;
+        unit.reply = BlockAck(w, abandon);
+        if (abandon) {
+            // One ahead, the PC still sends the block it was given leave for.
+            m_swallow = w.doubleAck ? std::min(w.blockSize, w.size - w.data.size()) : 0;
+            m_writing.reset();
+        }
+    }
+    ApplyFaults(unit.reply, false);
+    out.push_back(std::move(unit));
+    return true;
+}
+
+bool ModuleModel::ReceiveReadAck(std::vector<Framed>& out) {
+    if (m_pending[m_start] != kAck) {
+        m_reading.reset(); // the PC gave up; this byte starts a command
+        return false;
+    }
+    ++m_start;
+    ReadTransfer& r = *m_reading;
+    Framed unit;
+    unit.command = {kAck};
+    unit.trace = "06";
+    if (r.missing) {
+        unit.reply = {kNak};
+        m_reading.reset();
+    } else if (!r.stalled) {
+        // Each acknowledgement grants one block; the last one is followed by the final byte.
+        const CardFaults& f = m_faults.card;
+        const std::size_t left = r.data.size() - r.sent;
+        std::size_t block = r.blockSize == 0 ? left : std::min(left, r.blockSize);
+        if (f.stallAfter && r.sent + block >= *f.stallAfter) {
+            block = *f.stallAfter > r.sent ? *f.stallAfter - r.sent : 0;
+            r.stalled = true; // from here on the module sends nothing
+        }
+        const auto from = r.data.begin() + static_cast<long>(r.sent);
+        unit.reply.assign(from, from + static_cast<long>(block));
+        if (f.corruptAt && *f.corruptAt >= r.sent && *f.corruptAt < r.sent + block)
+            unit.reply[*f.corruptAt - r.sent] ^= 0xFF;
+        r.sent += block;
+        unit.delayMs = f.blockDelayMs;
+        if (!r.stalled && r.sent == r.data.size()) {
+            bool refused = false;
+            const ByteString final = FinalByte(refused);
+            unit.reply.insert(unit.reply.end(), final.begin(), final.end());
+            m_reading.reset();
+        }
+    }
+    ApplyFaults(unit.reply, false);
+    out.push_back(std::move(unit));
+    return true;
+}
+
+std::map<std::string, ByteString> ModuleModel::Files() const {
+    std::map<std::string, ByteString> files;
+    for (const std::string& name : m_store->FileNames())
+        if (auto data = m_store->ReadFile(name))
+            files.emplace(name, std::move(*data));
+    return files;
 }
 
 void ModuleModel::PutFile(const std::string& name, ByteString data) {
-    const auto found = FindFile(name);
-    if (found != m_files.end())
-        m_files.erase(found);
-    m_files.emplace(name, std::move(data));
+    m_store->WriteFile(name, data);
 }
+
+namespace {
+
+std::uint32_t Size32(std::span<const Byte, 4> at) {
+    return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 |
+           at[3];
+}
+
+ByteString Be32(std::uint32_t n) {
+    return {static_cast<Byte>(n >> 24), static_cast<Byte>(n >> 16), static_cast<Byte>(n >> 8),
+            static_cast<Byte>(n)};
+}
+
+} // namespace
 
 // "@t", handshake byte, name, 0x00, four size bytes; the data follows in blocks.
 ByteString ModuleModel::StartWrite(std::span<const Byte> command) {
     const auto nameEnd = std::find(command.begin() + 3, command.end(), Byte{0x00});
     WriteTransfer w;
     w.name.assign(command.begin() + 3, nameEnd);
-    const auto size = nameEnd + 1;
-    w.size = std::size_t{size[0]} << 24 | std::size_t{size[1]} << 16 | std::size_t{size[2]} << 8 |
-             size[3];
+    w.size = Size32(std::span<const Byte, 4>(nameEnd + 1, 4));
     w.blockSize = command[2] & 0x3F;
     w.append = (command[2] & 0x80) != 0;
-    if (w.size > kMaxCommandBytes)
-        return {kNak}; // more than the emulator keeps in memory
+    // Bit 6 clear: the PC may send its second block before the first is acknowledged.
+    w.doubleAck = (command[2] & 0x40) == 0 && w.blockSize > 1 && w.blockSize < w.size;
+    if (!IsAcceptableFileName(w.name) || m_store->Refuses(w.name) || m_cardState.writeProtected ||
+        w.size > kMaxFileBytes)
+        return {kNak};
+    const CardFaults& f = m_faults.card;
+    if (f.start.active)
+        return f.start.bytes; // the module does not take the file
     if (w.size == 0) {
         // Nothing to send: the start and the final acknowledgement at once.
-        if (!w.append || FindFile(w.name) == m_files.end())
-            PutFile(w.name, {});
-        return {kAck, kAck};
+        bool refused = false;
+        ByteString reply = FinalByte(refused);
+        if (!refused && !(w.append && m_store->ReadFile(w.name)) && !m_store->WriteFile(w.name, {}))
+            reply[0] = kNak;
+        reply.insert(reply.begin(), kAck);
+        return reply;
+    }
+    ByteString reply = {kAck};
+    if (w.doubleAck) {
+        bool abandon = false;
+        const ByteString second = BlockAck(w, abandon);
+        reply.insert(reply.end(), second.begin(), second.end());
+        if (abandon) {
+            m_swallow = std::min(w.blockSize, w.size); // the first block is on its way
+            return reply;
+        }
     }
     m_writing = std::move(w);
-    return {kAck};
+    return reply;
 }
 
 // "@a", block size, name, 0x00: the size now, the data as the PC acknowledges.
 ByteString ModuleModel::StartRead(std::span<const Byte> command) {
+    const std::string name(command.begin() + 3, command.end() - 1);
+    if (!IsAcceptableFileName(name) || m_store->Refuses(name))
+        return {kNak};
     ReadTransfer r;
     r.blockSize = command[2];
-    const auto nameEnd = std::find(command.begin() + 3, command.end(), Byte{0x00});
-    const auto found = FindFile(std::string(command.begin() + 3, nameEnd));
-    if (found == m_files.end())
-        r.missing = true; // size 0, then a refusal for the acknowledgement
+    if (auto data = m_store->ReadFile(name))
+        r.data = std::move(*data);
     else
-        r.data = found->second;
-    const auto size = static_cast<std::uint32_t>(r.data.size());
-    ByteString reply = {static_cast<Byte>(size >> 24), static_cast<Byte>(size >> 16),
-                        static_cast<Byte>(size >> 8), static_cast<Byte>(size)};
+        r.missing = true; // size 0, then a refusal for the acknowledgement
+    const CardFaults& f = m_faults.card;
+    ByteString reply = Be32(f.reportedSize.value_or(static_cast<std::uint32_t>(r.data.size())));
+    if (f.sizeBytes < 4) {
+        reply.resize(static_cast<std::size_t>(std::max(f.sizeBytes, 0)));
+        return reply; // the PC gives up before it acknowledges anything
+    }
     // An empty file is answered with the final 0x06 at the first acknowledgement.
     m_reading = std::move(r);
     return reply;
@@ -327,82 +437,138 @@ bool Matches(std::string_view pattern, std::string_view name) {
 } // namespace
 
 // "@d", pattern, 0x00: one line per matching name, each ended by a line feed, then 0x06.
-ByteString ModuleModel::Directory(std::span<const Byte> command) const {
-    const std::string pattern(command.begin() + 2, command.end() - 1);
+ByteString ModuleModel::Directory(std::span<const Byte> command, Framed& unit) const {
+    std::string pattern(command.begin() + 2, command.end() - 1);
+    if (pattern.empty())
+        pattern = "*";
     ByteString listing;
-    for (const auto& [name, data] : m_files) {
-        if (!Matches(pattern.empty() ? "*" : pattern, name))
+    const int pauseMs = m_faults.card.listingLineDelayMs;
+    for (const std::string& name : m_store->FileNames()) {
+        if (!Matches(pattern, name))
             continue;
+        if (pauseMs > 0)
+            unit.pauses.push_back(listing.size());
         listing.insert(listing.end(), name.begin(), name.end());
         listing.push_back('\n');
     }
+    if (pauseMs > 0)
+        unit.pauses.push_back(listing.size());
+    unit.pauseMs = pauseMs;
     listing.push_back(kAck);
     return listing;
 }
 
-ByteString ModuleModel::AnswerCard(std::span<const Byte> command) {
+// The refusal of a sector read, in the form the module is set to.
+ByteString ModuleModel::AnswerSectorRead(std::uint32_t sector) const {
+    const auto data = CardRead(sector);
+    if (!data) {
+        if (!m_cardState.longSectorRefusal)
+            return {kNak};
+        return {kNak, static_cast<Byte>(sector >> 16), static_cast<Byte>(sector >> 8),
+                static_cast<Byte>(sector)};
+    }
+    ByteString reply(data->begin(), data->end());
+    if (const auto cut = m_faults.card.shortSector.find(sector);
+        cut != m_faults.card.shortSector.end())
+        reply.resize(std::min(cut->second, reply.size()));
+    return reply;
+}
+
+ByteString ModuleModel::AnswerCard(std::span<const Byte> command, Framed& unit) {
+    // Without a card only its initialisation is answered (and fails quietly: the status
+    // byte shows the empty slot).
+    if (!m_cardState.present)
+        return command[1] == 'i' ? ByteString{kAck} : ByteString{kNak};
     const bool fat = (m_status & 0x40) != 0;
+    const bool writable = !m_cardState.writeProtected;
+    const auto fileName = [&] { return std::string(command.begin() + 2, command.end() - 1); };
     switch (command[1]) {
     case 't':
         return fat ? StartWrite(command) : ByteString{kNak};
     case 'a':
         return fat ? StartRead(command) : ByteString{kNak};
     case 'd':
-        return fat ? Directory(command) : ByteString{kNak};
+        return fat ? Directory(command, unit) : ByteString{kNak};
     case 'e': {
-        if (!fat)
+        const std::string name = fileName();
+        if (!fat || !writable || !IsAcceptableFileName(name) || !m_store->EraseFile(name))
             return {kNak};
-        const auto found = FindFile(std::string(command.begin() + 2, command.end() - 1));
-        if (found == m_files.end())
-            return {kNak};
-        m_files.erase(found);
         return {kAck};
     }
-    case 'c':
+    case 'c': {
+        // "@c", x, y, w, h, name, 0x00: nothing is stored, but the name is checked.
+        const auto nameStart = command.begin() + 2 +
+                               2 * (q7::CoordinateBytes(q7::Axis::X, DeviceClass()) +
+                                    q7::CoordinateBytes(q7::Axis::Y, DeviceClass()));
+        const bool named = nameStart < command.end() &&
+                           IsAcceptableFileName(std::string(nameStart, command.end() - 1));
+        return fat && writable && named ? ByteString{kAck} : ByteString{kNak};
+    }
+    case 'p': {
+        const bool named = IsAcceptableFileName(fileName());
+        return fat && named ? ByteString{kAck} : ByteString{kNak};
+    }
     case 'l':
     case 'm':
-    case 'p':
         return fat ? ByteString{kAck} : ByteString{kNak};
     default:
         break;
     }
     switch (command[1]) {
-    case 'R': {
-        const Sector sector = ReadSector(Sector24(command.subspan(2)));
-        return {sector.begin(), sector.end()};
+    case 'R':
+        return AnswerSectorRead(Sector24(command.subspan(2)));
+    case 'W': {
+        Sector data{};
+        std::copy_n(command.begin() + 5, data.size(), data.begin());
+        return CardWrite(Sector24(command.subspan(2)), data) ? ByteString{kAck} : ByteString{kNak};
     }
-    case 'W':
-        WriteSector(Sector24(command.subspan(2)), command.subspan(5, 512));
-        return {kAck};
     case 'D':
         return {kCsd.begin(), kCsd.end()};
     case 'A':
         m_byteAddress = std::uint32_t{command[2]} << 24 | std::uint32_t{command[3]} << 16 |
                         std::uint32_t{command[4]} << 8 | command[5];
         return {kAck};
-    case 'r':
-        return {ReadSector(m_byteAddress / 512)[m_byteAddress % 512]};
-    case 'w': {
-        Sector sector = ReadSector(m_byteAddress / 512);
-        sector[m_byteAddress % 512] = command[2];
-        WriteSector(m_byteAddress / 512, sector);
-        return {kAck};
+    case 'r': {
+        const auto sector = CardRead(m_byteAddress / 512);
+        return {sector ? (*sector)[m_byteAddress % 512] : kNak};
     }
+    case 'w': {
+        auto sector = CardRead(m_byteAddress / 512);
+        if (!sector)
+            return {kNak};
+        (*sector)[m_byteAddress % 512] = command[2];
+        return CardWrite(m_byteAddress / 512, *sector) ? ByteString{kAck} : ByteString{kNak};
+    }
+    case 'C':
+        if (!writable || m_faults.card.refuseScreenCopy)
+            return {kNak};
+        return {kAck}; // the screen checks the block against the panel and the card
     default:
         return {kAck};
     }
 }
 
 ModuleModel::Sector ModuleModel::ReadSector(std::uint32_t sector) const {
-    const auto found = m_card.find(sector);
-    if (found == m_card.end())
-        return Sector{};
-    return found->second;
+    return m_store->ReadSector(sector).value_or(Sector{});
 }
 
 void ModuleModel::WriteSector(std::uint32_t sector, std::span<const Byte> data) {
-    Sector& stored = m_card[sector];
+    Sector stored = ReadSector(sector);
     std::copy_n(data.begin(), std::min(data.size(), stored.size()), stored.begin());
+    m_store->WriteSector(sector, stored);
+}
+
+std::optional<ModuleModel::Sector> ModuleModel::CardRead(std::uint32_t sector) const {
+    if (!SectorOnCard(sector) || m_faults.card.refuseSector.contains(sector))
+        return std::nullopt;
+    return m_store->ReadSector(sector);
+}
+
+bool ModuleModel::CardWrite(std::uint32_t sector, const Sector& data) {
+    if (!SectorOnCard(sector) || m_cardState.writeProtected ||
+        m_faults.card.refuseSector.contains(sector))
+        return false;
+    return m_store->WriteSector(sector, data);
 }
 
 } // namespace q7emu

@@ -2,6 +2,7 @@
 // The module side of the link, without any I/O: bytes from the PC go in, framed
 // commands with their replies come out. The executable wraps it in a pseudo-terminal.
 
+#include "CardStore.h"
 #include "ModuleProfile.h"
 #include "link/Bytes.h"
 
@@ -10,7 +11,9 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -19,11 +22,47 @@ namespace q7emu {
 
 using q7::ByteString;
 
+// A reply put in place of the module's own: some bytes, or none at all.
+struct Substitute {
+    bool active = false;
+    ByteString bytes{}; // empty: nothing is sent
+    bool Silent() const { return active && bytes.empty(); }
+    bool Refusal() const { return active && bytes == ByteString{0x15}; }
+};
+
+// Faults of the card transfers, one for every way the tool can see one fail.
+struct CardFaults {
+    Substitute start{};         // the reply to "@t"
+    long blockAck = 0;          // the K-th block acknowledgement a write's PC waits for
+    Substitute blockAckReply{}; // ... is this instead (silent or 0x15: the file is dropped)
+    Substitute final{};         // the final byte of a write or a read
+    int sizeBytes = 4;          // only this many of the four "@a" size bytes are sent
+    std::optional<std::uint32_t> reportedSize{}; // "@a" claims this size; the data stays true
+    std::optional<std::size_t> stallAfter{};     // a read sends this many data bytes, then nothing
+    std::size_t extra = 0;                       // this many 0x06 more after a final byte
+    std::optional<std::size_t> corruptAt{}; // this data byte of a file read or written inverted
+    std::set<std::uint32_t> refuseSector{}; // "@R" and "@W" of these sectors refused
+    std::map<std::uint32_t, std::size_t> shortSector{}; // "@R" of a sector sends only so many bytes
+    bool refuseScreenCopy = false;                      // "@C" answered 0x15
+    int listingLineDelayMs = 0;                         // "@d" sends each line this much later
+    int blockDelayMs = 0; // every file block or its acknowledgement waits
+};
+
 struct Faults {
     bool silent = false;  // answer nothing
     bool nak = false;     // answer every command with 0x15
     bool garbage = false; // answer with bytes that are neither 0x06 nor 0x15
     long dropAfter = -1;  // stop answering after this many commands; -1 never
+    CardFaults card{};
+};
+
+// The card in the module's slot.
+struct CardState {
+    bool present = true;
+    bool writeProtected = false;
+    std::uint32_t sectors = kAddressableSectors; // capacity; higher sectors are refused
+    // A refused sector read is 0x15 and three more bytes instead of the lone 0x15.
+    bool longSectorRefusal = false;
 };
 
 // Behaviour that is not a fault but cannot be told apart on the line.
@@ -41,6 +80,10 @@ struct Framed {
     bool unknown = false;            // dropped, answered 0x15
     std::optional<unsigned> newBaud; // "Q": switch to this rate once the reply is out
     std::string trace;               // the command in hex, one trace line
+    int delayMs = 0;                 // the reply waits this long (a fault)
+    // A reply that trickles: it pauses pauseMs before each of these offsets (a fault).
+    std::vector<std::size_t> pauses;
+    int pauseMs = 0;
 };
 
 inline constexpr Byte kAck = 0x06;
@@ -53,17 +96,22 @@ std::optional<unsigned> BaudOfSpeedIndex(Byte index);
 class ModuleModel {
   public:
     // Sees every whole command before faults apply and may replace the reply (drawing,
-    // reading a pixel). Not called for dropped bytes.
+    // reading a pixel). Not called for dropped bytes, nor for a card command the card
+    // refused (no card, write protection, a sector past its end).
     using CommandHook = std::function<void(std::span<const Byte> command, ByteString& reply)>;
 
     // A command that declares more bytes than this (an image of 65535 × 65535 pixels)
-    // is refused instead of buffered.
+    // is refused instead of buffered (a card file over kMaxFileBytes is refused too).
     static constexpr std::size_t kMaxCommandBytes = 16u << 20;
 
+    // The card starts empty, in memory; SetCardStore puts a folder card in the slot.
     explicit ModuleModel(const ModuleProfile& profile, Faults faults = {}, Modes modes = {});
 
     void SetStatus(Byte status) { m_status = status; }
     void SetCommandHook(CommandHook hook) { m_hook = std::move(hook); }
+    void SetCardStore(std::unique_ptr<CardStore> store) { m_store = std::move(store); }
+    void SetCardState(const CardState& state) { m_cardState = state; }
+    const CardState& GetCardState() const { return m_cardState; }
 
     // Appends received bytes and returns every unit they complete, in order.
     std::vector<Framed> Receive(std::span<const Byte> bytes);
@@ -71,14 +119,20 @@ class ModuleModel {
     int DeviceClass() const { return m_profile.deviceClass; }
     std::size_t Pending() const { return m_pending.size() - m_start; }
 
-    // The virtual card: 512-byte sectors, all zero until written.
-    using Sector = std::array<Byte, 512>;
+    // The raw sectors, all zero until written, as the store holds them (no card state
+    // or fault applies).
+    using Sector = q7emu::Sector;
     Sector ReadSector(std::uint32_t sector) const;
     void WriteSector(std::uint32_t sector, std::span<const Byte> data);
+    // As a command of the module reaches them: none/false when there is no card, the
+    // sector lies past its end, a fault refuses it, the card is protected (writes) or
+    // the medium fails.
+    std::optional<Sector> CardRead(std::uint32_t sector) const;
+    bool CardWrite(std::uint32_t sector, const Sector& data);
 
     // The card's FAT files, by name as sent (compared without regard to case). They are
     // kept apart from the raw sectors: the emulator has no file system on them.
-    const std::map<std::string, ByteString>& Files() const { return m_files; }
+    std::map<std::string, ByteString> Files() const;
     void PutFile(const std::string& name, ByteString data);
 
   private:
@@ -90,25 +144,37 @@ class ModuleModel {
         std::size_t blockSize = 0; // 0: the whole file in one block
         std::size_t inBlock = 0;
         bool append = false;
+        bool doubleAck = false; // one acknowledgement ahead of the PC
+        long blockAcks = 0;     // block acknowledgements sent so far, for the fault
     };
     struct ReadTransfer {
         ByteString data;
         std::size_t sent = 0;
         std::size_t blockSize = 0;
         bool missing = false;
+        bool stalled = false;
     };
 
     bool ReceiveFileData(std::vector<Framed>& out);
+    bool ReceiveWriteData(std::vector<Framed>& out);
+    bool ReceiveReadAck(std::vector<Framed>& out);
+    // The next block acknowledgement of a write; abandon when the fault drops the file.
+    ByteString BlockAck(WriteTransfer& w, bool& abandon);
+    ByteString FinishWrite(WriteTransfer& w);
+    ByteString FinalByte(bool& refused) const;
     ByteString StartWrite(std::span<const Byte> command);
     ByteString StartRead(std::span<const Byte> command);
-    ByteString Directory(std::span<const Byte> command) const;
-    std::map<std::string, ByteString>::iterator FindFile(const std::string& name);
-    ByteString Answer(std::span<const Byte> command, std::optional<unsigned>& newBaud);
-    ByteString AnswerCard(std::span<const Byte> command);
+    ByteString Directory(std::span<const Byte> command, Framed& unit) const;
+    ByteString Answer(std::span<const Byte> command, Framed& unit);
+    ByteString AnswerCard(std::span<const Byte> command, Framed& unit);
+    ByteString AnswerSectorRead(std::uint32_t sector) const;
     ByteString AnswerControl(Byte sub, Byte value);
     // countsAsCommand: file data and acknowledgements do not count for dropAfter.
     void ApplyFaults(ByteString& reply, bool countsAsCommand = true);
     Framed Drop(std::size_t count);
+    bool SectorOnCard(std::uint32_t sector) const {
+        return m_cardState.present && sector < m_cardState.sectors;
+    }
 
     ModuleProfile m_profile;
     Faults m_faults;
@@ -121,10 +187,12 @@ class ModuleModel {
     long m_commands = 0;
     std::uint32_t m_garbageSeed = 0x2545F491;
     std::uint32_t m_byteAddress = 0;
-    std::map<std::uint32_t, Sector> m_card;
-    std::map<std::string, ByteString> m_files;
+    std::unique_ptr<CardStore> m_store;
+    CardState m_cardState;
     std::optional<WriteTransfer> m_writing;
     std::optional<ReadTransfer> m_reading;
+    // File data of a dropped write the PC was already granted; it is not read as commands.
+    std::size_t m_swallow = 0;
 };
 
 } // namespace q7emu

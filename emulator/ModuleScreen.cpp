@@ -10,6 +10,7 @@
 #include "sim/Resolution.h"
 #include "sim/ToneGenerator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -66,8 +67,10 @@ class ModuleScreen::Host : public q7::SimHost {
     q7::Result<ByteString> ReadCardSector(std::uint32_t sector) override {
         if (!m_screen.m_card.read)
             return q7::Fail("no card");
-        const Sector data = m_screen.m_card.read(sector);
-        return ByteString(data.begin(), data.end());
+        const auto data = m_screen.m_card.read(sector);
+        if (!data)
+            return q7::Fail("sector refused");
+        return ByteString(data->begin(), data->end());
     }
     void SimulateStoredCommand(std::span<const Byte> command) override {
         ByteString reply;
@@ -123,7 +126,8 @@ void ModuleScreen::Handle(std::span<const Byte> command, ByteString& reply) {
     if (op >= 0x07 && op <= 0x15)
         return; // script control and variables: nothing to draw
     if (op == '@') {
-        CardCommand(command);
+        if (!CardCommand(command))
+            reply = {0x15};
         return;
     }
     if (op == 'Y' && command.size() >= 3 && command[1] == 0x04) {
@@ -146,9 +150,9 @@ void ModuleScreen::Handle(std::span<const Byte> command, ByteString& reply) {
 
 // The card commands that draw, in the layouts the module read them in; the short "@I" and
 // "@V" forms of the new image format carry no size and draw nothing here.
-void ModuleScreen::CardCommand(std::span<const Byte> command) {
+bool ModuleScreen::CardCommand(std::span<const Byte> command) {
     if (command.size() < 2 || !m_card.read)
-        return;
+        return true;
     const int cls = m_link.deviceClass;
     const auto pair = static_cast<std::size_t>(q7::CoordinateBytes(q7::Axis::X, cls) +
                                                q7::CoordinateBytes(q7::Axis::Y, cls));
@@ -161,16 +165,14 @@ void ModuleScreen::CardCommand(std::span<const Byte> command) {
     case 'C': {
         const int x = c.ReadX(cls), y = c.ReadY(cls), w = c.ReadX(cls), h = c.ReadY(cls);
         const std::uint32_t sector = sectorAt();
-        if (!c.Overrun())
-            ScreenToCard(x, y, w, h, sector);
-        return;
+        return c.Overrun() || ScreenToCard(x, y, w, h, sector);
     }
     case 'I':
     case 'V':
     case 'M': {
         const bool isImage = command[1] == 'I';
         if (command.size() < 2 + 2 * pair + (isImage ? 4 : 7))
-            return; // the short layout
+            return true; // the short layout
         const int x = c.ReadX(cls), y = c.ReadY(cls), w = c.ReadX(cls), h = c.ReadY(cls);
         c.ReadByte(); // colour mode: always two bytes a pixel
         long frames = 1;
@@ -181,49 +183,79 @@ void ModuleScreen::CardCommand(std::span<const Byte> command) {
         const std::uint32_t sector = sectorAt();
         if (!c.Overrun())
             CardToScreen(x, y, w, h, frames, sector);
-        return;
+        return true;
     }
     case 'O': {
         const std::uint32_t address = c.ReadLong();
         if (!c.Overrun() && m_objectDepth == 0)
             DisplayObject(address);
-        return;
+        return true;
     }
     default:
-        return;
+        return true;
     }
 }
 
 // A w x h block as Rgb565 words, high byte first, row by row, 256 words a sector; the rest
-// of the last sector is left as it was.
-void ModuleScreen::ScreenToCard(int x, int y, int w, int h, std::uint32_t sector) {
-    if (!m_card.write || w <= 0 || h <= 0)
-        return;
-    const long total = static_cast<long>(w) * h;
-    for (long done = 0; done < total; ++sector) {
-        Sector data = m_card.read(sector);
+// of the last sector is left as it was. Refused unless the block lies on the panel and its
+// sectors on the card, so the work is bounded by both.
+bool ModuleScreen::ScreenToCard(int x, int y, int w, int h, std::uint32_t sector) {
+    if (!m_card.write)
+        return true;
+    if (w <= 0 || h <= 0)
+        return true; // nothing to copy
+    if (x < 0 || y < 0 || x + w > m_panel.Width() || y + h > m_panel.Height())
+        return false;
+    const long long total = static_cast<long long>(w) * h;
+    const long long sectors = (total + 255) / 256;
+    if (sector + sectors > m_card.sectors)
+        return false;
+    for (long long done = 0; done < total; ++sector) {
+        auto data = m_card.read(sector);
+        if (!data)
+            return false;
         for (std::size_t i = 0; i < 256 && done < total; ++i, ++done) {
             const q7::Rgb565 v = q7::ColorToRgb565(q7::GetPixel(
                 m_panel, x + static_cast<int>(done % w), y + static_cast<int>(done / w)));
-            data[2 * i] = static_cast<Byte>(v >> 8);
-            data[2 * i + 1] = static_cast<Byte>(v & 0xFF);
+            (*data)[2 * i] = static_cast<Byte>(v >> 8);
+            (*data)[2 * i + 1] = static_cast<Byte>(v & 0xFF);
         }
-        m_card.write(sector, data);
+        if (!m_card.write(sector, *data))
+            return false;
     }
+    return true;
 }
 
-// Frames of a w x h block from the card, one after another over the same block.
+// Frames of a w x h block from the card, one after another over the same block. Only the
+// pixels that land on the panel are read and painted; a sector the card refuses (or a
+// stop request) ends the painting, and what was painted stays.
 void ModuleScreen::CardToScreen(int x, int y, int w, int h, long frames, std::uint32_t sector) {
     if (w <= 0 || h <= 0 || frames <= 0)
         return;
-    const long total = static_cast<long>(w) * h * frames;
-    for (long done = 0; done < total; ++sector) {
-        const Sector data = m_card.read(sector);
-        for (std::size_t i = 0; i < 256 && done < total; ++i, ++done) {
-            const long inFrame = done % (static_cast<long>(w) * h);
-            const auto v = static_cast<q7::Rgb565>(data[2 * i] << 8 | data[2 * i + 1]);
-            q7::PutPixel(m_panel, x + static_cast<int>(inFrame % w),
-                         y + static_cast<int>(inFrame / w), q7::Rgb565ToColor(v));
+    const int col0 = std::max(0, -x), col1 = std::min(w, m_panel.Width() - x);
+    const int row0 = std::max(0, -y), row1 = std::min(h, m_panel.Height() - y);
+    if (col0 >= col1 || row0 >= row1)
+        return; // nothing of the block is on the panel
+    const long long frameWords = static_cast<long long>(w) * h;
+    std::optional<Sector> data;
+    long long loaded = -1; // the sector held in data, relative to the first
+    for (long frame = 0; frame < frames; ++frame) {
+        for (int row = row0; row < row1; ++row) {
+            for (int col = col0; col < col1; ++col) {
+                const long long word = frame * frameWords + static_cast<long long>(row) * w + col;
+                if (word / 256 != loaded) {
+                    loaded = word / 256;
+                    const long long at = sector + loaded;
+                    if ((m_stop && m_stop()) || at >= m_card.sectors)
+                        return m_panel.Notify();
+                    data = m_card.read(static_cast<std::uint32_t>(at));
+                    if (!data)
+                        return m_panel.Notify();
+                }
+                const std::size_t i = static_cast<std::size_t>(word % 256);
+                const auto v = static_cast<q7::Rgb565>((*data)[2 * i] << 8 | (*data)[2 * i + 1]);
+                q7::PutPixel(m_panel, x + col, y + row, q7::Rgb565ToColor(v));
+            }
         }
     }
     m_panel.Notify();
@@ -235,15 +267,17 @@ void ModuleScreen::DisplayObject(std::uint32_t address) {
     const std::size_t offset = address % 512;
     ByteString buffer;
     const auto append = [&](std::uint32_t sector) {
-        const Sector data = m_card.read(sector);
-        buffer.insert(buffer.end(), data.begin(), data.end());
+        const auto data = m_card.read(sector);
+        if (data)
+            buffer.insert(buffer.end(), data->begin(), data->end());
+        return data.has_value();
     };
-    append(first);
-    append(first + 1);
+    // A refused sector ends the object: what came is not a whole command.
+    if (!append(first) || !append(first + 1))
+        return;
     for (std::uint32_t next = first + 2;;) {
-        const auto measured =
-            q7::CommandLength(std::span<const Byte>(buffer).subspan(offset),
-                              m_link.deviceClass, q7::LengthRules::AsSent);
+        const auto measured = q7::CommandLength(std::span<const Byte>(buffer).subspan(offset),
+                                                m_link.deviceClass, q7::LengthRules::AsSent);
         if (measured.kind == q7::CommandLengthResult::Kind::Unhandled)
             return;
         if (measured.kind == q7::CommandLengthResult::Kind::Ok) {
@@ -256,7 +290,8 @@ void ModuleScreen::DisplayObject(std::uint32_t address) {
         // A length still open after this many bytes is not a stored command.
         if (buffer.size() - offset > (1u << 20) || measured.length > (1u << 20))
             return;
-        append(next++);
+        if ((m_stop && m_stop()) || !append(next++))
+            return;
     }
 }
 

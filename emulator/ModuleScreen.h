@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -35,13 +36,17 @@ class ModuleScreen {
 
     // The raw sectors of the module's card, for the commands that copy between the card
     // and the screen ("@C", "@I", "@V", "@M") and the stored display objects ("@O").
-    // Without them those commands draw nothing.
+    // Without them those commands draw nothing. A read gives none and a write false for
+    // a sector the card refuses (past its end, protected, a fault).
     using Sector = std::array<Byte, 512>;
     struct Card {
-        std::function<Sector(std::uint32_t)> read;
-        std::function<void(std::uint32_t, const Sector&)> write;
+        std::function<std::optional<Sector>(std::uint32_t)> read;
+        std::function<bool(std::uint32_t, const Sector&)> write;
+        std::uint32_t sectors = 1u << 24; // the capacity
     };
     void SetCard(Card card) { m_card = std::move(card); }
+    // Asked between sectors of long work (a video of many frames): true ends it at once.
+    void SetStopCheck(std::function<bool()> stop) { m_stop = std::move(stop); }
 
     bool HasPanel() const { return m_panel.Width() > 0 && m_panel.Height() > 0; }
     const q7::SimPanel& Panel() const { return m_panel; }
@@ -51,8 +56,9 @@ class ModuleScreen {
     bool WriteScreen(const std::string& path, std::string& error) const;
 
   private:
-    void CardCommand(std::span<const Byte> command);
-    void ScreenToCard(int x, int y, int w, int h, std::uint32_t sector);
+    // False when the card command is refused.
+    bool CardCommand(std::span<const Byte> command);
+    bool ScreenToCard(int x, int y, int w, int h, std::uint32_t sector);
     void CardToScreen(int x, int y, int w, int h, long frames, std::uint32_t sector);
     void DisplayObject(std::uint32_t address);
 
@@ -67,6 +73,7 @@ class ModuleScreen {
     std::unique_ptr<q7::CommandSimulator> m_simulator;
     std::string m_romProblem;
     Card m_card;
+    std::function<bool()> m_stop;
     int m_objectDepth = 0; // a stored object that shows an object stops here
 };
 

@@ -1,6 +1,8 @@
 // q7trellon-emu: a display module on a pseudo-terminal.
 
+#include "CardStore.h"
 #include "EmulatorOptions.h"
+#include "LinePacer.h"
 #include "LineSpeed.h"
 #include "ModuleModel.h"
 #include "ModuleScreen.h"
@@ -14,6 +16,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
@@ -37,10 +40,21 @@ void OnScreen(int) {
     g_dumpScreen = 1;
 }
 
-long long NowMs() {
+using Ns = q7emu::LinePacer::Ns;
+constexpr Ns kNsPerMs = 1000000;
+
+Ns NowNs() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<Ns>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// A stop signal that came while it was blocked (during long work on a command).
+bool StopPending() {
+    sigset_t pending;
+    sigemptyset(&pending);
+    return g_stop || (sigpending(&pending) == 0 &&
+                      (sigismember(&pending, SIGTERM) == 1 || sigismember(&pending, SIGINT) == 1));
 }
 
 void Fail(const std::string& what) {
@@ -175,13 +189,31 @@ void SaveScreen(const q7emu::ModuleScreen& screen, const std::string& path) {
 }
 
 struct Outgoing {
-    long long dueMs = 0;
+    Ns due = 0;
     ByteString bytes;
     std::size_t sent = 0;
 };
 
 // How long after a speed change the acknowledgement waits.
-constexpr long long kSpeedChangeAckDelayMs = 30;
+constexpr Ns kSpeedChangeAckDelayMs = 30;
+
+// A reply, in the pieces a trickling fault cuts it into, each due pauseMs after the last.
+void Queue(std::deque<Outgoing>& out, Ns due, q7emu::Framed& unit) {
+    std::size_t from = 0;
+    for (const std::size_t at : unit.pauses) {
+        const std::size_t to = std::min(at, unit.reply.size());
+        if (to > from)
+            out.push_back(Outgoing{due,
+                                   ByteString(unit.reply.begin() + static_cast<long>(from),
+                                              unit.reply.begin() + static_cast<long>(to)),
+                                   0});
+        from = std::max(from, to);
+        due += unit.pauseMs * kNsPerMs;
+    }
+    if (from < unit.reply.size())
+        out.push_back(Outgoing{
+            due, ByteString(unit.reply.begin() + static_cast<long>(from), unit.reply.end()), 0});
+}
 
 int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     std::string error;
@@ -204,16 +236,27 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     ModuleModel model(*options.profile, options.faults, options.modes);
     if (options.status)
         model.SetStatus(*options.status);
+    model.SetCardState(options.card);
+    if (!options.cardDir.empty()) {
+        auto store = q7emu::FolderCard::Open(options.cardDir, error);
+        if (!store) {
+            Fail(error);
+            return 1;
+        }
+        model.SetCardStore(std::move(store));
+    }
     const std::string romPath = !options.romPath.empty()
                                     ? options.romPath
                                     : q7emu::BundledRomPath(toolFolder, *options.profile);
     q7emu::ModuleScreen screen(*options.profile, romPath);
     if (!screen.RomProblem().empty())
         Fail("texts are not drawn: " + screen.RomProblem());
-    screen.SetCard({[&model](std::uint32_t sector) { return model.ReadSector(sector); },
+    screen.SetCard({[&model](std::uint32_t sector) { return model.CardRead(sector); },
                     [&model](std::uint32_t sector, const q7emu::ModuleScreen::Sector& data) {
-                        model.WriteSector(sector, data);
-                    }});
+                        return model.CardWrite(sector, data);
+                    },
+                    options.card.present ? options.card.sectors : 0});
+    screen.SetStopCheck(StopPending);
     model.SetCommandHook([&screen](std::span<const Byte> command, ByteString& reply) {
         screen.Handle(command, reply);
     });
@@ -244,27 +287,59 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     std::deque<Outgoing> out;
     std::vector<Byte> buffer(65536);
     bool hungUp = false;
+    // With --pace each direction passes bytes only as fast as the line would carry them:
+    // the PC's bytes stay in the terminal (so its writes and drains take line time) until
+    // their time has come, and replies are written as they would arrive.
+    q7emu::LinePacer sending, receiving;
     while (!g_stop) {
         if (g_dumpScreen) {
             g_dumpScreen = 0;
             if (!options.screenPath.empty())
                 SaveScreen(screen, options.screenPath);
         }
-        const long long now = NowMs();
+        const unsigned baud = options.pace ? q7emu::LineSpeed(pty.master) : 0;
+        Ns now = NowNs();
+        Ns wakeAt = -1; // none: wait for input or a signal
+        const auto wakeBy = [&wakeAt](Ns at) {
+            if (wakeAt < 0 || at < wakeAt)
+                wakeAt = at;
+        };
         bool wantWrite = false;
-        int timeoutMs = -1;
         if (!out.empty()) {
-            if (out.front().dueMs <= now)
-                wantWrite = true;
+            if (out.front().due > now)
+                wakeBy(out.front().due);
+            else if (baud != 0 && sending.Allowed(now, baud) == 0)
+                wakeBy(sending.NextAt());
             else
-                timeoutMs = static_cast<int>(out.front().dueMs - now);
+                wantWrite = true;
         }
-        if (hungUp && (timeoutMs < 0 || timeoutMs > 50))
-            timeoutMs = 50; // nobody on the slave side: look again shortly, without spinning
-        pollfd fd{pty.master, static_cast<short>((hungUp ? 0 : POLLIN) | (wantWrite ? POLLOUT : 0)),
-                  0};
-        timespec wait{timeoutMs / 1000, (timeoutMs % 1000) * 1000000L};
-        const int ready = ppoll(&fd, 1, timeoutMs < 0 ? nullptr : &wait, &waiting);
+        if (out.empty() || out.front().due > now)
+            sending.Idle(); // nothing on its way: the next reply starts a new schedule
+        // Input that waits for its time is not polled for, or the poll would spin. What
+        // waits is the terminal's own count, so a stretch ends when the PC stops sending.
+        bool wantRead = !hungUp;
+        std::size_t readAllowed = buffer.size();
+        if (baud != 0 && !hungUp) {
+            int waitingBytes = 0;
+            if (ioctl(pty.master, FIONREAD, &waitingBytes) != 0 || waitingBytes <= 0) {
+                receiving.Idle(); // nothing on its way
+            } else {
+                // A new stretch starts now: its first byte is in one byte time from now.
+                readAllowed = std::min(readAllowed, receiving.Allowed(now, baud));
+                if (readAllowed == 0) {
+                    wantRead = false;
+                    wakeBy(receiving.NextAt());
+                }
+            }
+        }
+        if (hungUp)
+            wakeBy(now + 50 * kNsPerMs); // nobody on the slave side: look again shortly
+        pollfd fd{pty.master,
+                  static_cast<short>((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0};
+        const Ns waitNs = wakeAt < 0 ? 0 : std::max<Ns>(0, wakeAt - now);
+        timespec wait{static_cast<time_t>(waitNs / 1000000000),
+                      static_cast<long>(waitNs % 1000000000)};
+        const int ready = ppoll(&fd, 1, wakeAt < 0 ? nullptr : &wait, &waiting);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -272,13 +347,19 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
             return 1;
         }
         hungUp = false;
-        if (fd.revents & POLLIN) {
-            const ssize_t n = read(pty.master, buffer.data(), buffer.size());
+        now = NowNs();
+        if ((fd.revents & POLLIN) && baud != 0 && !receiving.Busy()) {
+            // The first byte of a stretch has only just started; its time is counted at
+            // the top of the loop.
+        } else if (fd.revents & POLLIN) {
+            const ssize_t n = read(pty.master, buffer.data(), readAllowed);
             if (n > 0) {
+                if (baud != 0)
+                    receiving.Passed(static_cast<std::size_t>(n));
                 for (auto& unit : model.Receive(
                          std::span<const Byte>(buffer.data(), static_cast<std::size_t>(n)))) {
                     trace.Line(unit.trace);
-                    long long settleMs = 0;
+                    Ns settleMs = 0;
                     if (unit.newBaud) {
                         // A module switches right away and answers at the new speed, once
                         // the PC has had time to follow (it waits 10 ms, resets its side
@@ -292,8 +373,9 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
                     }
                     if (unit.reply.empty())
                         continue;
-                    out.push_back(Outgoing{NowMs() + options.replyDelayMs + settleMs,
-                                           std::move(unit.reply), 0});
+                    Queue(out,
+                          NowNs() + (options.replyDelayMs + unit.delayMs + settleMs) * kNsPerMs,
+                          unit);
                 }
             } else if (n < 0 && errno == EIO) {
                 hungUp = true;
@@ -301,15 +383,21 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
         } else if (fd.revents & (POLLHUP | POLLERR)) {
             hungUp = true;
         }
-        while (!out.empty() && out.front().dueMs <= NowMs()) {
+        while (!out.empty() && out.front().due <= (now = NowNs())) {
             Outgoing& next = out.front();
-            const ssize_t n =
-                write(pty.master, next.bytes.data() + next.sent, next.bytes.size() - next.sent);
+            std::size_t count = next.bytes.size() - next.sent;
+            if (baud != 0)
+                count = std::min(count, sending.Allowed(now, baud));
+            if (count == 0)
+                break;
+            const ssize_t n = write(pty.master, next.bytes.data() + next.sent, count);
             if (n < 0) {
                 if (errno != EAGAIN && errno != EINTR)
                     Fail(SystemError("writing a reply"));
                 break;
             }
+            if (baud != 0)
+                sending.Passed(static_cast<std::size_t>(n));
             next.sent += static_cast<std::size_t>(n);
             if (next.sent < next.bytes.size())
                 break;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
 namespace {
@@ -60,11 +61,78 @@ TEST(EmulatorOptions, RefusesBadArgumentsWithOneLine) {
     }
 }
 
+TEST(EmulatorOptions, ReadsTheCardOptionsAndFaults) {
+    const auto parsed = Parse({"--pace",
+                               "--card",
+                               "/tmp/card",
+                               "--card-sectors",
+                               "2048",
+                               "--write-protect",
+                               "--long-sector-refusal",
+                               "--fault",
+                               "block-ack=3:silent",
+                               "--fault",
+                               "final=6,6",
+                               "--fault",
+                               "sector-refuse=7",
+                               "--fault",
+                               "sector-refuse=0x10",
+                               "--fault",
+                               "sector-short=5:300",
+                               "--fault",
+                               "start=0x15",
+                               "--fault",
+                               "listing-delay=600"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const auto& o = *parsed.options;
+    EXPECT_TRUE(o.pace);
+    EXPECT_EQ(o.cardDir, "/tmp/card");
+    EXPECT_EQ(o.card.sectors, 2048u);
+    EXPECT_TRUE(o.card.present && o.card.writeProtected && o.card.longSectorRefusal);
+    const auto& f = o.faults.card;
+    EXPECT_EQ(f.blockAck, 3);
+    EXPECT_TRUE(f.blockAckReply.Silent());
+    EXPECT_EQ(f.final.bytes, (q7::ByteString{6, 6}));
+    EXPECT_TRUE(f.start.Refusal());
+    EXPECT_EQ(f.refuseSector, (std::set<std::uint32_t>{7, 16}));
+    EXPECT_EQ(f.shortSector.at(5), 300u);
+    EXPECT_EQ(f.listingLineDelayMs, 600);
+    EXPECT_FALSE(Parse({"--no-card"}).options->card.present);
+}
+
+TEST(EmulatorOptions, RefusesBadFaultsWithOneLine) {
+    const BadCase cases[] = {
+        {{"--fault", "nothing=1"}, "unknown fault \"nothing\" (see --help)"},
+        {{"--fault", "start"}, "--fault start needs silent or bytes (start=0x15)"},
+        {{"--fault", "start=6,,6"}, "--fault start needs silent or bytes (start=0x15)"},
+        {{"--fault", "block-ack=0:silent"},
+         "--fault block-ack needs K:silent or K:bytes (block-ack=2:0x15)"},
+        {{"--fault", "size-short=4"}, "--fault size-short needs a byte count, 0 to 3"},
+        {{"--fault", "sector-refuse=16777216"},
+         "--fault sector-refuse needs a sector, 0 to 16777215"},
+        {{"--fault", "sector-short=5"},
+         "--fault sector-short needs K:N, a sector and a byte count 0 to 511 (sector-short=5:300)"},
+        {{"--fault", "screen-copy=yes"}, "--fault screen-copy needs \"refuse\""},
+        {{"--card-sectors", "0"}, "--card-sectors needs a sector count, 1 to 16777216"},
+        {{"--card", ""}, "--card needs a path"},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.options) << c.error;
+        EXPECT_EQ(parsed.error, c.error);
+    }
+}
+
 TEST(EmulatorOptions, HelpListsTheModels) {
     EXPECT_TRUE(Parse({"--help"}).options->help);
     const auto text = q7emu::UsageText();
     for (const auto& profile : q7emu::Profiles())
         EXPECT_NE(text.find(profile.name), std::string::npos) << profile.name;
+    // Every fault the parser knows is documented.
+    for (const char* fault :
+         {"start=", "block-ack=", "final=", "size-short=", "size=", "stall=", "extra=", "corrupt=",
+          "sector-refuse=", "sector-short=", "screen-copy=", "listing-delay=", "block-delay="})
+        EXPECT_NE(text.find(std::string("  ") + fault), std::string::npos) << fault;
 }
 
 } // namespace

@@ -61,33 +61,84 @@ struct Card : testing::Test {
 
 const ByteString kAck = {0x06};
 
-// 25 bytes in blocks of 10: the start byte, one after each block but the last, and the
-// final byte; however the bytes arrive.
-TEST_F(Card, WriteAcknowledgesEveryBlockAndTheEnd) {
-    EXPECT_EQ(Send(Write(0x0A, "F.TXT", 25)), std::vector<ByteString>{kAck});
-    const ByteString data = Data(25);
-    EXPECT_EQ(SendInPieces(data, 7), (std::vector<ByteString>{kAck, kAck, kAck}));
-    ASSERT_EQ(module.Files().count("F.TXT"), 1u);
-    EXPECT_EQ(module.Files().at("F.TXT"), data);
-    // Back to commands afterwards.
-    EXPECT_EQ(Send(B({'E'})), std::vector<ByteString>{kAck});
+// Everything the module sends back for a stream, joined.
+ByteString Joined(const std::vector<ByteString>& replies) {
+    ByteString all;
+    for (const auto& r : replies)
+        all.insert(all.end(), r.begin(), r.end());
+    return all;
 }
 
 struct WriteCase {
+    const char* name;
     int handshake;
     std::uint32_t size;
-    std::size_t acksAfterStart;
+    ByteString start;     // the reply to "@t"
+    std::size_t dataAcks; // bytes sent back during the data, final byte included
 };
+void PrintTo(const WriteCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
-TEST_F(Card, WriteBlockCounts) {
-    // 20 bytes of 10: one after the first block and the final one; block size 0: only the
-    // final one; bit 6 (no double ack) changes nothing on the module's side.
-    for (const WriteCase c : {WriteCase{0x0A, 20, 2}, WriteCase{0x00, 20, 1},
-                              WriteCase{0x4A, 25, 3}, WriteCase{0x01, 3, 3}}) {
-        module = ModuleModel{*FindProfile("vireon-240x320")};
-        EXPECT_EQ(Send(Write(c.handshake, "G", c.size)), std::vector<ByteString>{kAck});
-        EXPECT_EQ(Send(Data(c.size)).size(), c.acksAfterStart) << c.handshake;
-        EXPECT_EQ(module.Files().at("G"), Data(c.size));
+class WriteAcks : public Card, public testing::WithParamInterface<WriteCase> {};
+
+// Bit 6 clear and 1 < block size < file size: two bytes at the start and one
+// acknowledgement ahead of the PC, so the one after the last block but one is left out.
+// Whatever the mode, the bytes in all are one per block the PC waits after plus the
+// start and the final byte, however the data arrives.
+TEST_P(WriteAcks, StartAndBlockAcknowledgements) {
+    const WriteCase& c = GetParam();
+    EXPECT_EQ(Joined(Send(Write(c.handshake, "F.TXT", c.size))), c.start);
+    const ByteString data = Data(c.size);
+    EXPECT_EQ(Joined(SendInPieces(data, 7)), ByteString(c.dataAcks, 0x06));
+    ASSERT_EQ(module.Files().count("F.TXT"), 1u);
+    EXPECT_EQ(module.Files().at("F.TXT"), data);
+    EXPECT_EQ(Send(B({'E'})), std::vector<ByteString>{kAck}); // back to commands
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WriteAcks,
+                         testing::Values(WriteCase{"Double25of10", 0x0A, 25, B({6, 6}), 2},
+                                         WriteCase{"Single25of10", 0x4A, 25, B({6}), 3},
+                                         WriteCase{"Double20of10", 0x0A, 20, B({6, 6}), 1},
+                                         WriteCase{"Single20of10", 0x4A, 20, B({6}), 2},
+                                         WriteCase{"BlockIsFile", 0x0A, 10, B({6}), 1},
+                                         WriteCase{"BlockOverFile", 0x32, 10, B({6}), 1},
+                                         WriteCase{"WholeFile", 0x00, 20, B({6}), 1},
+                                         WriteCase{"OneByteBlocks", 0x01, 3, B({6}), 3},
+                                         WriteCase{"Double3of2", 0x02, 3, B({6, 6}), 1},
+                                         WriteCase{"AppendDouble", 0x8A, 25, B({6, 6}), 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The PC's side of a write as the tool runs it: after each block but the last it takes
+// one byte, then one final byte. Against the module it never waits for a byte that is
+// not coming, and nothing is left over, for any block size, file size and mode.
+TEST_F(Card, WriteNeverLeavesThePcWaitingOrBytesOver) {
+    for (const int block : {0, 1, 2, 10, 50}) {
+        for (const std::uint32_t size : {1u, 2u, 9u, 10u, 11u, 20u, 25u, 100u, 513u}) {
+            for (const int bit6 : {0x00, 0x40}) {
+                SCOPED_TRACE(testing::Message()
+                             << "block " << block << " size " << size << " bit6 " << bit6);
+                module = ModuleModel{*FindProfile("vireon-240x320")};
+                ByteString received = Joined(Send(Write(block | bit6, "W", size)));
+                ASSERT_FALSE(received.empty());
+                received.erase(received.begin()); // the start byte
+                const ByteString data = Data(size);
+                for (std::uint32_t p = 0; p < size;) {
+                    const std::uint32_t n =
+                        block == 0 ? size : std::min<std::uint32_t>(block, size - p);
+                    const ByteString piece(data.begin() + p, data.begin() + p + n);
+                    const ByteString more = Joined(Send(piece));
+                    received.insert(received.end(), more.begin(), more.end());
+                    p += n;
+                    if (p < size) { // the wait after a block with more to follow
+                        ASSERT_FALSE(received.empty()) << "waiting after " << p;
+                        received.erase(received.begin());
+                    }
+                }
+                EXPECT_EQ(received, B({6})) << "the final byte alone";
+                EXPECT_EQ(module.Files().at("W"), data);
+            }
+        }
     }
 }
 

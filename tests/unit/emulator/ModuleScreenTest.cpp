@@ -22,9 +22,9 @@ using q7emu::ModuleScreen;
 struct DrawingModule {
     explicit DrawingModule(const char* name)
         : model(*FindProfile(name)), screen(*FindProfile(name), "") {
-        screen.SetCard({[this](std::uint32_t sector) { return model.ReadSector(sector); },
+        screen.SetCard({[this](std::uint32_t sector) { return model.CardRead(sector); },
                         [this](std::uint32_t sector, const ModuleScreen::Sector& data) {
-                            model.WriteSector(sector, data);
+                            return model.CardWrite(sector, data);
                         }});
         model.SetCommandHook([this](std::span<const Byte> command, ByteString& reply) {
             screen.Handle(command, reply);
@@ -120,6 +120,88 @@ TEST(ModuleScreen, DrawsStoredDisplayObject) {
     EXPECT_EQ(module.Send(B({'@', 'O', 0, 0, 0x03, 0xE8})).back(), B({0x06}));
     EXPECT_EQ(PixelAt(module.screen, 7, 7), 0xFFE0);
     EXPECT_EQ(PixelAt(module.screen, 10, 10), 0x0000);
+}
+
+struct CopyCase {
+    const char* name;
+    ByteString command;
+    ByteString reply;
+    bool written; // the block's first sector (the last address byte) was written
+};
+void PrintTo(const CopyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ScreenCopy : public testing::TestWithParam<CopyCase> {};
+
+// "@C" copies only a block that lies on the 128 x 128 panel and on the card's 200
+// sectors; otherwise it is refused and nothing is written.
+TEST_P(ScreenCopy, BoundedByPanelAndCard) {
+    DrawingModule module("dv-128-k1");
+    module.screen.SetCard({[&](std::uint32_t sector) { return module.model.CardRead(sector); },
+                           [&](std::uint32_t sector, const ModuleScreen::Sector& data) {
+                               return module.model.CardWrite(sector, data);
+                           },
+                           200});
+    module.Send(B({'B', 0xFF, 0xFF, 'E'})); // white, so a written sector shows
+    EXPECT_EQ(module.Send(GetParam().command), std::vector<ByteString>{GetParam().reply});
+    EXPECT_EQ(module.model.ReadSector(GetParam().command.back())[0],
+              GetParam().written ? 0xFF : 0x00);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScreenCopy,
+    testing::Values(
+        CopyCase{"WholePanel", B({'@', 'C', 0, 0, 128, 128, 0, 0, 100}), B({6}), true},
+        CopyCase{"LastSectors", B({'@', 'C', 0, 0, 128, 128, 0, 0, 136}), B({6}), true},
+        CopyCase{"PastTheCard", B({'@', 'C', 0, 0, 128, 128, 0, 0, 137}), B({0x15}), false},
+        CopyCase{"PastTheRight", B({'@', 'C', 1, 0, 128, 1, 0, 0, 100}), B({0x15}), false},
+        CopyCase{"PastTheBottom", B({'@', 'C', 0, 200, 1, 1, 0, 0, 100}), B({0x15}), false},
+        CopyCase{"Nothing", B({'@', 'C', 0, 0, 0, 5, 0, 0, 100}), B({6}), false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A video of 65535 x 65535 pixels and 65535 frames on a class 1 panel: only the pixels
+// on the panel are read and painted, and a stop request ends it between sectors.
+TEST(ModuleScreen, VideoDoesOnlyThePanelAndStopsWhenAsked) {
+    DrawingModule module("vireon-240x320");
+    long reads = 0;
+    module.screen.SetCard({[&](std::uint32_t sector) {
+                               ++reads;
+                               return module.model.CardRead(sector);
+                           },
+                           {}});
+    module.screen.SetStopCheck([&] { return reads >= 2000; });
+    module.Send(B({'Y', 6, 1})); // the long layout
+    // The whole panel in 65535 frames of 300 sectors: ended by the stop request.
+    const auto replies =
+        module.Send(B({'@', 'V', 0, 0, 0, 0, 0, 240, 1, 64, 0x10, 0, 0xFF, 0xFF, 0, 0, 0}));
+    EXPECT_EQ(replies, std::vector<ByteString>{B({6})});
+    EXPECT_EQ(reads, 2000);
+    module.screen.SetStopCheck({});
+
+    // A huge block: its first frame has 320 rows of 240 words on the panel, one or two
+    // sectors a row; its second starts near the end of the card and ends there.
+    reads = 0;
+    module.Send(B({'@', 'V', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 0xFF, 0xFF, 0, 0, 0}));
+    EXPECT_LE(reads, 1000);
+    reads = 0;
+    module.Send(B({'@', 'M', 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 0, 1, 0, 0, 0}));
+    EXPECT_GE(reads, 320);
+    EXPECT_LE(reads, 640);
+}
+
+// A refused sector ends "@I": the rows before it stay painted.
+TEST(ModuleScreen, CopyToScreenStopsAtARefusedSector) {
+    DrawingModule module("dv-128-k1");
+    module.model.SetCardState({.sectors = 2});
+    ModuleScreen::Sector white{};
+    white.fill(0xFF);
+    module.model.WriteSector(0, white);
+    module.model.WriteSector(1, white);
+    module.Send(B({'Y', 6, 1}));
+    module.Send(B({'@', 'I', 0, 0, 128, 8, 0x10, 0, 0, 0})); // 4 sectors, 2 on the card
+    EXPECT_EQ(PixelAt(module.screen, 127, 3), 0xFFFF);
+    EXPECT_EQ(PixelAt(module.screen, 0, 4), 0x0000);
 }
 
 TEST(ModuleScreen, ModuleWithoutPanelDrawsNothing) {
