@@ -152,6 +152,8 @@ std::string UsageText() {
             "  --nak              answer every command with 0x15\n"
             "  --garbage          answer with bytes that are neither 0x06 nor 0x15\n"
             "  --reply-delay MS   wait MS milliseconds before each reply\n"
+            "  --partial-timeout MS  drop a half-received command or transfer after MS of\n"
+            "                     quiet line (default 2000; 0 never)\n"
             "  --drop-after N     stop answering after N commands\n"
             "  --pace             send and take bytes at the line's rate (10 bits a byte at\n"
             "                     the speed the terminal is set to), not at once\n\n"
@@ -219,7 +221,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         } else if (arg == "--long-sector-refusal") {
             options.card.longSectorRefusal = true;
         } else if (arg == "--model" || arg == "--status" || arg == "--link" || arg == "--trace" ||
-                   arg == "--screen" || arg == "--rom" || arg == "--reply-delay" ||
+                   arg == "--screen" || arg == "--rom" || arg == "--reply-delay" || arg == "--partial-timeout" ||
                    arg == "--drop-after" || arg == "--card" || arg == "--card-sectors" ||
                    arg == "--fault") {
             const auto text = value();
@@ -239,6 +241,11 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 if (!ms)
                     return fail("--reply-delay needs milliseconds, 0 to 600000");
                 options.replyDelayMs = static_cast<int>(*ms);
+            } else if (arg == "--partial-timeout") {
+                const auto ms = Number(*text, 0, 600000);
+                if (!ms)
+                    return fail("--partial-timeout needs milliseconds, 0 to 600000");
+                options.partialTimeoutMs = static_cast<int>(*ms);
             } else if (arg == "--drop-after") {
                 const auto count = Number(*text, 0, std::numeric_limits<long>::max());
                 if (!count)

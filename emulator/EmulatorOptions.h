@@ -16,6 +16,9 @@ struct EmulatorOptions {
     Faults faults;
     Modes modes;
     int replyDelayMs = 0;
+    // A command left half-sent (or a transfer left hanging) is dropped after the line has
+    // been quiet this long, as a module reset would; 0 keeps it for ever.
+    int partialTimeoutMs = 2000;
     std::string linkPath;   // --link: a symlink to the slave side
     std::string tracePath;  // --trace
     std::string screenPath; // --screen: BMP of the panel on SIGUSR1 and at exit

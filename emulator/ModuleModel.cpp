@@ -38,6 +38,16 @@ ModuleModel::ModuleModel(const ModuleProfile& profile, Faults faults, Modes mode
     : m_profile(profile), m_faults(std::move(faults)), m_modes(modes), m_status(profile.status),
       m_store(std::make_unique<MemoryCard>()) {}
 
+std::size_t ModuleModel::DropPartial() {
+    const std::size_t dropped = Pending();
+    m_pending.clear();
+    m_start = 0;
+    m_writing.reset();
+    m_reading.reset();
+    m_swallow = 0;
+    return dropped;
+}
+
 std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
     m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
     std::vector<Framed> out;

@@ -118,6 +118,12 @@ class ModuleModel {
 
     int DeviceClass() const { return m_profile.deviceClass; }
     std::size_t Pending() const { return m_pending.size() - m_start; }
+    // True while bytes of a command, or of a file transfer, are still awaited.
+    bool Waiting() const { return Pending() > 0 || m_writing || m_reading || m_swallow > 0; }
+    // What a module reset does after a quiet line: the half-received command and any
+    // file transfer in progress are dropped, so the next byte starts a new command.
+    // Returns the number of command bytes dropped.
+    std::size_t DropPartial();
 
     // The raw sectors, all zero until written, as the store holds them (no card state
     // or fault applies).

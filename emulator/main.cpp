@@ -291,6 +291,7 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     // the PC's bytes stay in the terminal (so its writes and drains take line time) until
     // their time has come, and replies are written as they would arrive.
     q7emu::LinePacer sending, receiving;
+    Ns lastInput = NowNs();
     while (!g_stop) {
         if (g_dumpScreen) {
             g_dumpScreen = 0;
@@ -334,6 +335,18 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
         }
         if (hungUp)
             wakeBy(now + 50 * kNsPerMs); // nobody on the slave side: look again shortly
+        const Ns quietNs = static_cast<Ns>(options.partialTimeoutMs) * kNsPerMs;
+        if (quietNs > 0 && model.Waiting() && out.empty()) {
+            if (now - lastInput >= quietNs) {
+                // A client that left a command half-sent (or gave up a transfer) must not
+                // leave the module deaf for the next one.
+                const std::size_t dropped = model.DropPartial();
+                trace.Line("reset after a quiet line, " + std::to_string(dropped) +
+                           " bytes dropped");
+            } else {
+                wakeBy(lastInput + quietNs);
+            }
+        }
         pollfd fd{pty.master,
                   static_cast<short>((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0};
         const Ns waitNs = wakeAt < 0 ? 0 : std::max<Ns>(0, wakeAt - now);
@@ -354,6 +367,7 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
         } else if (fd.revents & POLLIN) {
             const ssize_t n = read(pty.master, buffer.data(), readAllowed);
             if (n > 0) {
+                lastInput = now;
                 if (baud != 0)
                     receiving.Passed(static_cast<std::size_t>(n));
                 for (auto& unit : model.Receive(

@@ -230,3 +230,26 @@ TEST_F(EmulatorLink, SpeedChangeReachesTheModuleAndTheLine) {
 }
 
 } // namespace
+
+// A client that leaves half a text command behind must not leave the module deaf: after a
+// quiet line the half command is dropped, as a module reset would, and the next Open works.
+TEST_F(EmulatorLink, AHalfSentCommandIsDroppedAfterAQuietLine) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--partial-timeout", "200", "--trace", TracePath()}));
+    ASSERT_TRUE(world.OpenDirect(path));
+    const q7::Byte half[] = {'S', 0x00, 0x00, 0x02, 0xFF, 0xFF, 0x01, 0x01, 'H', 'i'};
+    world.port.Write(half);
+    world.port.Flush();
+    world.engine.ClosePort();
+    // Polled with a deadline: the emulator says in its trace when it dropped the bytes.
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    bool reset = false;
+    while (!reset && std::chrono::steady_clock::now() < deadline) {
+        for (const std::string& line : ReadLines(TracePath()))
+            reset = reset || line.starts_with("reset after a quiet line, 10 bytes dropped");
+        if (!reset)
+            std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(reset);
+    const q7::OpenCommResult result = q7::OpenComm(world.engine, path, 9600);
+    EXPECT_TRUE(result.ok) << result.error << " " << result.errorText;
+}
