@@ -108,16 +108,14 @@ class EmfReader {
             return nullptr;
         return std::make_shared<Picture>(std::move(*dib));
     }
-    void Bitmap(MfPoint dest, MfPoint size, std::shared_ptr<const Picture> bitmap, int sx, int sy,
-                int sw, int sh, std::uint32_t rop) {
+    void Bitmap(MfPoint dest, MfPoint size, std::shared_ptr<const Picture> bitmap, std::int64_t sx,
+                std::int64_t sy, std::int64_t sw, std::int64_t sh, bool fromBottom,
+                std::uint32_t rop) {
         MfRecord rec;
         rec.kind = MfKind::Bitmap;
         rec.points = {dest, MfPoint{dest.x + size.x, dest.y + size.y}};
         rec.bitmap = std::move(bitmap);
-        rec.srcX = sx;
-        rec.srcY = sy;
-        rec.srcWidth = sw;
-        rec.srcHeight = sh;
+        SetBitmapSource(rec, sx, sy, sw, sh, fromBottom);
         rec.value = rop;
         Add(std::move(rec));
     }
@@ -270,12 +268,12 @@ void EmfReader::Record(std::uint32_t type, const LeView& r) {
             break;
         const MfPoint dest = Pt32(r, 24);
         const MfPoint size = Pt32(r, 32);
-        const int sw = type == 76 ? r.I32(32) : r.I32(100);
-        const int sh = type == 76 ? r.I32(36) : r.I32(104);
+        const std::int64_t sw = type == 76 ? r.I32(32) : r.I32(100);
+        const std::int64_t sh = type == 76 ? r.I32(36) : r.I32(104);
         auto bitmap = Dib(r, 84);
         if (r.U32(88) != 0 && !bitmap)
             break; // a bitmap we cannot read is left out
-        Bitmap(dest, size, std::move(bitmap), r.I32(44), r.I32(48), sw, sh, r.U32(40));
+        Bitmap(dest, size, std::move(bitmap), r.I32(44), r.I32(48), sw, sh, false, r.U32(40));
         break;
     }
     case 81: { // STRETCHDIBITS
@@ -284,13 +282,10 @@ void EmfReader::Record(std::uint32_t type, const LeView& r) {
         auto bitmap = Dib(r, 48);
         if (!bitmap)
             break;
-        int sy = r.I32(36);
-        const int sh = r.I32(44);
         // A bottom-up DIB counts its source rows from the bottom.
-        if (r.I32(static_cast<std::size_t>(r.U32(48)) + 8) > 0)
-            sy = bitmap->height - sy - sh;
-        Bitmap(Pt32(r, 24), Pt32(r, 72), std::move(bitmap), r.I32(32), sy, r.I32(40), sh,
-               r.U32(68));
+        const bool bottomUp = r.I32(static_cast<std::size_t>(r.U32(48)) + 8) > 0;
+        Bitmap(Pt32(r, 24), Pt32(r, 72), std::move(bitmap), r.I32(32), r.I32(36), r.I32(40),
+               r.I32(44), bottomUp, r.U32(68));
         break;
     }
     case 70: // GDICOMMENT: EMF+ records travel in these

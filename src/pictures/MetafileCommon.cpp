@@ -253,6 +253,25 @@ std::string Utf16ToUtf8(std::span<const Byte> bytes, bool stopAtNul) {
     return out;
 }
 
+void SetBitmapSource(MfRecord& record, std::int64_t x, std::int64_t y, std::int64_t width,
+                     std::int64_t height, bool fromBottom) {
+    if (!record.bitmap)
+        return;
+    const std::int64_t w = record.bitmap->width;
+    const std::int64_t h = record.bitmap->height;
+    if (fromBottom)
+        y = h - y - height;
+    // Cut to the bitmap; an empty rest (or no rectangle at all) stands for all of it.
+    const std::int64_t left = std::clamp<std::int64_t>(x, 0, w);
+    const std::int64_t top = std::clamp<std::int64_t>(y, 0, h);
+    const std::int64_t right = std::clamp<std::int64_t>(x + width, 0, w);
+    const std::int64_t bottom = std::clamp<std::int64_t>(y + height, 0, h);
+    record.srcX = static_cast<int>(left);
+    record.srcY = static_cast<int>(top);
+    record.srcWidth = static_cast<int>(std::max<std::int64_t>(0, right - left));
+    record.srcHeight = static_cast<int>(std::max<std::int64_t>(0, bottom - top));
+}
+
 bool IsDrawing(MfKind kind) {
     switch (kind) {
     case MfKind::LineTo:

@@ -18,6 +18,11 @@ PcColor ColorRef(std::uint32_t value);
 // Text up to its first NUL.
 std::string Latin1ToUtf8(std::span<const Byte> bytes);
 std::string Utf16ToUtf8(std::span<const Byte> bytes, bool stopAtNul);
+// Sets the record's source rectangle in the bitmap's rows from the top, cut to the
+// bitmap. fromBottom: y counts rows from the bottom (the source of a bottom-up DIB).
+// Values of any size are taken; nothing overflows.
+void SetBitmapSource(MfRecord& record, std::int64_t x, std::int64_t y, std::int64_t width,
+                     std::int64_t height, bool fromBottom);
 // The records that put something on the picture.
 bool IsDrawing(MfKind kind);
 

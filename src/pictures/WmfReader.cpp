@@ -100,16 +100,10 @@ void WmfReader::Bitmap(const LeView& p, std::size_t dibAt, MfPoint dest, MfPoint
         Result<Picture> dib = DecodePackedDib(p.From(dibAt).Bytes());
         if (!dib)
             return; // a bitmap we cannot read is left out, the rest still drawn
-        auto bitmap = std::make_shared<Picture>(std::move(*dib));
+        r.bitmap = std::make_shared<Picture>(std::move(*dib));
         // A bottom-up DIB counts its source rows from the bottom.
-        if (bottomUpSource && p.From(dibAt).I32(8) > 0)
-            sy = bitmap->height - sy - sh;
-        r.bitmap = std::move(bitmap);
+        SetBitmapSource(r, sx, sy, sw, sh, bottomUpSource && p.From(dibAt).I32(8) > 0);
     }
-    r.srcX = sx;
-    r.srcY = sy;
-    r.srcWidth = sw;
-    r.srcHeight = sh;
     Add(std::move(r));
 }
 

@@ -178,9 +178,10 @@ void Player::Text(const MfRecord& r) {
     const QPointF at = m_transform.map(ToQ(r.points[0]));
     const double scale = std::abs(m_transform.m22());
     QFont font(QString::fromStdString(m_state.font.face));
-    // A font of height 0 is the default, about 12 points on the screen.
+    // A font of height 0 is the default, about 12 points on the screen. Glyphs are
+    // rendered whole, so a lying height is held at twice the largest picture side.
     const double height = m_state.font.height == 0 ? 16 : std::abs(m_state.font.height) * scale;
-    font.setPixelSize(std::max(1, static_cast<int>(std::lround(height))));
+    font.setPixelSize(static_cast<int>(std::clamp(std::round(height), 1.0, 2.0 * kMetafileMaxSide)));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(m_state.font.weight / 10 * 10, 100, 900)));
     font.setItalic(m_state.font.italic);
     font.setUnderline(m_state.font.underline);
@@ -238,6 +239,7 @@ void Player::Bitmap(const MfRecord& r) {
             row[3 * x + 2] = c.b;
         }
     }
+    // An empty source (none given, or all of it outside the bitmap) draws all of it.
     QRectF source(r.srcX, r.srcY, r.srcWidth, r.srcHeight);
     if (r.srcWidth <= 0 || r.srcHeight <= 0)
         source = QRectF(0, 0, p.width, p.height);

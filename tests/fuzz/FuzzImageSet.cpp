@@ -23,6 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const auto entry = q7::ReadImageSetEntry(source, offset);
         if (!entry)
             continue;
+        // Filling the largest images takes long and tells nothing new about the reads.
+        if (entry->imageBytes > (1u << 20))
+            continue;
         for (int n : {1, entry->count}) {
             const q7::ImageSetImage image = q7::ReadImageSetImage(source, *entry, n);
             if (image.picture.width != entry->width || image.picture.height != entry->height)

@@ -450,6 +450,14 @@ class PictureLoaderTest : public QObject {
         QVERIFY2(jpeg.Ok(), jpeg.Message().c_str());
         QCOMPARE(jpeg->width, 16);
 
+        // An icon's transparent parts are shown on white.
+        QImage icon(16, 16, QImage::Format_ARGB32);
+        icon.fill(Qt::transparent);
+        icon.setPixelColor(3, 4, Qt::blue);
+        Result<Picture> ico = loader.Load(Write("icon.ico", Encoded(icon, "ICO")));
+        QVERIFY2(ico.Ok(), ico.Message().c_str());
+        QVERIFY(ico->At(3, 4) == kBlue && ico->At(0, 0) == kWhite);
+
         Result<Picture> emf =
             loader.Load(Write("drawing.emf", Emf(EmfWithRedBrushNoPen().Rec(43, {5, 5, 35, 25}))));
         QVERIFY2(emf.Ok(), emf.Message().c_str());
