@@ -81,6 +81,7 @@ TForm3::TForm3(Prompts& prompts, QWidget* parent) : QDialog(parent), m_prompts(p
 
     m_size = new QLabel(this);
     m_size->setObjectName("SizeLabel");
+    m_size->setWordWrap(true); // a set's text is wider than the dialog
     column->addWidget(m_size);
     column->addStretch(1);
 

@@ -436,6 +436,20 @@ class PictureLoaderTest : public QObject {
         }
     }
 
+    // Every cut of every case file is read and, where it reads, played: the player must
+    // take whatever records a damaged file leaves.
+    void cutFilesAreRefusedOrPlayed() {
+        for (const MetafileCase& c : Cases()) {
+            const ByteString bytes = c.file();
+            for (std::size_t n = 0; n < bytes.size(); ++n) {
+                const std::span<const Byte> cut(bytes.data(), n);
+                Result<Metafile> mf = c.emf ? ReadEmf(cut) : ReadWmf(cut);
+                if (mf)
+                    QCOMPARE(RenderMetafile(*mf).size(), QSize(mf->width, mf->height));
+            }
+        }
+    }
+
     void loaderPicksTheDecoderByExtension() {
         QtPictureLoader loader;
         QImage two(2, 1, QImage::Format_RGB888);
