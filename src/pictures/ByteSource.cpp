@@ -35,7 +35,8 @@ Result<std::unique_ptr<FileByteSource>> FileByteSource::Open(const std::string& 
 std::size_t FileByteSource::ReadAt(std::uint64_t offset, std::span<Byte> out) {
     if (offset >= m_size || out.empty())
         return 0;
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), m_size - offset));
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(out.size(), m_size - offset));
     m_file.clear();
     m_file.seekg(static_cast<std::streamoff>(offset));
     m_file.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(n));

@@ -10,7 +10,7 @@
 namespace q7 {
 namespace {
 
-constexpr std::uint32_t kEmfSignature = 0x464D4520u; // " EMF"
+constexpr std::uint32_t kEmfSignature = 0x464D4520u;   // " EMF"
 constexpr std::uint32_t kEmfPlusComment = 0x2B464D45u; // "EMF+"
 // Object table slots beyond this are not used (the header's count is 16 bits).
 constexpr std::uint32_t kMaxSlot = 65535;
@@ -103,7 +103,8 @@ class EmfReader {
         const std::uint32_t offBits = r.U32(offsetsAt + 8), cbBits = r.U32(offsetsAt + 12);
         if (cbBmi == 0 || !r.Has(offBmi, cbBmi) || !r.Has(offBits, cbBits))
             return nullptr;
-        Result<Picture> dib = DecodeDib(r.Sub(offBmi, cbBmi).Bytes(), r.Sub(offBits, cbBits).Bytes());
+        Result<Picture> dib =
+            DecodeDib(r.Sub(offBmi, cbBmi).Bytes(), r.Sub(offBits, cbBits).Bytes());
         if (!dib)
             return nullptr;
         return std::make_shared<Picture>(std::move(*dib));
@@ -143,24 +144,60 @@ class EmfReader {
 
 void EmfReader::Record(std::uint32_t type, const LeView& r) {
     switch (type) {
-    case 2: Points(MfKind::PolyBezier, r, false); break;
-    case 3: Points(MfKind::Polygon, r, false); break;
-    case 4: Points(MfKind::Polyline, r, false); break;
-    case 5: Points(MfKind::PolyBezierTo, r, false); break;
-    case 6: Points(MfKind::PolylineTo, r, false); break;
-    case 7: PolyPoints(MfKind::PolyPolyline, r, false); break;
-    case 8: PolyPoints(MfKind::PolyPolygon, r, false); break;
-    case 85: Points(MfKind::PolyBezier, r, true); break;
-    case 86: Points(MfKind::Polygon, r, true); break;
-    case 87: Points(MfKind::Polyline, r, true); break;
-    case 88: Points(MfKind::PolyBezierTo, r, true); break;
-    case 89: Points(MfKind::PolylineTo, r, true); break;
-    case 90: PolyPoints(MfKind::PolyPolyline, r, true); break;
-    case 91: PolyPoints(MfKind::PolyPolygon, r, true); break;
-    case 9: Point(MfKind::SetWindowExt, r); break;
-    case 10: Point(MfKind::SetWindowOrg, r); break;
-    case 11: Point(MfKind::SetViewportExt, r); break;
-    case 12: Point(MfKind::SetViewportOrg, r); break;
+    case 2:
+        Points(MfKind::PolyBezier, r, false);
+        break;
+    case 3:
+        Points(MfKind::Polygon, r, false);
+        break;
+    case 4:
+        Points(MfKind::Polyline, r, false);
+        break;
+    case 5:
+        Points(MfKind::PolyBezierTo, r, false);
+        break;
+    case 6:
+        Points(MfKind::PolylineTo, r, false);
+        break;
+    case 7:
+        PolyPoints(MfKind::PolyPolyline, r, false);
+        break;
+    case 8:
+        PolyPoints(MfKind::PolyPolygon, r, false);
+        break;
+    case 85:
+        Points(MfKind::PolyBezier, r, true);
+        break;
+    case 86:
+        Points(MfKind::Polygon, r, true);
+        break;
+    case 87:
+        Points(MfKind::Polyline, r, true);
+        break;
+    case 88:
+        Points(MfKind::PolyBezierTo, r, true);
+        break;
+    case 89:
+        Points(MfKind::PolylineTo, r, true);
+        break;
+    case 90:
+        PolyPoints(MfKind::PolyPolyline, r, true);
+        break;
+    case 91:
+        PolyPoints(MfKind::PolyPolygon, r, true);
+        break;
+    case 9:
+        Point(MfKind::SetWindowExt, r);
+        break;
+    case 10:
+        Point(MfKind::SetWindowOrg, r);
+        break;
+    case 11:
+        Point(MfKind::SetViewportExt, r);
+        break;
+    case 12:
+        Point(MfKind::SetViewportOrg, r);
+        break;
     case 17:
     case 18:
     case 19:
@@ -178,9 +215,15 @@ void EmfReader::Record(std::uint32_t type, const LeView& r) {
         Simple(kind, r.U32(8));
         break;
     }
-    case 27: Point(MfKind::MoveTo, r); break;
-    case 54: Point(MfKind::LineTo, r); break;
-    case 33: Simple(MfKind::SaveDc); break;
+    case 27:
+        Point(MfKind::MoveTo, r);
+        break;
+    case 54:
+        Point(MfKind::LineTo, r);
+        break;
+    case 33:
+        Simple(MfKind::SaveDc);
+        break;
     case 34:
         if (r.Has(8, 4))
             Simple(MfKind::RestoreDc, r.I32(8));
@@ -248,20 +291,48 @@ void EmfReader::Record(std::uint32_t type, const LeView& r) {
         if (r.Has(8, 4))
             Create(r.U32(8), MfObject{});
         break;
-    case 42: Box(MfKind::Ellipse, r, 0); break;
-    case 43: Box(MfKind::Rectangle, r, 0); break;
-    case 44: Box(MfKind::RoundRect, r, 1); break;
-    case 45: Box(MfKind::Arc, r, 2); break;
-    case 46: Box(MfKind::Chord, r, 2); break;
-    case 47: Box(MfKind::Pie, r, 2); break;
-    case 59: Simple(MfKind::BeginPath); break;
-    case 60: Simple(MfKind::EndPath); break;
-    case 61: Simple(MfKind::CloseFigure); break;
-    case 62: Simple(MfKind::FillPath); break;
-    case 63: Simple(MfKind::StrokeAndFillPath); break;
-    case 64: Simple(MfKind::StrokePath); break;
-    case 83: Text(r, false); break;
-    case 84: Text(r, true); break;
+    case 42:
+        Box(MfKind::Ellipse, r, 0);
+        break;
+    case 43:
+        Box(MfKind::Rectangle, r, 0);
+        break;
+    case 44:
+        Box(MfKind::RoundRect, r, 1);
+        break;
+    case 45:
+        Box(MfKind::Arc, r, 2);
+        break;
+    case 46:
+        Box(MfKind::Chord, r, 2);
+        break;
+    case 47:
+        Box(MfKind::Pie, r, 2);
+        break;
+    case 59:
+        Simple(MfKind::BeginPath);
+        break;
+    case 60:
+        Simple(MfKind::EndPath);
+        break;
+    case 61:
+        Simple(MfKind::CloseFigure);
+        break;
+    case 62:
+        Simple(MfKind::FillPath);
+        break;
+    case 63:
+        Simple(MfKind::StrokeAndFillPath);
+        break;
+    case 64:
+        Simple(MfKind::StrokePath);
+        break;
+    case 83:
+        Text(r, false);
+        break;
+    case 84:
+        Text(r, true);
+        break;
     case 76:
     case 77: { // BITBLT, STRETCHBLT
         if (!r.Has(0, type == 76 ? 100 : 108))
@@ -292,7 +363,8 @@ void EmfReader::Record(std::uint32_t type, const LeView& r) {
         if (r.Has(8, 8) && r.U32(8) >= 4 && r.U32(12) == kEmfPlusComment)
             sawEmfPlus = true;
         break;
-    default: break; // not drawn
+    default:
+        break; // not drawn
     }
 }
 
@@ -333,16 +405,15 @@ Result<Metafile> ReadEmf(std::span<const Byte> bytes) {
         const std::uint32_t type = file.U32(at);
         const std::uint32_t length = file.U32(at + 4);
         if (length < 8 || length % 4 != 0 || length > file.Size() - at)
-            return Fail("The enhanced metafile is damaged: a record at byte " +
-                        std::to_string(at) + " claims " + std::to_string(length) + " bytes");
+            return Fail("The enhanced metafile is damaged: a record at byte " + std::to_string(at) +
+                        " claims " + std::to_string(length) + " bytes");
         if (type == 14)
             break; // end of file
         reader.Record(type, file.Sub(at, length));
         at += length;
     }
-    if (reader.sawEmfPlus &&
-        std::none_of(mf.records.begin(), mf.records.end(),
-                     [](const MfRecord& r) { return IsDrawing(r.kind); }))
+    if (reader.sawEmfPlus && std::none_of(mf.records.begin(), mf.records.end(),
+                                          [](const MfRecord& r) { return IsDrawing(r.kind); }))
         return Fail("This enhanced metafile holds only EMF+ records, which are not supported");
     return mf;
 }

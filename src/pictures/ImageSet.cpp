@@ -63,16 +63,14 @@ Result<ImageSetIndex> ParseImageSetIndex(std::string_view text) {
             line.remove_suffix(1);
 
         const std::size_t open = line.find('"');
-        const std::size_t close =
-            open == std::string_view::npos ? open : line.find('"', open + 1);
+        const std::size_t close = open == std::string_view::npos ? open : line.find('"', open + 1);
         if (close == std::string_view::npos) {
             invalid = true;
             continue;
         }
         const std::string_view name = line.substr(open + 1, close - open - 1);
         const std::string_view rest = Trim(line.substr(close + 1));
-        const std::size_t blank =
-            std::find_if(rest.begin(), rest.end(), IsBlank) - rest.begin();
+        const std::size_t blank = std::find_if(rest.begin(), rest.end(), IsBlank) - rest.begin();
         if (blank >= rest.size()) {
             invalid = true;
             continue;
@@ -83,8 +81,8 @@ Result<ImageSetIndex> ParseImageSetIndex(std::string_view text) {
         const auto high = ParseHex(second);
         if (!low || !high)
             return Fail("'" + std::string(low ? second : first) +
-                        "' is not a valid hexadecimal number (index entry \"" +
-                        std::string(name) + "\")");
+                        "' is not a valid hexadecimal number (index entry \"" + std::string(name) +
+                        "\")");
         index.entries.push_back({std::string(name), *high * 65536 + *low});
     }
     if (invalid) {

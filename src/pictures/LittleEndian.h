@@ -31,8 +31,9 @@ class LeView {
 
     std::uint8_t U8(std::size_t offset) const { return Has(offset, 1) ? m_bytes[offset] : 0; }
     std::uint16_t U16(std::size_t offset) const {
-        return Has(offset, 2) ? static_cast<std::uint16_t>(m_bytes[offset] | (m_bytes[offset + 1] << 8))
-                              : 0;
+        return Has(offset, 2)
+                   ? static_cast<std::uint16_t>(m_bytes[offset] | (m_bytes[offset + 1] << 8))
+                   : 0;
     }
     std::int16_t I16(std::size_t offset) const { return static_cast<std::int16_t>(U16(offset)); }
     std::uint32_t U32(std::size_t offset) const {

@@ -73,7 +73,7 @@ struct MfPoint {
 };
 
 struct MfPen {
-    int style = 0; // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none
+    int style = 0;    // 0 solid, 1 dash, 2 dot, 3 dash-dot, 4 dash-dot-dot, 5 none
     double width = 0; // logical units; 0 is one pixel whatever the mapping
     PcColor color{};
 };
@@ -122,7 +122,8 @@ struct MfRecord {
 
 // Logical to device: the mapping mode with the window and viewport.
 struct MfMapping {
-    int mode = 1; // 1 text, 2 0.1 mm, 3 0.01 mm, 4 0.01 in, 5 0.001 in, 6 twips, 7 isotropic, 8 anisotropic
+    int mode = 1; // 1 text, 2 0.1 mm, 3 0.01 mm, 4 0.01 in, 5 0.001 in, 6 twips, 7 isotropic, 8
+                  // anisotropic
     double windowOrgX = 0, windowOrgY = 0, windowExtX = 1, windowExtY = 1;
     double viewportOrgX = 0, viewportOrgY = 0, viewportExtX = 1, viewportExtY = 1;
 };
@@ -137,7 +138,7 @@ struct MfAffine {
 MfAffine DeviceFromLogical(const MfMapping& mapping, double devicePerMmX, double devicePerMmY);
 
 struct Metafile {
-    int width = 0;  // the picture's size in pixels
+    int width = 0; // the picture's size in pixels
     int height = 0;
     MfMapping mapping; // at the start of playback
     double devicePerMmX = kMetafileScreenDpi / 25.4;

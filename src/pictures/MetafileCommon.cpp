@@ -1,6 +1,6 @@
 // The parts both metafile readers share: the mapping modes, bitmaps and the size cap.
-#include "pictures/Metafile.h"
 #include "pictures/LittleEndian.h"
+#include "pictures/Metafile.h"
 #include "pictures/MetafileParts.h"
 
 #include <algorithm>
@@ -17,11 +17,21 @@ MfAffine DeviceFromLogical(const MfMapping& m, double devicePerMmX, double devic
     // Millimetres per logical unit of the fixed modes; their y grows upwards.
     double mm = 0;
     switch (m.mode) {
-    case 2: mm = 0.1; break;
-    case 3: mm = 0.01; break;
-    case 4: mm = 0.254; break;
-    case 5: mm = 0.0254; break;
-    case 6: mm = 25.4 / 1440; break;
+    case 2:
+        mm = 0.1;
+        break;
+    case 3:
+        mm = 0.01;
+        break;
+    case 4:
+        mm = 0.254;
+        break;
+    case 5:
+        mm = 0.0254;
+        break;
+    case 6:
+        mm = 25.4 / 1440;
+        break;
     case 7:
     case 8:
         sx = nonZero(m.viewportExtX) / nonZero(m.windowExtX);
@@ -33,7 +43,8 @@ MfAffine DeviceFromLogical(const MfMapping& m, double devicePerMmX, double devic
             sy = std::copysign(s, sy);
         }
         break;
-    default: break; // text mode and unknown modes: one device pixel per unit
+    default:
+        break; // text mode and unknown modes: one device pixel per unit
     }
     if (mm > 0) {
         sx = mm * devicePerMmX;

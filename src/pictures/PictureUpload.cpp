@@ -74,8 +74,7 @@ ByteString ReadBackRectangle(const SimPanel& panel, const ImageRectangle& rect) 
     return bytes;
 }
 
-BuiltCommand BuildImageCommand(const SimPanel& panel, const ImageRectangle& rect,
-                               int deviceClass) {
+BuiltCommand BuildImageCommand(const SimPanel& panel, const ImageRectangle& rect, int deviceClass) {
     BuiltCommand built;
     if (auto refusal = CoordinateRefusal({{"x", rect.x, Axis::X},
                                           {"y", rect.y, Axis::Y},

@@ -46,7 +46,6 @@ ByteString ReadBackRectangle(const SimPanel& panel, const ImageRectangle& rect);
 // "I", x, y, width, height, 0x10 and the pixels read back. Refused (nothing built) when
 // a header field does not fit its field on this device class: the module would take
 // the cut header and then run the surplus pixel bytes as commands.
-BuiltCommand BuildImageCommand(const SimPanel& panel, const ImageRectangle& rect,
-                               int deviceClass);
+BuiltCommand BuildImageCommand(const SimPanel& panel, const ImageRectangle& rect, int deviceClass);
 
 } // namespace q7

@@ -109,10 +109,18 @@ void WmfReader::Bitmap(const LeView& p, std::size_t dibAt, MfPoint dest, MfPoint
 
 void WmfReader::Record(std::uint16_t function, const LeView& p) {
     switch (function) {
-    case 0x0103: Simple(MfKind::SetMapMode, p.U16(0)); break;
-    case 0x0102: Simple(MfKind::SetBkMode, p.U16(0)); break;
-    case 0x0106: Simple(MfKind::SetPolyFillMode, p.U16(0)); break;
-    case 0x012E: Simple(MfKind::SetTextAlign, p.U16(0)); break;
+    case 0x0103:
+        Simple(MfKind::SetMapMode, p.U16(0));
+        break;
+    case 0x0102:
+        Simple(MfKind::SetBkMode, p.U16(0));
+        break;
+    case 0x0106:
+        Simple(MfKind::SetPolyFillMode, p.U16(0));
+        break;
+    case 0x012E:
+        Simple(MfKind::SetTextAlign, p.U16(0));
+        break;
     case 0x0209:
         if (p.Has(0, 4))
             Simple(MfKind::SetTextColor, p.U32(0));
@@ -121,12 +129,24 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
         if (p.Has(0, 4))
             Simple(MfKind::SetBkColor, p.U32(0));
         break;
-    case 0x020B: Point(MfKind::SetWindowOrg, p); break;
-    case 0x020C: Point(MfKind::SetWindowExt, p); break;
-    case 0x020D: Point(MfKind::SetViewportOrg, p); break;
-    case 0x020E: Point(MfKind::SetViewportExt, p); break;
-    case 0x001E: Simple(MfKind::SaveDc); break;
-    case 0x0127: Simple(MfKind::RestoreDc, p.Has(0, 2) ? p.I16(0) : -1); break;
+    case 0x020B:
+        Point(MfKind::SetWindowOrg, p);
+        break;
+    case 0x020C:
+        Point(MfKind::SetWindowExt, p);
+        break;
+    case 0x020D:
+        Point(MfKind::SetViewportOrg, p);
+        break;
+    case 0x020E:
+        Point(MfKind::SetViewportExt, p);
+        break;
+    case 0x001E:
+        Simple(MfKind::SaveDc);
+        break;
+    case 0x0127:
+        Simple(MfKind::RestoreDc, p.Has(0, 2) ? p.I16(0) : -1);
+        break;
     case 0x02FA: { // CREATEPENINDIRECT
         MfObject o;
         o.kind = MfObjectKind::Pen;
@@ -160,7 +180,8 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
             o.font.italic = p.U8(10) != 0;
             o.font.underline = p.U8(11) != 0;
             o.font.strikeOut = p.U8(12) != 0;
-            o.font.face = Latin1ToUtf8(p.From(18).Sub(0, std::min<std::size_t>(32, p.Size() - 18)).Bytes());
+            o.font.face =
+                Latin1ToUtf8(p.From(18).Sub(0, std::min<std::size_t>(32, p.Size() - 18)).Bytes());
         }
         Create(std::move(o));
         break;
@@ -171,7 +192,9 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
     case 0x0142: // DIBCREATEPATTERNBRUSH
         Create(MfObject{});
         break;
-    case 0x012D: Simple(MfKind::SelectObject, p.U16(0)); break;
+    case 0x012D:
+        Simple(MfKind::SelectObject, p.U16(0));
+        break;
     case 0x01F0: {
         const std::size_t slot = p.U16(0);
         if (slot < m_used.size())
@@ -179,10 +202,18 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
         Simple(MfKind::DeleteObject, static_cast<std::int64_t>(slot));
         break;
     }
-    case 0x0214: Point(MfKind::MoveTo, p); break;
-    case 0x0213: Point(MfKind::LineTo, p); break;
-    case 0x0325: Points(MfKind::Polyline, p); break;
-    case 0x0324: Points(MfKind::Polygon, p); break;
+    case 0x0214:
+        Point(MfKind::MoveTo, p);
+        break;
+    case 0x0213:
+        Point(MfKind::LineTo, p);
+        break;
+    case 0x0325:
+        Points(MfKind::Polyline, p);
+        break;
+    case 0x0324:
+        Points(MfKind::Polygon, p);
+        break;
     case 0x0538: { // POLYPOLYGON
         const std::size_t polys = p.U16(0);
         if (!p.Has(2, polys * 2))
@@ -202,8 +233,12 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
         Add(std::move(r));
         break;
     }
-    case 0x041B: Box(MfKind::Rectangle, p, 0); break;
-    case 0x0418: Box(MfKind::Ellipse, p, 0); break;
+    case 0x041B:
+        Box(MfKind::Rectangle, p, 0);
+        break;
+    case 0x0418:
+        Box(MfKind::Ellipse, p, 0);
+        break;
     case 0x061C: { // ROUNDRECT: height, width, then the box
         if (!p.Has(0, 12))
             break;
@@ -216,7 +251,7 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
     case 0x081A: { // ARC, CHORD, PIE: yEnd, xEnd, yStart, xStart, then the box
         if (!p.Has(0, 16))
             break;
-        const MfKind kind = function == 0x0817 ? MfKind::Arc
+        const MfKind kind = function == 0x0817   ? MfKind::Arc
                             : function == 0x0830 ? MfKind::Chord
                                                  : MfKind::Pie;
         Box(kind, p, 8);
@@ -264,18 +299,20 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
     case 0x0B41: { // DIBSTRETCHBLT: rop, srcH, srcW, ySrc, xSrc, destH, destW, yDest, xDest, DIB
         if (!p.Has(0, 20) || p.Size() <= 22)
             break;
-        Bitmap(p, 20, Pt(p, 18, 16), Pt(p, 14, 12), p.I16(10), p.I16(8), p.I16(6), p.I16(4),
-               true, p.U32(0));
+        Bitmap(p, 20, Pt(p, 18, 16), Pt(p, 14, 12), p.I16(10), p.I16(8), p.I16(6), p.I16(4), true,
+               p.U32(0));
         break;
     }
-    case 0x0F43: { // STRETCHDIB: rop, usage, srcH, srcW, ySrc, xSrc, destH, destW, yDest, xDest, DIB
+    case 0x0F43: { // STRETCHDIB: rop, usage, srcH, srcW, ySrc, xSrc, destH, destW, yDest, xDest,
+                   // DIB
         if (!p.Has(0, 22))
             break;
-        Bitmap(p, 22, Pt(p, 20, 18), Pt(p, 16, 14), p.I16(12), p.I16(10), p.I16(8), p.I16(6),
-               true, p.U32(0));
+        Bitmap(p, 22, Pt(p, 20, 18), Pt(p, 16, 14), p.I16(12), p.I16(10), p.I16(8), p.I16(6), true,
+               p.U32(0));
         break;
     }
-    default: break; // not drawn
+    default:
+        break; // not drawn
     }
 }
 

@@ -75,8 +75,9 @@ class Player {
     void ApplyTransform() {
         const MfAffine a = DeviceFromLogical(m_state.mapping, m_mf.devicePerMmX, m_mf.devicePerMmY);
         const MfAffine& t = m_mf.toPicture;
-        m_transform = QTransform(a.scaleX * t.scaleX, 0, 0, a.scaleY * t.scaleY,
-                                 a.offsetX * t.scaleX + t.offsetX, a.offsetY * t.scaleY + t.offsetY);
+        m_transform =
+            QTransform(a.scaleX * t.scaleX, 0, 0, a.scaleY * t.scaleY,
+                       a.offsetX * t.scaleX + t.offsetX, a.offsetY * t.scaleY + t.offsetY);
         m_painter.setTransform(m_transform);
     }
     // A closed shape: the hatch's background first when the mode is opaque.
@@ -163,10 +164,17 @@ void Player::Select(std::int64_t slot) {
     if (it == m_objects.end())
         return;
     switch (it->second.kind) {
-    case MfObjectKind::Pen: m_state.pen = PenOf(it->second.pen); break;
-    case MfObjectKind::Brush: m_state.brush = BrushOf(it->second.brush); break;
-    case MfObjectKind::Font: m_state.font = it->second.font; break;
-    case MfObjectKind::Other: break; // palettes, regions, pattern brushes: not drawn
+    case MfObjectKind::Pen:
+        m_state.pen = PenOf(it->second.pen);
+        break;
+    case MfObjectKind::Brush:
+        m_state.brush = BrushOf(it->second.brush);
+        break;
+    case MfObjectKind::Font:
+        m_state.font = it->second.font;
+        break;
+    case MfObjectKind::Other:
+        break; // palettes, regions, pattern brushes: not drawn
     }
 }
 
@@ -181,7 +189,8 @@ void Player::Text(const MfRecord& r) {
     // A font of height 0 is the default, about 12 points on the screen. Glyphs are
     // rendered whole, so a lying height is held at twice the largest picture side.
     const double height = m_state.font.height == 0 ? 16 : std::abs(m_state.font.height) * scale;
-    font.setPixelSize(static_cast<int>(std::clamp(std::round(height), 1.0, 2.0 * kMetafileMaxSide)));
+    font.setPixelSize(
+        static_cast<int>(std::clamp(std::round(height), 1.0, 2.0 * kMetafileMaxSide)));
     font.setWeight(static_cast<QFont::Weight>(std::clamp(m_state.font.weight / 10 * 10, 100, 900)));
     font.setItalic(m_state.font.italic);
     font.setUnderline(m_state.font.underline);
@@ -263,15 +272,20 @@ std::size_t PointsNeeded(MfKind kind) {
     case MfKind::SetViewportOrg:
     case MfKind::SetViewportExt:
     case MfKind::MoveTo:
-    case MfKind::LineTo: return 1;
+    case MfKind::LineTo:
+        return 1;
     case MfKind::Rectangle:
     case MfKind::Ellipse:
-    case MfKind::Bitmap: return 2;
-    case MfKind::RoundRect: return 3;
+    case MfKind::Bitmap:
+        return 2;
+    case MfKind::RoundRect:
+        return 3;
     case MfKind::Arc:
     case MfKind::Chord:
-    case MfKind::Pie: return 4;
-    default: return 0;
+    case MfKind::Pie:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -316,16 +330,30 @@ void Player::Play(const MfRecord& r) {
         ApplyTransform();
         break;
     }
-    case MfKind::SetTextColor: m_state.textColor = ColorRefToQ(r.value); break;
-    case MfKind::SetBkColor: m_state.bkColor = ColorRefToQ(r.value); break;
-    case MfKind::SetBkMode: m_state.bkMode = static_cast<int>(r.value); break;
-    case MfKind::SetTextAlign: m_state.textAlign = static_cast<int>(r.value); break;
+    case MfKind::SetTextColor:
+        m_state.textColor = ColorRefToQ(r.value);
+        break;
+    case MfKind::SetBkColor:
+        m_state.bkColor = ColorRefToQ(r.value);
+        break;
+    case MfKind::SetBkMode:
+        m_state.bkMode = static_cast<int>(r.value);
+        break;
+    case MfKind::SetTextAlign:
+        m_state.textAlign = static_cast<int>(r.value);
+        break;
     case MfKind::SetPolyFillMode:
         m_state.fillRule = r.value == 2 ? Qt::WindingFill : Qt::OddEvenFill;
         break;
-    case MfKind::CreateObject: m_objects[r.value] = r.object; break;
-    case MfKind::SelectObject: Select(r.value); break;
-    case MfKind::DeleteObject: m_objects.erase(r.value); break;
+    case MfKind::CreateObject:
+        m_objects[r.value] = r.object;
+        break;
+    case MfKind::SelectObject:
+        Select(r.value);
+        break;
+    case MfKind::DeleteObject:
+        m_objects.erase(r.value);
+        break;
     case MfKind::MoveTo:
         m_current = ToQ(r.points[0]);
         if (m_inPath)
@@ -424,15 +452,23 @@ void Player::Play(const MfRecord& r) {
         Shape(path);
         break;
     }
-    case MfKind::Arc: Open(ArcPath(r, r.kind)); break;
+    case MfKind::Arc:
+        Open(ArcPath(r, r.kind));
+        break;
     case MfKind::Chord:
-    case MfKind::Pie: Shape(ArcPath(r, r.kind)); break;
-    case MfKind::Text: Text(r); break;
+    case MfKind::Pie:
+        Shape(ArcPath(r, r.kind));
+        break;
+    case MfKind::Text:
+        Text(r);
+        break;
     case MfKind::BeginPath:
         m_path = QPainterPath();
         m_inPath = true;
         break;
-    case MfKind::EndPath: m_inPath = false; break;
+    case MfKind::EndPath:
+        m_inPath = false;
+        break;
     case MfKind::CloseFigure:
         if (m_inPath)
             m_path.closeSubpath();
@@ -447,7 +483,9 @@ void Player::Play(const MfRecord& r) {
         m_path = QPainterPath();
         break;
     }
-    case MfKind::Bitmap: Bitmap(r); break;
+    case MfKind::Bitmap:
+        Bitmap(r);
+        break;
     }
 }
 

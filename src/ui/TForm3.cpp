@@ -202,10 +202,9 @@ void TForm3::ComboBox1Change() {
     if (!m_file)
         return;
     const int chosen = m_names->currentIndex();
-    const std::uint64_t offset =
-        chosen >= 0 && chosen < static_cast<int>(m_entries.size())
-            ? m_entries[static_cast<std::size_t>(chosen)].offset
-            : 0;
+    const std::uint64_t offset = chosen >= 0 && chosen < static_cast<int>(m_entries.size())
+                                     ? m_entries[static_cast<std::size_t>(chosen)].offset
+                                     : 0;
     LoadEntry(offset);
 }
 

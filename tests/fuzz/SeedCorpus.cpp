@@ -101,7 +101,8 @@ Seeds EmfSeeds() {
     w.Raw(84, Longs({0, 0, 0, 0, 1, 0, 0, 5, 5, 2, 76, 0, 0, 0, 0, 0, 0}, Words({'H', 'i'})));
     w.Raw(83, Longs({0, 0, 0, 0, 1, 0, 0, 5, 5, 2, 76, 0, 0, 0, 0, 0, 0}, {'H', 'i'}));
     const q7test::Dib& dib = Bitmap();
-    q7::ByteString stretch = Longs({0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 40, 30});
+    q7::ByteString stretch =
+        Longs({0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 40, 30});
     stretch.insert(stretch.end(), dib.header.begin(), dib.header.end());
     stretch.insert(stretch.end(), dib.bits.begin(), dib.bits.end());
     w.Raw(81, stretch);
@@ -122,8 +123,11 @@ Seeds EmfSeeds() {
 
 Seeds ImageSetSeeds() {
     const auto entry = [](int w, int h, int set, int count, int pixels) {
-        q7::ByteString b{static_cast<q7::Byte>(w >> 8), static_cast<q7::Byte>(w),
-                         static_cast<q7::Byte>(h >> 8), static_cast<q7::Byte>(h), 0,
+        q7::ByteString b{static_cast<q7::Byte>(w >> 8),
+                         static_cast<q7::Byte>(w),
+                         static_cast<q7::Byte>(h >> 8),
+                         static_cast<q7::Byte>(h),
+                         0,
                          static_cast<q7::Byte>(set)};
         if (set) {
             b.push_back(static_cast<q7::Byte>(count >> 8));

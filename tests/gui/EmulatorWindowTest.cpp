@@ -18,10 +18,10 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QSpinBox>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 

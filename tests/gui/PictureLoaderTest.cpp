@@ -81,9 +81,12 @@ std::vector<MetafileCase> Cases() {
     std::vector<MetafileCase> cases;
     const std::vector<Expect> inner{{20, 15, kRed}, {2, 2, kWhite}, {38, 28, kWhite}};
     cases.push_back({"wmf rectangle", false,
-                     [] { return WmfWithRedBrushNoPen().Rec(0x041B, {25, 35, 5, 5}).Finish(kBox); },
+                     [] {
+                         return WmfWithRedBrushNoPen().Rec(0x041B, {25, 35, 5, 5}).Finish(kBox);
+                     },
                      inner});
-    cases.push_back({"wmf without placeable header: window extent", false,
+    cases.push_back({"wmf without placeable header: window extent",
+                     false,
                      [] {
                          return WmfWithRedBrushNoPen()
                              .Rec(0x0103, {8})
@@ -92,7 +95,8 @@ std::vector<MetafileCase> Cases() {
                              .Finish();
                      },
                      {{200, 150, kRed}, {20, 20, kWhite}}});
-    cases.push_back({"wmf window origin and extent", false,
+    cases.push_back({"wmf window origin and extent",
+                     false,
                      [] {
                          return WmfWithRedBrushNoPen()
                              .Rec(0x020B, {-100, -100})
@@ -101,7 +105,8 @@ std::vector<MetafileCase> Cases() {
                              .Finish(WmfWriter::Placeable{0, 0, 400, 300, 960});
                      },
                      {{15, 15, kRed}, {5, 5, kWhite}, {25, 25, kWhite}}});
-    cases.push_back({"wmf ellipse and round rectangle", false,
+    cases.push_back({"wmf ellipse and round rectangle",
+                     false,
                      [] {
                          return WmfWithRedBrushNoPen()
                              .Rec(0x0418, {30, 20, 0, 0})
@@ -109,22 +114,23 @@ std::vector<MetafileCase> Cases() {
                              .Finish(kBox);
                      },
                      {{10, 15, kRed}, {1, 1, kWhite}, {30, 25, kRed}, {39, 29, kWhite}}});
-    cases.push_back({"wmf pie and chord", false,
-                     [] {
-                         // Counter-clockwise from 3 o'clock to 12: the upper right quarter.
-                         return WmfWithRedBrushNoPen()
-                             .Rec(0x081A, {0, 20, 15, 40, 30, 40, 0, 0})
-                             .Finish(kBox);
-                     },
-                     {{28, 8, kRed}, {10, 22, kWhite}, {12, 8, kWhite}}});
-    cases.push_back({"wmf chord cuts the pie's corner", false,
-                     [] {
-                         return WmfWithRedBrushNoPen()
-                             .Rec(0x0830, {0, 20, 15, 40, 30, 40, 0, 0})
-                             .Finish(kBox);
-                     },
-                     {{33, 5, kRed}, {28, 8, kWhite}}});
-    cases.push_back({"wmf arc, moveto and lineto with a wide pen", false,
+    cases.push_back(
+        {"wmf pie and chord",
+         false,
+         [] {
+             // Counter-clockwise from 3 o'clock to 12: the upper right quarter.
+             return WmfWithRedBrushNoPen().Rec(0x081A, {0, 20, 15, 40, 30, 40, 0, 0}).Finish(kBox);
+         },
+         {{28, 8, kRed}, {10, 22, kWhite}, {12, 8, kWhite}}});
+    cases.push_back(
+        {"wmf chord cuts the pie's corner",
+         false,
+         [] {
+             return WmfWithRedBrushNoPen().Rec(0x0830, {0, 20, 15, 40, 30, 40, 0, 0}).Finish(kBox);
+         },
+         {{33, 5, kRed}, {28, 8, kWhite}}});
+    cases.push_back({"wmf arc, moveto and lineto with a wide pen",
+                     false,
                      [] {
                          WmfWriter w;
                          w.Pen(0, 3, kBlue).Select(0);
@@ -133,19 +139,25 @@ std::vector<MetafileCase> Cases() {
                          return w.Finish(kBox);
                      },
                      {{34, 4, kBlue, true}, {10, 25, kBlue, true}, {20, 15, kWhite}}});
-    cases.push_back({"wmf polyline, polygon and poly-polygon", false,
-                     [] {
-                         WmfWriter w = WmfWithRedBrushNoPen();
-                         w.Rec(0x0324, {3, 2, 2, 12, 2, 2, 12});
-                         w.Rec(0x0538, {2, 4, 4, 20, 2, 30, 2, 30, 12, 20, 12, 20, 16, 30, 16,
-                                        30, 26, 20, 26});
-                         w.Pen(0, 1, kBlue).Select(2);
-                         w.Rec(0x0325, {2, 2, 27, 14, 27});
-                         return w.Finish(kBox);
-                     },
-                     {{4, 5, kRed}, {10, 10, kWhite}, {25, 7, kRed}, {25, 21, kRed},
-                      {16, 7, kWhite}, {8, 27, kBlue, true}}});
-    cases.push_back({"wmf hatched brush", false,
+    cases.push_back(
+        {"wmf polyline, polygon and poly-polygon",
+         false,
+         [] {
+             WmfWriter w = WmfWithRedBrushNoPen();
+             w.Rec(0x0324, {3, 2, 2, 12, 2, 2, 12});
+             w.Rec(0x0538, {2, 4, 4, 20, 2, 30, 2, 30, 12, 20, 12, 20, 16, 30, 16, 30, 26, 20, 26});
+             w.Pen(0, 1, kBlue).Select(2);
+             w.Rec(0x0325, {2, 2, 27, 14, 27});
+             return w.Finish(kBox);
+         },
+         {{4, 5, kRed},
+          {10, 10, kWhite},
+          {25, 7, kRed},
+          {25, 21, kRed},
+          {16, 7, kWhite},
+          {8, 27, kBlue, true}}});
+    cases.push_back({"wmf hatched brush",
+                     false,
                      [] {
                          WmfWriter w;
                          w.Pen(5, 0, kBlack).Select(0).Brush(2, kBlue, 4).Select(1);
@@ -154,7 +166,8 @@ std::vector<MetafileCase> Cases() {
                          return w.Finish(kBox);
                      },
                      {{0, 0, kBlue, false, 40, 30}}});
-    cases.push_back({"wmf font and text", false,
+    cases.push_back({"wmf font and text",
+                     false,
                      [] {
                          WmfWriter w;
                          ByteString font;
@@ -202,25 +215,30 @@ std::vector<MetafileCase> Cases() {
                          return w.Raw(0x0B41, p).Finish(kBox);
                      },
                      kFourQuadrants});
-    cases.push_back({"wmf dibbitblt and patblt", false,
-                     [] {
-                         WmfWriter w;
-                         w.Brush(0, kBlue).Select(0);
-                         w.Rec(0x061D, {0x0021, 0x00F0, 30, 40, 0, 0});
-                         ByteString p;
-                         q7test::Le32(p, 0x00CC0020);
-                         for (int v : {0, 0, 2, 2, 3, 3})
-                             q7test::Le16(p, v);
-                         const ByteString dib = kFourColours.Packed();
-                         p.insert(p.end(), dib.begin(), dib.end());
-                         return w.Raw(0x0940, p).Finish(kBox);
-                     },
-                     {{3, 3, kRed}, {4, 3, kGreen}, {3, 4, kBlue}, {4, 4, kWhite},
-                      {20, 20, kBlue}}});
+    cases.push_back(
+        {"wmf dibbitblt and patblt",
+         false,
+         [] {
+             WmfWriter w;
+             w.Brush(0, kBlue).Select(0);
+             w.Rec(0x061D, {0x0021, 0x00F0, 30, 40, 0, 0});
+             ByteString p;
+             q7test::Le32(p, 0x00CC0020);
+             for (int v : {0, 0, 2, 2, 3, 3})
+                 q7test::Le16(p, v);
+             const ByteString dib = kFourColours.Packed();
+             p.insert(p.end(), dib.begin(), dib.end());
+             return w.Raw(0x0940, p).Finish(kBox);
+         },
+         {{3, 3, kRed}, {4, 3, kGreen}, {3, 4, kBlue}, {4, 4, kWhite}, {20, 20, kBlue}}});
 
     cases.push_back({"emf rectangle", true,
-                     [] { return Emf(EmfWithRedBrushNoPen().Rec(43, {5, 5, 35, 25})); }, inner});
-    cases.push_back({"emf anisotropic mapping", true,
+                     [] {
+                         return Emf(EmfWithRedBrushNoPen().Rec(43, {5, 5, 35, 25}));
+                     },
+                     inner});
+    cases.push_back({"emf anisotropic mapping",
+                     true,
                      [] {
                          return Emf(EmfWithRedBrushNoPen()
                                         .Rec(17, {8})
@@ -229,24 +247,26 @@ std::vector<MetafileCase> Cases() {
                                         .Rec(43, {100, 100, 300, 200}));
                      },
                      {{20, 15, kRed}, {5, 5, kWhite}, {35, 25, kWhite}}});
-    cases.push_back({"emf metric mapping turns y up", true,
-                     [] {
-                         return Emf(EmfWithRedBrushNoPen()
-                                        .Rec(17, {2})
-                                        .Rec(12, {0, 30})
-                                        .Rec(43, {0, 0, 50, 50}));
-                     },
-                     {{10, 20, kRed}, {10, 5, kWhite}, {30, 20, kWhite}}});
-    cases.push_back({"emf ellipse, round rectangle, pie", true,
-                     [] {
-                         return Emf(EmfWithRedBrushNoPen()
-                                        .Rec(42, {0, 0, 20, 30})
-                                        .Rec(44, {20, 20, 40, 30, 4, 4})
-                                        .Rec(47, {0, 0, 40, 30, 40, 15, 20, 0}));
-                     },
-                     {{10, 15, kRed}, {1, 1, kWhite}, {30, 25, kRed}, {28, 8, kRed},
-                      {38, 18, kWhite}}});
-    cases.push_back({"emf chord and arc", true,
+    cases.push_back(
+        {"emf metric mapping turns y up",
+         true,
+         [] {
+             return Emf(
+                 EmfWithRedBrushNoPen().Rec(17, {2}).Rec(12, {0, 30}).Rec(43, {0, 0, 50, 50}));
+         },
+         {{10, 20, kRed}, {10, 5, kWhite}, {30, 20, kWhite}}});
+    cases.push_back(
+        {"emf ellipse, round rectangle, pie",
+         true,
+         [] {
+             return Emf(EmfWithRedBrushNoPen()
+                            .Rec(42, {0, 0, 20, 30})
+                            .Rec(44, {20, 20, 40, 30, 4, 4})
+                            .Rec(47, {0, 0, 40, 30, 40, 15, 20, 0}));
+         },
+         {{10, 15, kRed}, {1, 1, kWhite}, {30, 25, kRed}, {28, 8, kRed}, {38, 18, kWhite}}});
+    cases.push_back({"emf chord and arc",
+                     true,
                      [] {
                          EmfWriter w = EmfWithRedBrushNoPen();
                          w.Rec(46, {0, 0, 40, 30, 40, 15, 20, 0});
@@ -255,43 +275,51 @@ std::vector<MetafileCase> Cases() {
                          return Emf(w);
                      },
                      {{33, 5, kRed}, {28, 8, kWhite}, {5, 25, kBlue, true}}});
-    cases.push_back({"emf polygons 16 and 32 bit, poly-polygon", true,
-                     [] {
-                         EmfWriter w = EmfWithRedBrushNoPen();
-                         w.Rec(3, {0, 0, 0, 0, 3, 2, 2, 12, 2, 2, 12});
-                         ByteString pp;
-                         for (int v : {0, 0, 0, 0, 2, 8, 4, 4})
-                             q7test::Le32(pp, v);
-                         for (int v : {20, 2, 30, 2, 30, 12, 20, 12, 20, 16, 30, 16, 30, 26, 20, 26})
-                             q7test::Le16(pp, v);
-                         w.Raw(91, pp);
-                         ByteString poly16;
-                         for (int v : {0, 0, 0, 0, 3})
-                             q7test::Le32(poly16, v);
-                         for (int v : {34, 2, 39, 2, 39, 28})
-                             q7test::Le16(poly16, v);
-                         w.Raw(86, poly16);
-                         return Emf(w);
-                     },
-                     {{4, 5, kRed}, {10, 10, kWhite}, {25, 7, kRed}, {25, 21, kRed},
-                      {16, 7, kWhite}, {38, 5, kRed}}});
-    cases.push_back({"emf polyline, polybezier and lines", true,
-                     [] {
-                         EmfWriter w;
-                         w.Pen(1, 0, 1, kBlue).Select(1);
-                         w.Rec(4, {0, 0, 0, 0, 2, 2, 27, 14, 27});
-                         ByteString bez;
-                         for (int v : {0, 0, 0, 0, 4})
-                             q7test::Le32(bez, v);
-                         for (int v : {20, 5, 25, 5, 30, 5, 35, 5})
-                             q7test::Le16(bez, v);
-                         w.Raw(85, bez);
-                         w.Rec(27, {5, 10}).Rec(54, {5, 20});
-                         return Emf(w);
-                     },
-                     {{8, 27, kBlue, true}, {28, 5, kBlue, true}, {5, 15, kBlue, true},
-                      {20, 18, kWhite}}});
-    cases.push_back({"emf path filled", true,
+    cases.push_back(
+        {"emf polygons 16 and 32 bit, poly-polygon",
+         true,
+         [] {
+             EmfWriter w = EmfWithRedBrushNoPen();
+             w.Rec(3, {0, 0, 0, 0, 3, 2, 2, 12, 2, 2, 12});
+             ByteString pp;
+             for (int v : {0, 0, 0, 0, 2, 8, 4, 4})
+                 q7test::Le32(pp, v);
+             for (int v : {20, 2, 30, 2, 30, 12, 20, 12, 20, 16, 30, 16, 30, 26, 20, 26})
+                 q7test::Le16(pp, v);
+             w.Raw(91, pp);
+             ByteString poly16;
+             for (int v : {0, 0, 0, 0, 3})
+                 q7test::Le32(poly16, v);
+             for (int v : {34, 2, 39, 2, 39, 28})
+                 q7test::Le16(poly16, v);
+             w.Raw(86, poly16);
+             return Emf(w);
+         },
+         {{4, 5, kRed},
+          {10, 10, kWhite},
+          {25, 7, kRed},
+          {25, 21, kRed},
+          {16, 7, kWhite},
+          {38, 5, kRed}}});
+    cases.push_back(
+        {"emf polyline, polybezier and lines",
+         true,
+         [] {
+             EmfWriter w;
+             w.Pen(1, 0, 1, kBlue).Select(1);
+             w.Rec(4, {0, 0, 0, 0, 2, 2, 27, 14, 27});
+             ByteString bez;
+             for (int v : {0, 0, 0, 0, 4})
+                 q7test::Le32(bez, v);
+             for (int v : {20, 5, 25, 5, 30, 5, 35, 5})
+                 q7test::Le16(bez, v);
+             w.Raw(85, bez);
+             w.Rec(27, {5, 10}).Rec(54, {5, 20});
+             return Emf(w);
+         },
+         {{8, 27, kBlue, true}, {28, 5, kBlue, true}, {5, 15, kBlue, true}, {20, 18, kWhite}}});
+    cases.push_back({"emf path filled",
+                     true,
                      [] {
                          EmfWriter w = EmfWithRedBrushNoPen();
                          w.Rec(59, {}).Rec(27, {5, 5}).Rec(54, {35, 5}).Rec(54, {35, 25});
@@ -299,7 +327,8 @@ std::vector<MetafileCase> Cases() {
                          return Emf(w);
                      },
                      {{30, 10, kRed}, {10, 20, kWhite}}});
-    cases.push_back({"emf stock objects, save and restore", true,
+    cases.push_back({"emf stock objects, save and restore",
+                     true,
                      [] {
                          EmfWriter w;
                          w.Select(kStockObject | 8).Brush(1, 0, kRed).Brush(2, 0, kBlue);
@@ -309,7 +338,8 @@ std::vector<MetafileCase> Cases() {
                          return Emf(w);
                      },
                      {{10, 15, kRed}, {30, 15, kBlack}}});
-    cases.push_back({"emf text", true,
+    cases.push_back({"emf text",
+                     true,
                      [] {
                          EmfWriter w;
                          ByteString font;
@@ -331,39 +361,40 @@ std::vector<MetafileCase> Cases() {
                          return Emf(w.Raw(84, text));
                      },
                      {{5, 5, kRed, false, 30, 20}, {2, 28, kWhite}}});
-    cases.push_back({"emf stretchdibits", true,
-                     [] {
-                         EmfWriter w;
-                         ByteString p;
-                         for (int v : {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020,
-                                       40, 30})
-                             q7test::Le32(p, v);
-                         p.insert(p.end(), kFourColours.header.begin(), kFourColours.header.end());
-                         p.insert(p.end(), kFourColours.bits.begin(), kFourColours.bits.end());
-                         return Emf(w.Raw(81, p));
-                     },
-                     kFourQuadrants});
-    cases.push_back({"emf bitblt with and without a bitmap", true,
-                     [] {
-                         EmfWriter w;
-                         w.Brush(1, 0, kBlue).Select(1);
-                         ByteString fill;
-                         for (int v : {0, 0, 0, 0, 0, 0, 40, 30, 0xF00021, 0, 0})
-                             q7test::Le32(fill, v);
-                         fill.resize(fill.size() + 24 + 8 + 16, 0);
-                         w.Raw(76, fill);
-                         ByteString p;
-                         for (int v : {0, 0, 0, 0, 3, 3, 2, 2, 0xCC0020, 0, 0})
-                             q7test::Le32(p, v);
-                         p.resize(p.size() + 24, 0); // source transform
-                         for (int v : {0, 0, 100, 40, 140, 16})
-                             q7test::Le32(p, v);
-                         p.insert(p.end(), kFourColours.header.begin(), kFourColours.header.end());
-                         p.insert(p.end(), kFourColours.bits.begin(), kFourColours.bits.end());
-                         return Emf(w.Raw(76, p));
-                     },
-                     {{3, 3, kRed}, {4, 3, kGreen}, {3, 4, kBlue}, {4, 4, kWhite},
-                      {20, 20, kBlue}}});
+    cases.push_back(
+        {"emf stretchdibits", true,
+         [] {
+             EmfWriter w;
+             ByteString p;
+             for (int v : {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 80, 40, 120, 16, 0, 0xCC0020, 40, 30})
+                 q7test::Le32(p, v);
+             p.insert(p.end(), kFourColours.header.begin(), kFourColours.header.end());
+             p.insert(p.end(), kFourColours.bits.begin(), kFourColours.bits.end());
+             return Emf(w.Raw(81, p));
+         },
+         kFourQuadrants});
+    cases.push_back(
+        {"emf bitblt with and without a bitmap",
+         true,
+         [] {
+             EmfWriter w;
+             w.Brush(1, 0, kBlue).Select(1);
+             ByteString fill;
+             for (int v : {0, 0, 0, 0, 0, 0, 40, 30, 0xF00021, 0, 0})
+                 q7test::Le32(fill, v);
+             fill.resize(fill.size() + 24 + 8 + 16, 0);
+             w.Raw(76, fill);
+             ByteString p;
+             for (int v : {0, 0, 0, 0, 3, 3, 2, 2, 0xCC0020, 0, 0})
+                 q7test::Le32(p, v);
+             p.resize(p.size() + 24, 0); // source transform
+             for (int v : {0, 0, 100, 40, 140, 16})
+                 q7test::Le32(p, v);
+             p.insert(p.end(), kFourColours.header.begin(), kFourColours.header.end());
+             p.insert(p.end(), kFourColours.bits.begin(), kFourColours.bits.end());
+             return Emf(w.Raw(76, p));
+         },
+         {{3, 3, kRed}, {4, 3, kGreen}, {3, 4, kBlue}, {4, 4, kWhite}, {20, 20, kBlue}}});
     return cases;
 }
 
@@ -488,12 +519,12 @@ class PictureLoaderTest : public QObject {
         const QByteArray jpeg = Encoded(image, "JPEG");
         QTest::newRow("damaged jpeg") << "cut.jpg" << jpeg.left(jpeg.size() / 3) << "Cannot read";
         QTest::newRow("png named jpg") << "png.jpg" << Encoded(image, "PNG") << "Cannot read";
-        QTest::newRow("bmp header only") << "short.bmp" << Encoded(image, "BMP").left(30)
-                                         << "Cannot read";
-        QTest::newRow("unknown extension") << "picture.png" << Encoded(image, "PNG")
-                                           << "Don't know how to handle image type .png";
-        QTest::newRow("wmf that is not one") << "text.wmf" << QByteArray("hello, world, hello")
-                                             << "This is not a Windows metafile";
+        QTest::newRow("bmp header only")
+            << "short.bmp" << Encoded(image, "BMP").left(30) << "Cannot read";
+        QTest::newRow("unknown extension")
+            << "picture.png" << Encoded(image, "PNG") << "Don't know how to handle image type .png";
+        QTest::newRow("wmf that is not one")
+            << "text.wmf" << QByteArray("hello, world, hello") << "This is not a Windows metafile";
     }
     void badPicturesGiveTheLoadersMessage() {
         QFETCH(QString, name);

@@ -170,7 +170,8 @@ class PictureUploadTest : public QObject {
     void oneImageIndexSendsWithoutAQuestion() {
         WindowHarness h;
         Open(h);
-        const QString vxi = WriteFile(h.dir, "one.vxi", QByteArray(4, '\x55') + Entry(3, 2, false, {kSix}));
+        const QString vxi =
+            WriteFile(h.dir, "one.vxi", QByteArray(4, '\x55') + Entry(3, 2, false, {kSix}));
         WriteFile(h.dir, "one.dat", "\"Only\" 4 0\r\n");
         SetRect(h, 5, 6, 20, 50);
         bool shown = false;
@@ -190,8 +191,8 @@ class PictureUploadTest : public QObject {
         std::vector<std::vector<Rgb565>> images;
         for (Rgb565 colour : {0x0001, 0x0002, 0x0003, 0x0004, 0x0005})
             images.push_back({colour, colour});
-        const QString vxi = WriteFile(h.dir, "five.vxi", Entry(2, 1, true, images) +
-                                                             Entry(1, 1, false, {{0xFFFF}}));
+        const QString vxi = WriteFile(h.dir, "five.vxi",
+                                      Entry(2, 1, true, images) + Entry(1, 1, false, {{0xFFFF}}));
         WriteFile(h.dir, "five.dat", "\"zebra\" 1c 0\n\"Anim\" 0 0\n");
         QString size;
         int maximum = 0;
@@ -245,13 +246,13 @@ class PictureUploadTest : public QObject {
                                          << "'zz' is not a valid hexadecimal number" << false;
         QByteArray huge = Entry(65535, 65535, false, {});
         huge.append(14, '\0');
-        QTest::newRow("65535 x 65535 in 20 bytes") << huge << QByteArray() << "more than the"
-                                                   << false;
-        QTest::newRow("entry past the end") << Entry(3, 2, false, {kSix})
-                                            << QByteArray("\"A\" 0 100") << "is not in the file"
-                                            << false;
-        QTest::newRow("pixel data short") << Entry(3, 2, false, {kSix}).left(6 + 5)
-                                          << QByteArray() << "Error" << true;
+        QTest::newRow("65535 x 65535 in 20 bytes")
+            << huge << QByteArray() << "more than the" << false;
+        QTest::newRow("entry past the end")
+            << Entry(3, 2, false, {kSix}) << QByteArray("\"A\" 0 100") << "is not in the file"
+            << false;
+        QTest::newRow("pixel data short")
+            << Entry(3, 2, false, {kSix}).left(6 + 5) << QByteArray() << "Error" << true;
     }
     void damagedImageSets() {
         QFETCH(QByteArray, vxi);

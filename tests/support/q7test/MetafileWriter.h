@@ -78,15 +78,18 @@ class WmfWriter {
         return *this;
     }
     WmfWriter& Color(std::uint16_t function, q7::PcColor c) {
-        return Rec(function, {static_cast<int>(ColorRef(c) & 0xFFFF), static_cast<int>(ColorRef(c) >> 16)});
+        return Rec(function,
+                   {static_cast<int>(ColorRef(c) & 0xFFFF), static_cast<int>(ColorRef(c) >> 16)});
     }
     WmfWriter& Pen(int style, int width, q7::PcColor c) {
         const std::uint32_t ref = ColorRef(c);
-        return Rec(0x02FA, {style, width, 0, static_cast<int>(ref & 0xFFFF), static_cast<int>(ref >> 16)});
+        return Rec(0x02FA,
+                   {style, width, 0, static_cast<int>(ref & 0xFFFF), static_cast<int>(ref >> 16)});
     }
     WmfWriter& Brush(int style, q7::PcColor c, int hatch = 0) {
         const std::uint32_t ref = ColorRef(c);
-        return Rec(0x02FC, {style, static_cast<int>(ref & 0xFFFF), static_cast<int>(ref >> 16), hatch});
+        return Rec(0x02FC,
+                   {style, static_cast<int>(ref & 0xFFFF), static_cast<int>(ref >> 16), hatch});
     }
     WmfWriter& Select(int slot) { return Rec(0x012D, {slot}); }
 
@@ -152,7 +155,8 @@ class EmfWriter {
     EmfWriter& Select(std::uint32_t slot) { return Rec(37, {slot}); }
 
     // frame in 0.01 mm; the reference device in pixels and millimetres.
-    q7::ByteString Finish(int frameRight, int frameBottom, int devicePx = 1000, int deviceMm = 250) const {
+    q7::ByteString Finish(int frameRight, int frameBottom, int devicePx = 1000,
+                          int deviceMm = 250) const {
         q7::ByteString b;
         Le32(b, 1);
         Le32(b, 88);

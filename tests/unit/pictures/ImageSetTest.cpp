@@ -24,7 +24,10 @@ TEST(ImageSetIndex, Lines) {
         {"text before the quote and blanks", "x \"A b\"   10\t 2  ", {{"A b", 0x20010}}, ""},
         {"windows line ends", "\"A\" 0 0\r\n\"B\" 6 0\r\n", {{"A", 0}, {"B", 6}}, ""},
         {"final line end", "\"A\" 0 0\n", {{"A", 0}}, ""},
-        {"empty line in the middle", "\"A\" 0 0\n\n\"B\" 6 0", {}, std::string(kInvalidIndexMessage)},
+        {"empty line in the middle",
+         "\"A\" 0 0\n\n\"B\" 6 0",
+         {},
+         std::string(kInvalidIndexMessage)},
         {"missing closing quote", "\"A 0 0", {}, std::string(kInvalidIndexMessage)},
         {"one number only", "\"A\" 0010", {}, std::string(kInvalidIndexMessage)},
         {"empty file", "", {}, ""},
@@ -48,8 +51,7 @@ TEST(ImageSetIndex, NumberThatIsNotHexFails) {
 }
 
 TEST(ImageSetIndex, SortedByNameEachWithItsOffset) {
-    const std::vector<IndexEntry> sorted =
-        SortedEntries({{"zeta", 1}, {"Alpha", 2}, {"beta", 3}});
+    const std::vector<IndexEntry> sorted = SortedEntries({{"zeta", 1}, {"Alpha", 2}, {"beta", 3}});
     ASSERT_EQ(sorted.size(), 3u);
     EXPECT_EQ(sorted[0].name, "Alpha");
     EXPECT_EQ(sorted[0].offset, 2u);
@@ -86,8 +88,12 @@ TEST_F(ImageSetFiles, IndexBesideTheFileFoundInAnyCase) {
 }
 
 std::string Header(int w, int h, int set, int count = -1) {
-    std::string b{static_cast<char>(w >> 8), static_cast<char>(w), static_cast<char>(h >> 8),
-                  static_cast<char>(h), 0, static_cast<char>(set)};
+    std::string b{static_cast<char>(w >> 8),
+                  static_cast<char>(w),
+                  static_cast<char>(h >> 8),
+                  static_cast<char>(h),
+                  0,
+                  static_cast<char>(set)};
     if (count >= 0) {
         b.push_back(static_cast<char>(count >> 8));
         b.push_back(static_cast<char>(count));
@@ -108,8 +114,8 @@ TEST(ImageSetEntry, Headers) {
         {"set of 5", Header(2, 3, 1, 5), 0, true, "xSize=2, ySize=3, ImageCount=5"},
         {"set that says 0 images holds 1", Header(2, 3, 1, 0), 0, true,
          "xSize=2, ySize=3, ImageCount=1"},
-        {"huge header in a 20-byte file", Header(65535, 65535, 0) + std::string(14, '\0'), 0,
-         false, "65535 x 65535 pixels: more than"},
+        {"huge header in a 20-byte file", Header(65535, 65535, 0) + std::string(14, '\0'), 0, false,
+         "65535 x 65535 pixels: more than"},
         {"no width", Header(0, 30, 0), 0, false, "no pixels"},
         {"header cut short", Header(2, 3, 1).substr(0, 6), 0, false, "is not in the file"},
         {"offset past the end", Header(2, 3, 0), 1ull << 40, false, "is not in the file"},

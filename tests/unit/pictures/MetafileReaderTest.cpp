@@ -60,8 +60,7 @@ TEST(MetafileDamage, RefusedWithAReason) {
     const std::vector<Case> cases{
         {"wmf placeable header cut", Cut(wmf, 10), false, "placeable header is cut short"},
         {"wmf header cut", Cut(wmf, 30), false, "header is cut short"},
-        {"wmf record longer than the file", Poke32(wmf, 40, 0x7FFFFFFF), false,
-         "claims"},
+        {"wmf record longer than the file", Poke32(wmf, 40, 0x7FFFFFFF), false, "claims"},
         {"wmf without size", WmfWriter().Finish(), false, "gives no size"},
         {"wmf with 0 units per inch", WmfWriter().Finish({{0, 0, 40, 30, 0}}), false,
          "0 units per inch"},
@@ -74,8 +73,8 @@ TEST(MetafileDamage, RefusedWithAReason) {
     for (const Case& c : cases) {
         Result<Metafile> mf = c.emf ? ReadEmf(c.file) : ReadWmf(c.file);
         ASSERT_FALSE(mf.Ok()) << c.name;
-        EXPECT_NE(mf.Message().find(c.message), std::string::npos) << c.name << ": "
-                                                                   << mf.Message();
+        EXPECT_NE(mf.Message().find(c.message), std::string::npos)
+            << c.name << ": " << mf.Message();
     }
 }
 

@@ -1,6 +1,6 @@
 // Stretch, read-back and the image command on a small simulated panel.
-#include "link/Bytes.h"
 #include "pictures/PictureUpload.h"
+#include "link/Bytes.h"
 
 #include <gtest/gtest.h>
 
