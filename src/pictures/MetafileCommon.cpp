@@ -82,7 +82,7 @@ struct Channel {
             return 0;
         const std::uint32_t raw = (v & mask) >> shift;
         const std::uint32_t max = bits >= 32 ? 0xFFFFFFFFu : (1u << bits) - 1;
-        return static_cast<std::uint8_t>(max ? raw * 255u / max : 0);
+        return static_cast<std::uint8_t>(max ? std::uint64_t{raw} * 255 / max : 0);
     }
 };
 

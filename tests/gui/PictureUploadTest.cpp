@@ -224,14 +224,20 @@ class PictureUploadTest : public QObject {
         const QString vxi = WriteFile(h.dir, "plain.vxi", Entry(3, 2, false, {kSix}));
         const std::vector<PcColor> before = h.form->Panel().Pixels();
         QString message;
+        bool listShown = true;
+        bool numberShown = true;
         Upload(h, vxi, [&](ui::TForm3& d) {
             message = d.findChild<QLabel*>("MessageLabel")->text();
+            listShown = d.findChild<QComboBox*>("ComboBox1")->isVisible();
+            numberShown = d.findChild<QSpinBox*>("SpinEdit1")->isVisible();
             if (closeBox)
                 d.close();
             else
                 d.findChild<QPushButton*>("BitBtn2")->click();
         });
         QCOMPARE(message, QString("No VXS file found, using first image"));
+        QVERIFY(!listShown);   // the message stands in its place
+        QVERIFY(!numberShown); // a single image has no number
         QCOMPARE(ImageLines(h), 0);
         QVERIFY(h.form->Panel().Pixels() == before);
         QVERIFY(!h.imageSets->ResultOk());
