@@ -62,10 +62,11 @@ int main(int argc, char** argv) {
     q7::ui::TForm1 form1(platform, extended);
     prompts.SetParent(&form1);
     q7::ui::TForm2 form2(form1.Settings(), prompts, toolFolder, &form1);
-    q7::ui::TForm3 form3(&form1);
+    q7::ui::TForm3 form3(prompts, &form1);
     q7::ui::TForm4 form4(&form1);
     form1.SetSettingsDialog(&form2);
     form1.SetScreenWindow(&form4);
+    form1.SetImageSetDialog(&form3);
     port.SetLossNotifier([&form1] { form1.DeviceLost(); });
 
     form1.show();

@@ -29,7 +29,7 @@ class ConsolePrompts : public q7::Prompts {
         m_output.Diagnostic("question: " + std::string(text) + " (answered yes)\n");
         return true;
     }
-    std::optional<std::string> OpenFile(std::string_view, const q7::FileFilter&,
+    std::optional<std::string> OpenFile(std::string_view, const q7::FileFilters&,
                                         const std::string&) override {
         return std::nullopt;
     }

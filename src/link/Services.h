@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace q7 {
 
@@ -89,8 +90,13 @@ public:
 
 struct FileFilter {
     std::string description; // "Q7 Script Object"
-    std::string pattern;     // "*.Q7ScrpObj"
+    // "*.Q7ScrpObj"; several patterns are separated by ';' ("*.jpg;*.jpeg"), as the
+    // filter is shown to the user.
+    std::string pattern;
 };
+
+// The filters of an open dialog, in the order the user sees them; the first is chosen.
+using FileFilters = std::vector<FileFilter>;
 
 // Everything that would be a modal dialog. The core never opens one itself.
 class Prompts {
@@ -99,7 +105,7 @@ public:
     virtual void Message(std::string_view text) = 0;
     virtual bool Question(std::string_view text) = 0;
     // Empty optional when cancelled.
-    virtual std::optional<std::string> OpenFile(std::string_view title, const FileFilter& filter,
+    virtual std::optional<std::string> OpenFile(std::string_view title, const FileFilters& filters,
                                                 const std::string& folder) = 0;
     // confirmOverwrite: the dialog asks before an existing file is replaced.
     virtual std::optional<std::string> SaveFile(std::string_view title, const FileFilter& filter,

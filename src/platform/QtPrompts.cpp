@@ -14,11 +14,23 @@ QString ToQ(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// "Q7 ROM Image (*.Q7Rom)", as the file dialogs take their filters.
+// "Q7 ROM Image (*.Q7Rom)", as the file dialogs take their filters. Qt reads the
+// patterns in the brackets and separates them by blanks: "*.jpg;*.jpeg" would be one
+// pattern that matches nothing.
 QString FilterText(const FileFilter& filter) {
     if (filter.pattern.empty())
         return {};
-    return ToQ(filter.description) + " (" + ToQ(filter.pattern) + ")";
+    QString pattern = ToQ(filter.pattern);
+    pattern.replace(';', ' ');
+    return ToQ(filter.description) + " (" + pattern + ")";
+}
+
+QString FilterText(const FileFilters& filters) {
+    QStringList texts;
+    for (const FileFilter& filter : filters)
+        if (!filter.pattern.empty())
+            texts << FilterText(filter);
+    return texts.join(";;");
 }
 
 QString Caption() {
@@ -36,10 +48,10 @@ bool QtPrompts::Question(std::string_view text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-std::optional<std::string> QtPrompts::OpenFile(std::string_view title, const FileFilter& filter,
+std::optional<std::string> QtPrompts::OpenFile(std::string_view title, const FileFilters& filters,
                                                const std::string& folder) {
     const QString name = QFileDialog::getOpenFileName(
-        m_parent, ToQ(title), ToQ(folder), FilterText(filter), nullptr, QFileDialog::ReadOnly);
+        m_parent, ToQ(title), ToQ(folder), FilterText(filters), nullptr, QFileDialog::ReadOnly);
     if (name.isEmpty())
         return std::nullopt;
     return name.toStdString();

@@ -64,7 +64,7 @@ void ClearScript(ScriptBuffer& script) {
 }
 
 bool LoadScript(ScriptBuffer& script, Prompts& prompts, const std::string& folder) {
-    const auto chosen = prompts.OpenFile(kLoadScriptTitle, ScriptFileFilter(), folder);
+    const auto chosen = prompts.OpenFile(kLoadScriptTitle, {ScriptFileFilter()}, folder);
     if (!chosen || chosen->empty())
         return false;
     const Status loaded = LoadScriptFile(script, *chosen);

@@ -21,12 +21,14 @@
 #include "link/Engine.h"
 #include "link/LogModel.h"
 #include "link/Services.h"
+#include "pictures/Picture.h"
 #include "script/ScriptBuffer.h"
 #include "sim/CommandSimulator.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -109,6 +111,14 @@ class PanelContext {
     // documents when that is not writable). Both end in a separator.
     virtual std::string PicturesFolder() const { return {}; }
     virtual std::string ScriptFolder() const { return {}; }
+    // Decodes picture files ("I - Send Image from PC file").
+    virtual PictureLoader& Pictures();
+    // Shows the image-set dialog for a ".vxi" file; the chosen image, or nothing when it
+    // was cancelled or the file could not be read (the dialog has said why).
+    virtual std::optional<Picture> ChooseImageSetImage(const std::string& vxiPath) {
+        (void)vxiPath;
+        return std::nullopt;
+    }
 
     // Appends one line to the log list.
     virtual void LogLine(std::string_view text) = 0;

@@ -12,6 +12,7 @@
 #include "ui/ScreenView.h"
 #include "ui/Splash.h"
 #include "ui/TForm2.h"
+#include "ui/TForm3.h"
 #include "ui/TForm4.h"
 #include "ui/panels/Panels.h"
 
@@ -155,6 +156,16 @@ TForm1::~TForm1() {
     m_engine.AttachSimulator(nullptr);
     m_engine.AttachScript(nullptr);
     m_panel.changed = nullptr;
+}
+
+void TForm1::SetImageSetDialog(TForm3* dialog) {
+    m_imageSetDialog = dialog;
+}
+
+std::optional<Picture> TForm1::ChooseImageSetImage(const std::string& vxiPath) {
+    if (!m_imageSetDialog)
+        m_imageSetDialog = new TForm3(m_prompts, this);
+    return m_imageSetDialog->Choose(vxiPath);
 }
 
 void TForm1::SetScreenWindow(TForm4* screenWindow) {

@@ -34,6 +34,7 @@ class LogList;
 class MultiRowTabs;
 class ScreenView;
 class TForm2;
+class TForm3;
 class TForm4;
 
 // The services the window is built on: the real ones in the application, fakes in
@@ -93,6 +94,8 @@ class TForm1 : public QMainWindow, public PanelContext {
     // are attached.
     void SetSettingsDialog(TForm2* settings) { m_settingsDialog = settings; }
     void SetScreenWindow(TForm4* screenWindow);
+    // Without one attached, the window makes its own on first use.
+    void SetImageSetDialog(TForm3* dialog);
 
     // PanelContext
     Engine& GetEngine() override { return m_engine; }
@@ -105,6 +108,7 @@ class TForm1 : public QMainWindow, public PanelContext {
     QWidget* Window() override { return this; }
     std::string PicturesFolder() const override { return m_picturesFolder; }
     std::string ScriptFolder() const override { return m_scriptFolder; }
+    std::optional<Picture> ChooseImageSetImage(const std::string& vxiPath) override;
     void LogLine(std::string_view text) override;
     Transaction Send(const CommandBytes& command, const SendOptions& options = {}) override;
     bool Guarded(const std::function<void()>& handler) override;
@@ -212,6 +216,7 @@ class TForm1 : public QMainWindow, public PanelContext {
 
     TForm2* m_settingsDialog = nullptr;
     TForm4* m_screenWindow = nullptr;
+    QPointer<TForm3> m_imageSetDialog;
 
     std::vector<VisibilityRow> m_visibility;
     std::vector<QPointer<QComboBox>> m_fontSelectors;

@@ -190,7 +190,7 @@ void TForm2::BrowseClick() {
                      .absolutePath()
                      .toStdString();
     const auto chosen =
-        m_prompts.OpenFile("Q7 ROM Image", FileFilter{"Q7 ROM Image", "*.Q7Rom"}, folder);
+        m_prompts.OpenFile("Q7 ROM Image", {FileFilter{"Q7 ROM Image", "*.Q7Rom"}}, folder);
     if (!chosen)
         return;
     AddChosenFile(m_list,

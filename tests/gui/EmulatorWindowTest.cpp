@@ -17,12 +17,15 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -187,6 +190,55 @@ class EmulatorWindowTest : public QObject {
         QVERIFY(!h.form->Send(q7::CommandBytes{'E'}).Refused());
         QVERIFY(h.LastLine().ends_with("[45] <Ack>"));
         QTRY_VERIFY(h.Trace().contains("speed 115200"));
+    }
+
+    // The tool draws the picture on its panel and sends what it read back; the module
+    // draws what it received. Compared in the module's 16-bit colour.
+    void uploadedPictureMatchesTheEmulatorScreen() {
+        EmulatorHarness h;
+        const QString screen = h.dir.filePath("screen.bmp");
+        QVERIFY(h.Start({"--model", "vireon-240x320", "--screen", screen}));
+        h.Open();
+        QVERIFY(h.port.IsOpen());
+        // The module starts with its own information screen.
+        QVERIFY(h.form->Send(q7::CommandBytes{'E'}).Acked());
+        QImage picture(7, 5, QImage::Format_RGB888);
+        for (int y = 0; y < 5; ++y)
+            for (int x = 0; x < 7; ++x)
+                picture.setPixelColor(x, y, QColor(x * 36, y * 60, 255 - x * 30));
+        const QString path = h.dir.filePath("gradient.bmp");
+        QVERIFY(picture.save(path, "BMP"));
+        h.Find<QSpinBox>("GroupI_X")->setValue(220);
+        h.Find<QSpinBox>("GroupI_Y")->setValue(300);
+        h.Find<QSpinBox>("GroupI_Width")->setValue(30);
+        h.Find<QSpinBox>("GroupI_Height")->setValue(24); // past the right and bottom edges
+        h.prompts.fileAnswers.push_back(path.toStdString());
+        h.Find<QPushButton>("Button13")->click();
+        QVERIFY2(h.LastLine().ends_with("<Ack>"), h.LastLine().c_str());
+
+        ::kill(static_cast<pid_t>(h.emulator.processId()), SIGUSR1);
+        QTRY_VERIFY(QFile::exists(screen));
+        QImage module;
+        QTRY_VERIFY(module.load(screen) && module.width() == 240);
+        const q7::SimPanel& panel = h.form->Panel();
+        QCOMPARE(module.size(), QSize(panel.Width(), panel.Height()));
+        int drawn = 0;
+        for (int y = 0; y < panel.Height(); ++y)
+            for (int x = 0; x < panel.Width(); ++x) {
+                const QColor m = module.pixelColor(x, y);
+                const q7::PcColor moduleColour{static_cast<std::uint8_t>(m.red()),
+                                               static_cast<std::uint8_t>(m.green()),
+                                               static_cast<std::uint8_t>(m.blue())};
+                const q7::Rgb565 tool = q7::ColorToRgb565(panel.At(x, y));
+                if (q7::ColorToRgb565(moduleColour) != tool)
+                    QFAIL(qPrintable(QString("differs at %1,%2: module %3, tool %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(q7::ColorToRgb565(moduleColour), 4, 16)
+                                         .arg(tool, 4, 16)));
+                drawn += tool != 0;
+            }
+        QCOMPARE(drawn, 20 * 20);
     }
 };
 

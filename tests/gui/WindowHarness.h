@@ -7,6 +7,7 @@
 #include "ui/LogList.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
+#include "ui/TForm3.h"
 #include "ui/TForm4.h"
 
 #include "q7test/Fakes.h"
@@ -29,6 +30,7 @@ struct WindowHarness {
     std::unique_ptr<q7::ui::TForm1> form;
     std::unique_ptr<q7::ui::TForm2> settings;
     std::unique_ptr<q7::ui::TForm4> screen;
+    std::unique_ptr<q7::ui::TForm3> imageSets;
 
     std::string ToolFolder() const { return dir.path().toStdString() + "/"; }
 
@@ -46,7 +48,9 @@ struct WindowHarness {
         form = std::make_unique<q7::ui::TForm1>(platform, extended);
         settings =
             std::make_unique<q7::ui::TForm2>(form->Settings(), prompts, ToolFolder(), form.get());
+        imageSets = std::make_unique<q7::ui::TForm3>(prompts, form.get());
         screen = std::make_unique<q7::ui::TForm4>(form.get());
+        form->SetImageSetDialog(imageSets.get());
         form->SetSettingsDialog(settings.get());
         form->SetScreenWindow(screen.get());
         form->show();

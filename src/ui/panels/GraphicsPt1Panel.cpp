@@ -1,6 +1,8 @@
-// The "Graphics Pt1" tab: bitmapped characters "A" and "D", circle, triangle and line.
+// The "Graphics Pt1" tab: bitmapped characters "A" and "D", circle, triangle, picture
+// upload and line.
 #include "commands/GlyphSamples.h"
 #include "commands/GraphicsCommands.h"
+#include "pictures/PictureUpload.h"
 #include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
 
@@ -125,6 +127,67 @@ QGroupBox* BuildTriangleGroup(PanelContext& ctx, QWidget* page) {
     return group;
 }
 
+// Button13Click: the picture is drawn into the simulated panel first, then the
+// rectangle is read back from it and sent, so the bytes are what the panel shows.
+void Button13Click(PanelContext& ctx, ImageRectangle rect) {
+    const auto path = ctx.GetPrompts().OpenFile("Open", PictureFileFilters(), ctx.PicturesFolder());
+    if (!path || path->empty())
+        return;
+    const int deviceClass = ctx.DeviceClass();
+    const auto refused = [&ctx, deviceClass](const ImageRectangle& r) {
+        BuiltCommand check = BuildImageCommand(SimPanel{}, r, deviceClass);
+        for (const std::string& message : check.messages)
+            ctx.GetPrompts().Message(message);
+        return !check.messages.empty();
+    };
+    if (IsImageSetPath(*path)) {
+        const std::optional<Picture> image = ctx.ChooseImageSetImage(*path);
+        if (!image)
+            return;
+        rect.width = image->width;
+        rect.height = image->height;
+        if (refused(rect))
+            return;
+        PlacePicture(ctx.Panel(), *image, rect.x, rect.y);
+    } else {
+        if (refused(rect))
+            return;
+        Result<Picture> picture = ctx.Pictures().Load(*path);
+        if (!picture) {
+            ctx.GetPrompts().Message(picture.Message());
+            return;
+        }
+        StretchPicture(ctx.Panel(), *picture, rect);
+    }
+    SendBuilt(ctx, BuildImageCommand(ctx.Panel(), rect, deviceClass));
+}
+
+QGroupBox* BuildImageGroup(PanelContext& ctx, QWidget* page) {
+    auto* group = Group("I - Send Image from PC file", "GroupI", page);
+    Form form(group);
+    const ImageRectangle defaults;
+    auto* x = Spin("GroupI_X", 0, kCoordMax, defaults.x, group);
+    auto* y = Spin("GroupI_Y", 0, kCoordMax, defaults.y, group);
+    form.Add("x", x);
+    form.Add("y", y);
+    form.NewRow();
+    auto* width = Spin("GroupI_Width", 1, kCoordMax, defaults.width, group);
+    auto* height = Spin("GroupI_Height", 1, kCoordMax, defaults.height, group);
+    form.Add("Width", width);
+    form.Add("Height", height);
+    auto* note = new QLabel("W + H ignored for VXI images", group);
+    note->setObjectName("GroupI_Note");
+    form.AddWide(note);
+    auto* button = Button("Image", "Button13", group);
+    form.AddWide(button);
+    ctx.OnClick(button, [&ctx, x, y, width, height] {
+        Button13Click(ctx, {x->value(), y->value(), width->value(), height->value()});
+    });
+    ctx.RegisterRole(ShellRole::ImageButton, button);
+    ctx.RegisterVisibility(Visible::Display, group);
+    return group;
+}
+
 QGroupBox* BuildLineGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("L", "GroupL", page);
     Form form(group);
@@ -153,6 +216,7 @@ void BuildGraphicsPt1Tab(QWidget* page, PanelContext& ctx) {
     columns.Add(0, BuildDrawCharGroup(ctx, page));
     columns.Add(1, BuildCircleGroup(ctx, page));
     columns.Add(1, BuildTriangleGroup(ctx, page));
+    columns.Add(0, BuildImageGroup(ctx, page));
     columns.Add(1, BuildLineGroup(ctx, page));
     columns.Finish();
 }

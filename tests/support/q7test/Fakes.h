@@ -51,6 +51,8 @@ public:
     std::deque<bool> questionAnswers;            // default answer: yes
     std::deque<std::optional<std::string>> fileAnswers; // default: cancelled
     std::vector<std::string> fileTitles;
+    std::vector<q7::FileFilters> openFilters; // the filters of each open dialog
+    std::vector<std::string> openFolders;
     std::deque<std::optional<q7::PcColor>> colorAnswers;
     int busyDepth = 0;
     int busyCalls = 0;
@@ -64,8 +66,10 @@ public:
         questionAnswers.pop_front();
         return a;
     }
-    std::optional<std::string> OpenFile(std::string_view title, const q7::FileFilter&,
-                                        const std::string&) override {
+    std::optional<std::string> OpenFile(std::string_view title, const q7::FileFilters& filters,
+                                        const std::string& folder) override {
+        openFilters.push_back(filters);
+        openFolders.push_back(folder);
         return NextFile(title);
     }
     std::optional<std::string> SaveFile(std::string_view title, const q7::FileFilter&,
