@@ -9,6 +9,17 @@ void LogModel::Append(std::string_view text) {
     m_lines.emplace_back(text);
 }
 
+void LogModel::ReplaceLast(std::string_view text) {
+    if (m_lines.empty()) {
+        Append(text);
+        return;
+    }
+    const int width = m_measure ? m_measure(text) : static_cast<int>(text.size());
+    if (width + 6 > m_widest)
+        m_widest = width + 6;
+    m_lines.back().assign(text);
+}
+
 std::string LogModel::CopyText() const {
     std::size_t size = 0;
     for (const auto& line : m_lines)

@@ -43,6 +43,16 @@ void LogList::LogLine(std::string_view text) {
     update();
 }
 
+void LogList::RewriteLastLine(std::string_view text) {
+    if (m_model.Lines().empty()) {
+        LogLine(text);
+        return;
+    }
+    m_model.ReplaceLast(text);
+    Resize();
+    update();
+}
+
 void LogList::ClearLog() {
     m_model.Clear();
     update();

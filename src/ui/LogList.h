@@ -18,6 +18,8 @@ class LogList : public QWidget {
     // Appends, grows the list to (lines + 1) x line height + 4 and to the widest
     // line, and scrolls the area to the end.
     void LogLine(std::string_view text);
+    // Replaces the newest line in place (a progress line); appends to an empty log.
+    void RewriteLastLine(std::string_view text);
     void ClearLog();
     // Every line followed by CR LF.
     QString CopyText() const;
