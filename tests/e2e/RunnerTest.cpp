@@ -174,6 +174,54 @@ INSTANTIATE_TEST_SUITE_P(Models, RunnerAgainstEmulator, ::testing::ValuesIn(kMod
                              return name;
                          });
 
+// Written to the emulator's card and read back in one run, in command-line order; the
+// read covers whole sectors, so the tail of the last one is the zeros it was padded with.
+TEST_F(Runner, SectorsWrittenAndReadBackAreByteIdentical) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{511}, std::size_t{512},
+                                   std::size_t{513}, std::size_t{100000}}) {
+        std::vector<unsigned char> data(size);
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = static_cast<unsigned char>(i * 31 + size);
+        WriteBytes(Path("in.bin"), data);
+        const std::size_t sectors = (size + 511) / 512;
+        q7e2e::Emulator emu({"--model", "dv-128-k1"});
+        ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+        const RunResult r = RunRunner(
+            {"--port", QString::fromStdString(emu.SlavePath()), "--speed", "115200",
+             "--write-sectors", "70000=" + Path("in.bin"), "--read-sectors",
+             QString("70000+%1=").arg(sectors) + Path("out.bin")});
+        ASSERT_EQ(r.exitCode, 0) << size << r.err << r.out;
+        QByteArray expected(reinterpret_cast<const char*>(data.data()), static_cast<int>(size));
+        expected.append(QByteArray(static_cast<int>(sectors * 512 - size), '\0'));
+        EXPECT_EQ(ReadAll(Path("out.bin")), expected) << size;
+        int totals = 0;
+        for (const std::string& line : Lines(r.out))
+            totals += line.rfind("Total time =  ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(totals, 2) << r.out;
+    }
+}
+
+// The module stops answering after the first sector: the run fails with 6 and the PC
+// file it was to replace keeps its old bytes.
+TEST_F(Runner, AFailedSectorReadWritesNoFile) {
+    q7e2e::Emulator emu({"--model", "dv-128-k1", "--drop-after", "4"});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    WriteBytes(Path("out.bin"), {1, 2, 3});
+    const RunResult r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()),
+                                   "--read-sectors", "0+3=" + Path("out.bin")});
+    EXPECT_EQ(r.exitCode, 6) << r.out;
+    EXPECT_NE(r.out.find("Error reading Sector 1,bytes read = 0"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadAll(Path("out.bin")), QByteArray("\x01\x02\x03", 3));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"});
+}
+
+TEST_F(Runner, AnUnreadableSectorFileIsAFileError) {
+    const RunResult r =
+        RunRunner({"--no-display", "--write-sectors", "0=" + Path("missing.bin")});
+    EXPECT_EQ(r.exitCode, 5) << r.out;
+    EXPECT_NE(r.err.find("missing.bin"), std::string::npos) << r.err;
+}
+
 TEST_F(Runner, NoDisplayCircleIsLoggedAndDrawn) {
     const RunResult r =
         RunRunner({"--no-display", "--send", "43 00 00 08 00 1F", "--bmp", Path("c.bmp")});

@@ -33,5 +33,23 @@ TEST(LogModel, CopyEndsEveryLineWithCrLf) {
     EXPECT_EQ(log.CopyText(), "one\r\ntwo\r\n");
 }
 
+// A progress line counts up in place; on an empty log the first rewrite appends.
+TEST(LogModel, ReplaceLastRewritesTheNewestLineOnly) {
+    LogModel log = TenPixelLog();
+    log.ReplaceLast("Sector 1 of 3");
+    log.Append("start");
+    log.Append("Sector 1 of 3");
+    log.ReplaceLast("Sector 2 of 3 and more");
+    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Sector 1 of 3", "start",
+                                                     "Sector 2 of 3 and more"}));
+    EXPECT_EQ(log.Widest(), 226);
+
+    std::vector<std::string> lines;
+    const LineLog appendOnly{[&](std::string_view t) { lines.emplace_back(t); }, {}};
+    appendOnly.RewriteLast("a");
+    appendOnly.RewriteLast("b");
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+}
+
 } // namespace
 } // namespace q7
