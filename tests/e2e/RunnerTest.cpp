@@ -215,6 +215,34 @@ TEST_F(Runner, AFailedSectorReadWritesNoFile) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"});
 }
 
+// "@I" draws on the module from its card, and the runner's simulation reads the same
+// sectors back: both screens end up alike, and the reads are not in the log.
+TEST_F(Runner, CopyMcToScreenIsSimulatedFromTheModulesCard) {
+    std::vector<unsigned char> block(1024);
+    for (std::size_t i = 0; i < block.size(); i += 2) {
+        block[i] = static_cast<unsigned char>(0xF8 - i / 16);
+        block[i + 1] = static_cast<unsigned char>(i * 3);
+    }
+    WriteBytes(Path("block.bin"), block);
+    const QString screen = Path("screen.bmp");
+    // Status bit 3 set: the module takes the long "@I" layout, with the block's size.
+    q7e2e::Emulator emu(
+        {"--model", "dv-128-k1", "--status", "0xA8", "--screen", screen.toStdString()});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const RunResult r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send",
+                                   "45", "--write-sectors", "200=" + Path("block.bin"), "--send",
+                                   "40 49 05 07 10 20 10 00 00 C8", "--bmp", Path("runner.bmp")});
+    emu.Stop();
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const QByteArray runnerBmp = ReadAll(Path("runner.bmp"));
+    ASSERT_FALSE(runnerBmp.isEmpty());
+    EXPECT_EQ(runnerBmp, ReadAll(screen));
+    EXPECT_EQ(r.out.find("Read Sector"), std::string::npos) << r.out;
+    const QImage image(Path("runner.bmp"));
+    EXPECT_NE(image.pixelColor(5, 7), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(21, 7), QColor(0, 0, 0));
+}
+
 TEST_F(Runner, AnUnreadableSectorFileIsAFileError) {
     const RunResult r =
         RunRunner({"--no-display", "--write-sectors", "0=" + Path("missing.bin")});
