@@ -72,7 +72,8 @@ class PacedSectorPeer {
                 while (sent < 512 && !m_stop) {
                     std::this_thread::sleep_until(start + ByteTime(static_cast<double>(sent)));
                     const double due =
-                        std::chrono::duration<double>(Steady::now() - start).count() * m_baud / 10.0;
+                        std::chrono::duration<double>(Steady::now() - start).count() * m_baud /
+                        10.0;
                     const std::size_t upTo =
                         std::min<std::size_t>(512, static_cast<std::size_t>(due) + 1);
                     if (upTo > sent && ::write(m_peer.MasterFd(), sector + sent, upTo - sent) > 0)
@@ -93,8 +94,8 @@ void ReadSectors(benchmark::State& state, q7::Engine& engine, int baud) {
     const auto start = Steady::now();
     std::uint32_t sector = 0;
     for (auto _ : state) {
-        const q7::SectorRead read =
-            q7::ReadSector(engine, sector++, q7::SendOptions{.log = false, .showOutcome = false}, {});
+        const q7::SectorRead read = q7::ReadSector(
+            engine, sector++, q7::SendOptions{.log = false, .showOutcome = false}, {});
         ok += read.Ok() ? 1 : 0;
     }
     const double seconds = std::chrono::duration<double>(Steady::now() - start).count();
@@ -132,7 +133,8 @@ void BM_SectorReadsAgainstEmulator(benchmark::State& state) {
         std::vector<std::string>{"--model", "dv-128-k1", "--pace"});
     if (emulator->SlavePath().empty()) {
         paced = false; // an emulator without --pace
-        emulator = std::make_unique<q7e2e::Emulator>(std::vector<std::string>{"--model", "dv-128-k1"});
+        emulator =
+            std::make_unique<q7e2e::Emulator>(std::vector<std::string>{"--model", "dv-128-k1"});
     }
     if (emulator->SlavePath().empty()) {
         state.SkipWithError(emulator->Error().c_str());

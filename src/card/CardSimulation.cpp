@@ -47,7 +47,8 @@ void DisplayObject(std::uint32_t address, SimHost& host, int deviceClass, const 
         if (object.kind == StoredObject::Kind::NotDrawn)
             return;
         if (object.kind == StoredObject::Kind::Ok) {
-            host.SimulateStoredCommand(std::span<const Byte>(buffer).subspan(offset, object.length));
+            host.SimulateStoredCommand(
+                std::span<const Byte>(buffer).subspan(offset, object.length));
             return;
         }
         host.ProcessEvents();
@@ -93,8 +94,7 @@ StoredObject MeasureStoredObject(std::span<const Byte> buffer, std::size_t offse
 CardSimulationFunction MakeCardSimulation(SimPanel& panel, const LinkState& link, Report report,
                                           std::function<bool()> stop) {
     return [&panel, &link, report = std::move(report),
-            stop = std::move(stop)](std::span<const Byte> command, ParamCursor& c,
-                                    SimHost& host) {
+            stop = std::move(stop)](std::span<const Byte> command, ParamCursor& c, SimHost& host) {
         if (command.size() < 2)
             return;
         const int cls = link.deviceClass;

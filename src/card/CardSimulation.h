@@ -26,8 +26,8 @@ using CardSimulationFunction =
 // For CommandSimulator::cardSimulation: decodes the long layouts ("V2 Images" off; the
 // short ones end before their fields are read and draw nothing) and paints on panel.
 // A refused or short sector is reported once; `stop` ends a long read quietly.
-CardSimulationFunction MakeCardSimulation(SimPanel& panel, const LinkState& link,
-                                          Report report, std::function<bool()> stop = {});
+CardSimulationFunction MakeCardSimulation(SimPanel& panel, const LinkState& link, Report report,
+                                          std::function<bool()> stop = {});
 
 // For EngineSimHost::sectorReader: the engine's sector reader, neither logged nor
 // recorded; a short sector comes back with the bytes that came, a refusal fails with
@@ -42,7 +42,6 @@ struct StoredObject {
     enum class Kind { Ok, NeedMore, NotDrawn } kind = Kind::NotDrawn;
     std::size_t length = 0;
 };
-StoredObject MeasureStoredObject(std::span<const Byte> buffer, std::size_t offset,
-                                 int deviceClass);
+StoredObject MeasureStoredObject(std::span<const Byte> buffer, std::size_t offset, int deviceClass);
 
 } // namespace q7

@@ -15,7 +15,8 @@
 
 namespace q7 {
 
-inline constexpr std::string_view kSectorFileTooLong = "File must be less than or equal to a sector";
+inline constexpr std::string_view kSectorFileTooLong =
+    "File must be less than or equal to a sector";
 inline constexpr std::string_view kReadSectorNak = "<Nak> returned from read Sector";
 inline constexpr std::string_view kWriteByteEmpty =
     "\"Write Byte\" needs one character: without it the module would take the next "

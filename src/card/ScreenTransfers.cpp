@@ -80,8 +80,8 @@ bool PaintSectors(const SectorSource& source, SimPanel& panel, const SectorBlock
     return true;
 }
 
-bool ReadSectorsToScreen(Engine& engine, SimPanel& panel, int x, int y, std::uint32_t first,
-                         int w, int h, const Report& report) {
+bool ReadSectorsToScreen(Engine& engine, SimPanel& panel, int x, int y, std::uint32_t first, int w,
+                         int h, const Report& report) {
     return PaintSectors(
         EngineSectorSource(engine), panel, SectorBlock{x, y, w, h, 1, first},
         [&engine] { engine.Svc().pump.ProcessEvents(); },
@@ -119,8 +119,7 @@ bool CopyDisplayToScreen(Engine& engine, SimPanel& panel, std::int64_t startSect
     const int w = panel.Width();
     const int h = panel.Height();
     const int cls = engine.Link().deviceClass;
-    const CopyScreenToCardPanel copy{0, 0, w, h, (startSector >> 16) & 0xFF,
-                                     startSector & 0xFFFF};
+    const CopyScreenToCardPanel copy{0, 0, w, h, (startSector >> 16) & 0xFF, startSector & 0xFFFF};
     if (auto refusal = CheckFields(copy, cls)) {
         if (report)
             report(*refusal);

@@ -46,8 +46,8 @@ bool PaintSectors(const SectorSource& source, SimPanel& panel, const SectorBlock
                   const Report& report);
 
 // sectscrn: the block from the engine's sectors, events processed between sectors.
-bool ReadSectorsToScreen(Engine& engine, SimPanel& panel, int x, int y, std::uint32_t first,
-                         int w, int h, const Report& report);
+bool ReadSectorsToScreen(Engine& engine, SimPanel& panel, int x, int y, std::uint32_t first, int w,
+                         int h, const Report& report);
 
 // Sectors a w x h x frames block fills, rounded up.
 std::int64_t SectorsFor(std::int64_t w, std::int64_t h, std::int64_t frames = 1);

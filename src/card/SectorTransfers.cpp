@@ -112,9 +112,8 @@ TransferEnd WriteSectors(Engine& engine, const std::string& path, std::int64_t s
     return end;
 }
 
-TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path,
-                        std::int64_t start, std::int64_t count, bool keepPartial,
-                        const LogSink& log) {
+TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, std::int64_t start,
+                        std::int64_t count, bool keepPartial, const LogSink& log) {
     const auto Log = [&log](const std::string& line) {
         if (log)
             log(line);

@@ -38,9 +38,8 @@ TransferEnd WriteSectors(Engine& engine, const std::string& path, std::int64_t s
 // file renamed over it at the end. A short sector logs "Error reading Sector " and
 // stops; with keepPartial the sectors read before it are kept (renamed into place too),
 // else the old file stays as it was. An error writing the file always leaves it intact.
-TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path,
-                        std::int64_t start, std::int64_t count, bool keepPartial,
-                        const LogSink& log);
+TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, std::int64_t start,
+                        std::int64_t count, bool keepPartial, const LogSink& log);
 
 // The "Total time = " line of both: " %3.3n" of the seconds since startMs.
 std::string TotalTimeLine(Engine& engine, std::uint32_t startMs);

@@ -98,11 +98,10 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
             step.kind == RunnerStep::Kind::ReadSectors) {
             // Headless, a read that broke off leaves no PC file: a production line must
             // not mistake a part of the card for all of it.
-            const TransferEnd end =
-                step.kind == RunnerStep::Kind::WriteSectors
-                    ? WriteSectors(engine, step.path, step.sector, env.log)
-                    : ReadSectors(engine, step.path, step.sector, step.count,
-                                  /*keepPartial=*/false, env.log);
+            const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
+                                        ? WriteSectors(engine, step.path, step.sector, env.log)
+                                        : ReadSectors(engine, step.path, step.sector, step.count,
+                                                      /*keepPartial=*/false, env.log);
             if (end.kind == TransferEnd::Kind::FileError) {
                 prompts.Message(end.message);
                 exitCode = RunnerFileError;

@@ -186,10 +186,10 @@ TEST_F(Runner, SectorsWrittenAndReadBackAreByteIdentical) {
         const std::size_t sectors = (size + 511) / 512;
         q7e2e::Emulator emu({"--model", "dv-128-k1"});
         ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
-        const RunResult r = RunRunner(
-            {"--port", QString::fromStdString(emu.SlavePath()), "--speed", "115200",
-             "--write-sectors", "70000=" + Path("in.bin"), "--read-sectors",
-             QString("70000+%1=").arg(sectors) + Path("out.bin")});
+        const RunResult r =
+            RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--speed", "115200",
+                       "--write-sectors", "70000=" + Path("in.bin"), "--read-sectors",
+                       QString("70000+%1=").arg(sectors) + Path("out.bin")});
         ASSERT_EQ(r.exitCode, 0) << size << r.err << r.out;
         QByteArray expected(reinterpret_cast<const char*>(data.data()), static_cast<int>(size));
         expected.append(QByteArray(static_cast<int>(sectors * 512 - size), '\0'));
@@ -244,8 +244,7 @@ TEST_F(Runner, CopyMcToScreenIsSimulatedFromTheModulesCard) {
 }
 
 TEST_F(Runner, AnUnreadableSectorFileIsAFileError) {
-    const RunResult r =
-        RunRunner({"--no-display", "--write-sectors", "0=" + Path("missing.bin")});
+    const RunResult r = RunRunner({"--no-display", "--write-sectors", "0=" + Path("missing.bin")});
     EXPECT_EQ(r.exitCode, 5) << r.out;
     EXPECT_NE(r.err.find("missing.bin"), std::string::npos) << r.err;
 }

@@ -112,9 +112,10 @@ void CardTabsTest::commandsInNoDisplayMode_data() {
                              << "Execute Program 0.000 [40 50 00 00 00 00] <No Display>";
     QTest::newRow("display obj") << none << "Button71"
                                  << "Display Object 0.000 [40 4F 00 00 00 00] <No Display>";
-    QTest::newRow("copy scr to mc") << none << "Button76"
-                                    << "Copy screen to Memory Card 0.000 [40 43 00 00 32 14 00 00 00] "
-                                       "<No Display>";
+    QTest::newRow("copy scr to mc")
+        << none << "Button76"
+        << "Copy screen to Memory Card 0.000 [40 43 00 00 32 14 00 00 00] "
+           "<No Display>";
     QTest::newRow("copy mc to scr, long")
         << none << "Button96"
         << "Copy Memory card to screen 0.000 [40 49 00 28 32 14 10 00 00 00] <No Display>";
@@ -127,8 +128,9 @@ void CardTabsTest::commandsInNoDisplayMode_data() {
     QTest::newRow("play video, V2 Images")
         << Setup([](Tabs& t) { t.v2Images->setChecked(true); }) << "Button97"
         << "Play Video 0.000 [40 56 00 00 0A 00 10 00] <No Display>";
-    QTest::newRow("dma") << Setup([](Tabs& t) { t.v2Images->setChecked(true); }) << "Button10"
-                         << "Play Video 0.000 [40 4D 00 00 46 32 10 0A 02 5F 00 10 00] <No Display>";
+    QTest::newRow("dma")
+        << Setup([](Tabs& t) { t.v2Images->setChecked(true); }) << "Button10"
+        << "Play Video 0.000 [40 4D 00 00 46 32 10 0A 02 5F 00 10 00] <No Display>";
     QTest::newRow("write byte") << none << "Button69"
                                 << "Write Byte 0.000 [40 77 7A] <No Display>";
 }
@@ -148,12 +150,13 @@ void CardTabsTest::readSectorLines_data() {
     QTest::addColumn<ByteString>("reply");
     QTest::addColumn<QStringList>("lines");
     const QString sent = "Read Sector 0.000 [40 52 01 01 2C]";
-    QTest::newRow("refused") << ByteString{0x15} << QStringList{sent, "<Nak> returned from read Sector"};
+    QTest::newRow("refused") << ByteString{0x15}
+                             << QStringList{sent, "<Nak> returned from read Sector"};
     QTest::newRow("four-byte refusal")
         << ByteString{0x15, 0, 0, 1} << QStringList{sent, "<Nak> returned from read Sector"};
     QTest::newRow("short") << ByteString(300, 0x20)
-                           << QStringList{sent,
-                                          "Error, Missing response from read Sector after 300 bytes"};
+                           << QStringList{
+                                  sent, "Error, Missing response from read Sector after 300 bytes"};
 }
 
 void CardTabsTest::readSectorLines() {

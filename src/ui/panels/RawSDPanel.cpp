@@ -78,9 +78,9 @@ QGroupBox* BuildReadSectorGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Read Sect", "Button66", group);
     form.AddWide(button);
     const auto Button66Click = [&ctx, a] {
-        const SectorRead read = ReadSector(ctx.GetEngine(), SectorOf(a.high->value(), a.low->value()),
-                                           SendOptions{.log = true, .showOutcome = false},
-                                           ctx.Sink());
+        const SectorRead read =
+            ReadSector(ctx.GetEngine(), SectorOf(a.high->value(), a.low->value()),
+                       SendOptions{.log = true, .showOutcome = false}, ctx.Sink());
         switch (read.kind) {
         case SectorRead::Kind::NoModule:
             return; // the transaction line says it
@@ -175,8 +175,7 @@ QGroupBox* BuildWriteByteGroup(PanelContext& ctx, QWidget* page) {
 
 QGroupBox* BuildLongAddressGroup(PanelContext& ctx, QWidget* page, const QString& caption,
                                  const QString& name, const QString& buttonCaption,
-                                 const QString& buttonName,
-                                 CommandBytes (*build)(long, long)) {
+                                 const QString& buttonName, CommandBytes (*build)(long, long)) {
     auto* group = Group(caption, name, page);
     Form form(group);
     const Address a = AddAddress(form, group, name, kByteMax);
@@ -206,7 +205,7 @@ QGroupBox* BuildCopyScreenToCardGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Copy Scr to MC", "Button76", group);
     form.AddWide(button);
     const auto Button76Click = [&ctx, x, y, w, h, a] {
-        const CopyScreenToCardPanel p{x->value(), y->value(), w->value(),
+        const CopyScreenToCardPanel p{x->value(), y->value(),      w->value(),
                                       h->value(), a.high->value(), a.low->value()};
         SendBuilt(ctx, BuildChecked(&BuildCopyScreenToCard, p, ctx.DeviceClass()));
     };
@@ -233,7 +232,7 @@ QGroupBox* BuildCopyCardToScreenGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Copy MC to Scr ", "Button96", group);
     form.AddWide(button);
     const auto Button96Click = [&ctx, x, y, w, h, a] {
-        const CopyCardToScreenPanel p{x->value(),      y->value(),     w->value(), h->value(),
+        const CopyCardToScreenPanel p{x->value(),      y->value(),     w->value(),   h->value(),
                                       a.high->value(), a.low->value(), V2Images(ctx)};
         SendBuilt(ctx, BuildChecked(&BuildCopyCardToScreen, p, ctx.DeviceClass()));
     };

@@ -1,6 +1,6 @@
 #include "card/RawCardCommands.h"
-#include "card/ScreenTransfers.h"
 #include "../commands/BytesCase.h"
+#include "card/ScreenTransfers.h"
 #include "sim/SimPanel.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +38,10 @@ INSTANTIATE_TEST_SUITE_P(
         BytesCase{"WriteByte", Sent(BuildWriteByte("z")), "40 77 7A"},
         BytesCase{"Execute", BuildExecuteProgram(0, 0x1234), "40 50 00 00 12 34"},
         BytesCase{"DisplayObject", BuildDisplayObject(1, 1000), "40 4F 00 01 03 E8"},
-        BytesCase{"CopyScrToMcClass0", BuildCopyScreenToCard({}, 0),
-                  "40 43 00 00 32 14 00 00 00"},
+        BytesCase{"CopyScrToMcClass0", BuildCopyScreenToCard({}, 0), "40 43 00 00 32 14 00 00 00"},
         BytesCase{"CopyScrToMcClass1", BuildCopyScreenToCard({}, 1),
                   "40 43 00 00 00 00 00 32 00 14 00 00 00"},
-        BytesCase{"CopyMcToScrLong", BuildCopyCardToScreen({}, 0),
-                  "40 49 00 28 32 14 10 00 00 00"},
+        BytesCase{"CopyMcToScrLong", BuildCopyCardToScreen({}, 0), "40 49 00 28 32 14 10 00 00 00"},
         BytesCase{"CopyMcToScrShort",
                   BuildCopyCardToScreen({.x = 0, .y = 40, .w = 50, .h = 20, .v2Images = true}, 0),
                   "40 49 00 28 00 00 00"},
@@ -97,8 +95,8 @@ TEST(RawCardCommands, SizesThatDoNotFitTheirFieldsAreRefused) {
          CheckFields(CopyCardToScreenPanel{.w = 300, .v2Images = true}, 0), false},
         {"videoPosY300Class0", CheckFields(PlayVideoPanel{.y = 300}, 0), true},
         {"videoHeight400Class4", CheckFields(PlayVideoPanel{.h = 400}, 4), true},
-        {"dmaHeight400EvenWithV2", CheckFields(PlayVideoPanel{.h = 400, .v2Images = true, .dma = true}, 0),
-         true},
+        {"dmaHeight400EvenWithV2",
+         CheckFields(PlayVideoPanel{.h = 400, .v2Images = true, .dma = true}, 0), true},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.refusal.has_value(), c.refused) << c.label;

@@ -1,5 +1,5 @@
-#include "card/CardSimulation.h"
 #include "card/ScreenTransfers.h"
+#include "card/CardSimulation.h"
 #include "card/SectorReader.h"
 #include "connection/EngineSimHost.h"
 #include "link/Color.h"
@@ -110,9 +110,16 @@ TEST(ReadSectorsToScreen, WithoutAPortNothingIsDrawn) {
 }
 
 CommandBytes CopyMcToScreen(int x, int y, int w, int h, std::uint32_t sector) {
-    return {'@', 'I', static_cast<Byte>(x), static_cast<Byte>(y), static_cast<Byte>(w),
-            static_cast<Byte>(h), 0x10, static_cast<Byte>(sector >> 16),
-            static_cast<Byte>(sector >> 8), static_cast<Byte>(sector)};
+    return {'@',
+            'I',
+            static_cast<Byte>(x),
+            static_cast<Byte>(y),
+            static_cast<Byte>(w),
+            static_cast<Byte>(h),
+            0x10,
+            static_cast<Byte>(sector >> 16),
+            static_cast<Byte>(sector >> 8),
+            static_cast<Byte>(sector)};
 }
 
 TEST(CardSimulation, CopyMcToScreenIsGatedByBothSwitches) {
@@ -122,9 +129,8 @@ TEST(CardSimulation, CopyMcToScreenIsGatedByBothSwitches) {
         bool copy;
         int painted;
     };
-    const Case cases[] = {{"both", true, true, 256},
-                          {"mainOff", false, true, 0},
-                          {"copyOff", true, false, 0}};
+    const Case cases[] = {
+        {"both", true, true, 256}, {"mainOff", false, true, 0}, {"copyOff", true, false, 0}};
     for (const Case& c : cases) {
         SimWorld s;
         s.w.engine.Settings().simulate = c.main;
@@ -234,8 +240,9 @@ TEST(CardSimulation, DisplayObjectStopsAtTheCapAndAtABadSector) {
 TEST(CopyDisplayToScreen, LeavesThePanelEqualToTheModulesScreen) {
     SimWorld s;
     q7emu::ModuleScreen screen(*q7emu::FindProfile("dv-128-k1"), "");
-    s.module.SetCommandHook(
-        [&screen](std::span<const Byte> command, ByteString& reply) { screen.Handle(command, reply); });
+    s.module.SetCommandHook([&screen](std::span<const Byte> command, ByteString& reply) {
+        screen.Handle(command, reply);
+    });
     screen.SetCard({[&s](std::uint32_t sector) { return s.module.ReadSector(sector); },
                     [&s](std::uint32_t sector, const q7emu::ModuleScreen::Sector& data) {
                         s.module.WriteSector(sector, data);

@@ -1,5 +1,5 @@
-#include "card/SectorReader.h"
 #include "card/SectorTransfers.h"
+#include "card/SectorReader.h"
 
 #include "CardWorld.h"
 #include "q7test/ByteLists.h"
@@ -47,9 +47,11 @@ TEST(WriteSectors, AFileGoesToConsecutiveSectorsPaddedWithZeros) {
             EXPECT_EQ(writes[i].size(), 517u) << c.label;
             EXPECT_EQ(HexOfBytes(std::span(writes[i]).subspan(2, 3)), c.addresses[i]) << c.label;
             ByteString expected(data.begin() + static_cast<long>(i * 512),
-                                data.begin() + static_cast<long>(std::min(data.size(), i * 512 + 512)));
+                                data.begin() +
+                                    static_cast<long>(std::min(data.size(), i * 512 + 512)));
             expected.resize(512, 0x00);
-            EXPECT_EQ(card.CardSector(static_cast<std::uint32_t>(c.start) + static_cast<std::uint32_t>(i)),
+            EXPECT_EQ(card.CardSector(static_cast<std::uint32_t>(c.start) +
+                                      static_cast<std::uint32_t>(i)),
                       expected)
                 << c.label;
         }
@@ -170,7 +172,8 @@ TEST(ReadSectors, AShortSectorStopsTheRead) {
         TempDir dir;
         const ByteString old = {1, 2, 3};
         const std::string path = dir.WriteFile("out.bin", old);
-        const TransferEnd end = ReadSectors(card.w.engine, path, 20, 3, keepPartial, card.w.log.Sink());
+        const TransferEnd end =
+            ReadSectors(card.w.engine, path, 20, 3, keepPartial, card.w.log.Sink());
         EXPECT_EQ(end.kind, Kind::Failed);
         ASSERT_EQ(card.w.log.lines.size(), 1u);
         EXPECT_EQ(card.w.log.lines[0], "Error reading Sector 21,bytes read = 300");

@@ -40,8 +40,8 @@ TEST(LogModel, ReplaceLastRewritesTheNewestLineOnly) {
     log.Append("start");
     log.Append("Sector 1 of 3");
     log.ReplaceLast("Sector 2 of 3 and more");
-    EXPECT_EQ(log.Lines(), (std::vector<std::string>{"Sector 1 of 3", "start",
-                                                     "Sector 2 of 3 and more"}));
+    EXPECT_EQ(log.Lines(),
+              (std::vector<std::string>{"Sector 1 of 3", "start", "Sector 2 of 3 and more"}));
     EXPECT_EQ(log.Widest(), 226);
 
     std::vector<std::string> lines;

@@ -68,10 +68,14 @@ TEST(RunnerArguments, SectorTransfersAreStepsInOrder) {
     EXPECT_EQ(steps[2].count, 1);
     EXPECT_EQ(steps[2].path, "out.bin");
 
-    for (const std::vector<std::string>& bad :
-         {std::vector<std::string>{"--write-sectors", "x=f"}, {"--write-sectors", "5"},
-          {"--write-sectors", "5="}, {"--write-sectors", "-1=f"}, {"--read-sectors", "5=f"},
-          {"--read-sectors", "5+=f"}, {"--read-sectors", "+3=f"}, {"--read-sectors"}}) {
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--write-sectors", "x=f"},
+                                                {"--write-sectors", "5"},
+                                                {"--write-sectors", "5="},
+                                                {"--write-sectors", "-1=f"},
+                                                {"--read-sectors", "5=f"},
+                                                {"--read-sectors", "5+=f"},
+                                                {"--read-sectors", "+3=f"},
+                                                {"--read-sectors"}}) {
         const q7::RunnerParse refused = q7::ParseRunnerArguments(bad);
         EXPECT_FALSE(refused.options) << bad.back();
         EXPECT_NE(refused.error.find(bad.front()), std::string::npos) << refused.error;
