@@ -91,14 +91,15 @@ TransferEnd WriteSectors(Engine& engine, const std::string& path, std::int64_t s
             end = Failed();
             break;
         }
-        if (engine.StopRequested()) {
-            Log("Write Sectors stopped at sector " + std::to_string(sector));
-            end = Failed();
-            break;
-        }
         ++sent;
         if (t.moduleAsked && !t.Acked())
             ++unacknowledged;
+        // Closing the window stops every wait: the loop ends too.
+        if (engine.StopRequested()) {
+            Log("Write Sectors stopped after sector " + std::to_string(sector));
+            end = Failed();
+            break;
+        }
         ++sector;
         if (got < sizeof block)
             break;
@@ -131,8 +132,21 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
     }
 
     const std::uint32_t startMs = engine.Svc().clock.TickMs();
+    // What was read before a failure or a stop stays only with keepPartial.
+    const auto keepWhatCame = [&]() -> TransferEnd {
+        if (file.IsOpen() && keepPartial) {
+            if (const Status kept = file.Commit(); !kept)
+                return FileError(kept.Message());
+        }
+        return Failed();
+    };
     for (std::int64_t i = 0; i < count; ++i) {
         const auto sector = static_cast<std::uint32_t>(start + i);
+        // Closing the window stops every wait: the loop ends too.
+        if (engine.StopRequested()) {
+            Log("Read Sectors stopped before sector " + std::to_string(sector));
+            return keepWhatCame();
+        }
         // sendcmd discards what is pending first: a late byte of the last sector
         // never becomes the first of this one.
         const SectorRead read =
@@ -140,23 +154,11 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
         if (!read.Ok()) {
             Log("Error reading Sector " + std::to_string(sector) +
                 ",bytes read = " + std::to_string(read.bytes.size()));
-            if (file.IsOpen() && keepPartial) {
-                if (const Status kept = file.Commit(); !kept)
-                    return FileError(kept.Message());
-            }
-            return Failed();
+            return keepWhatCame();
         }
         if (file.IsOpen()) {
             if (const Status written = file.Write(read.bytes); !written)
                 return FileError(written.Message());
-        }
-        if (engine.StopRequested()) {
-            Log("Read Sectors stopped after sector " + std::to_string(sector));
-            if (file.IsOpen() && keepPartial) {
-                if (const Status kept = file.Commit(); !kept)
-                    return FileError(kept.Message());
-            }
-            return Failed();
         }
     }
     Log(TotalTimeLine(engine, startMs));

@@ -121,13 +121,16 @@ TEST(WriteSectors, StopsWhenThePortIsLost) {
     EXPECT_TRUE(stopLine);
 }
 
-TEST(WriteSectors, AMissingFileIsAFileError) {
-    CardWorld card;
+TEST(WriteSectors, AFileThatCannotBeReadIsAFileError) {
     TempDir dir;
-    const TransferEnd end = WriteSectors(card.w.engine, dir.File("none"), 0, card.w.log.Sink());
-    EXPECT_EQ(end.kind, Kind::FileError);
-    EXPECT_FALSE(end.message.empty());
-    EXPECT_TRUE(card.w.port.writes.empty());
+    std::filesystem::create_directory(dir.File("folder"));
+    for (const std::string& path : {dir.File("none"), dir.File("folder")}) {
+        CardWorld card;
+        const TransferEnd end = WriteSectors(card.w.engine, path, 0, card.w.log.Sink());
+        EXPECT_EQ(end.kind, Kind::FileError) << path;
+        EXPECT_NE(end.message.find(path), std::string::npos) << end.message;
+        EXPECT_TRUE(card.w.port.writes.empty()) << path;
+    }
 }
 
 TEST(ReadSectors, ConsecutiveSectorsStreamIntoTheFile) {
@@ -202,6 +205,35 @@ TEST(ReadSectors, StaleInputIsDiscardedBeforeEachRead) {
     const std::string path = dir.File("out.bin");
     ASSERT_EQ(ReadSectors(card.w.engine, path, 0, 2, true, card.w.log.Sink()).kind, Kind::Done);
     EXPECT_EQ(TempDir::Read(path), q7test::Cat(sector, sector));
+}
+
+// Closing the window stops the waits; both loops end with a line of their own.
+TEST(SectorTransfers, AStopEndsTheLoop) {
+    for (const bool reading : {false, true}) {
+        CardWorld card;
+        const Byte sub = reading ? 'R' : 'W';
+        // Once the second sector's exchange is over.
+        int exchanges = 0;
+        card.w.engine.SetTransactionObserver([&card, &exchanges](const Transaction&) {
+            if (++exchanges == 2)
+                card.w.engine.StopWaits();
+        });
+        TempDir dir;
+        const std::string in = dir.WriteFile("in.bin", CardWorld::Pattern(512 * 5, 1));
+        const std::string out = dir.File("out.bin");
+        const TransferEnd end = reading
+                                    ? ReadSectors(card.w.engine, out, 0, 5, true, card.w.log.Sink())
+                                    : WriteSectors(card.w.engine, in, 0, card.w.log.Sink());
+        EXPECT_EQ(end.kind, Kind::Failed) << reading;
+        EXPECT_EQ(card.Writes(sub).size(), 2u) << reading;
+        bool stopped = false;
+        for (const std::string& line : card.w.log.lines)
+            stopped = stopped || line.find("stopped") != std::string::npos;
+        EXPECT_TRUE(stopped) << reading;
+        if (reading) {
+            EXPECT_EQ(TempDir::Read(out).size(), 1024u);
+        }
+    }
 }
 
 TEST(ReadSectors, RangesPastTheLastSectorReadNothing) {
