@@ -40,6 +40,20 @@ void LogModel::Clear() {
     std::vector<Entry>().swap(m_index);
 }
 
+void LogModel::ReplaceLast(std::string_view text) {
+    if (!m_index.empty()) {
+        // The newest line is always the tail of the newest block: its room is reused.
+        const Entry last = m_index.back();
+        m_index.pop_back();
+        Block& block = m_blocks[last.block];
+        if (last.block + 1 == m_blocks.size() && last.offset + last.size == block.used)
+            block.used = last.offset;
+        if (block.used == 0 && last.block + 1 == m_blocks.size())
+            m_blocks.pop_back();
+    }
+    Append(text);
+}
+
 std::string LogModel::CopyText() const {
     std::size_t size = 0;
     for (const Entry& e : m_index)

@@ -20,6 +20,25 @@ namespace q7 {
 // The sink every transaction writes its one line to.
 using LogSink = std::function<void(std::string_view)>;
 
+// A log whose newest line can also be rewritten in place: a progress line that counts up
+// ("Sector 12 of 400") instead of adding a line per step.
+struct LineLog {
+    LogSink append;
+    // Replaces the newest line; appends when the log is empty. Unset: appends.
+    LogSink rewriteLast;
+
+    void Append(std::string_view text) const {
+        if (append)
+            append(text);
+    }
+    void RewriteLast(std::string_view text) const {
+        if (rewriteLast)
+            rewriteLast(text);
+        else
+            Append(text);
+    }
+};
+
 class LogModel {
 public:
     using Measure = std::function<int(std::string_view)>;
@@ -32,6 +51,9 @@ public:
     void Append(std::string_view text);
     // Removes the lines and frees their memory; the widest value stays.
     void Clear();
+    // Replaces the newest line (appends to an empty log); the widest value grows as
+    // for Append. A line rewritten again and again (a progress line) takes no more room.
+    void ReplaceLast(std::string_view text);
     // Every line followed by CR LF, for the clipboard.
     std::string CopyText() const;
 

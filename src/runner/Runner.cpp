@@ -1,5 +1,7 @@
 #include "runner/Runner.h"
 
+#include "card/CardSimulation.h"
+#include "card/SectorTransfers.h"
 #include "connection/EngineSimHost.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
@@ -41,6 +43,12 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     ScriptBuffer script;
     EngineSimHost host(engine, env.tone);
     CommandSimulator simulator(DisplayState{panel, rom, engine.Link(), engine.Settings()}, host);
+    // The card-backed simulations as in the window; their messages go where the
+    // window's message boxes would.
+    host.sectorReader = MakeCardSectorReader(engine);
+    simulator.cardSimulation = MakeCardSimulation(
+        panel, engine.Link(), [&prompts](std::string_view message) { prompts.Message(message); },
+        [&engine] { return engine.StopRequested(); });
     engine.AttachSimulator(&simulator);
     engine.AttachScript(&script);
     // Counts the commands a module was asked and failed (for --strict).
@@ -85,6 +93,25 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     for (const RunnerStep& step : options.steps) {
         if (step.kind == RunnerStep::Kind::Send) {
             engine.sendcmd(step.bytes, SendOptions{}, env.log);
+            continue;
+        }
+        if (step.kind == RunnerStep::Kind::WriteSectors ||
+            step.kind == RunnerStep::Kind::ReadSectors) {
+            // Headless, a read that broke off leaves no PC file: a production line must
+            // not mistake a part of the card for all of it.
+            const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
+                                        ? WriteSectors(engine, step.path, step.sector, env.log)
+                                        : ReadSectors(engine, step.path, step.sector, step.count,
+                                                      /*keepPartial=*/false, env.log);
+            if (end.kind == TransferEnd::Kind::FileError) {
+                prompts.Message(end.message);
+                exitCode = RunnerFileError;
+                break;
+            }
+            if (end.kind == TransferEnd::Kind::Failed) {
+                exitCode = RunnerLinkLost;
+                break;
+            }
             continue;
         }
         if (const Status loaded = LoadScriptFile(script, step.path); !loaded) {

@@ -17,7 +17,8 @@ enum RunnerExit : int {
     RunnerOpenFailed = 3,
     RunnerScriptAborted = 4,
     RunnerFileError = 5,
-    RunnerLinkLost = 6, // the device went away during the run (or, --strict, a command failed)
+    RunnerLinkLost = 6, // the device went away during the run, a card transfer failed (or,
+                        // --strict, a command failed)
 };
 
 struct RunnerEnvironment {

@@ -29,8 +29,15 @@ std::string RunnerUsage() {
            "  --log FILE         also write the log lines to FILE\n"
            "  --strict           exit 6 also when a command sent to a module got <No response>,\n"
            "                     <Nak> or a reply of the wrong length\n"
+           "  --write-sectors S=PCFILE\n"
+           "                     \"Write Sectors\": PCFILE to the raw card sectors from S on\n"
+           "  --read-sectors S+COUNT=PCFILE\n"
+           "                     \"Read Sectors\": COUNT raw card sectors from S into PCFILE\n"
+           "                     (written only when every sector was read)\n"
            "  --help, --version\n"
-           "--send and --script may repeat; they run in command-line order.\n"
+           "--send, --script and the transfers may repeat; they run in command-line order.\n"
+           "A transfer that fails ends the run with exit status 6 and writes no PC file; a PC\n"
+           "file that cannot be read or written is exit status 5.\n"
            "Exit status: 0 success, 2 usage, 3 link not opened (or the module not identified),\n"
            "4 script aborted, 5 file error, 6 the link was lost during the run (with --strict\n"
            "also: a module failed a command).\n";
@@ -74,6 +81,51 @@ void ApplySimulationSwitches(const RunnerOptions& options, SimSettings& settings
     if (options.simVideo)
         settings.simVideo = true;
 }
+
+namespace {
+
+// Decimal digits only, within 64 bits.
+std::optional<long long> ParseCount(const std::string& text) {
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    long long value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// "S=PCFILE" (write) or "S+COUNT=PCFILE" (read), split at the first "=".
+std::optional<RunnerStep> ParseSectorTransfer(const std::string& text, bool read) {
+    const auto equals = text.find('=');
+    if (equals == std::string::npos || equals + 1 >= text.size())
+        return std::nullopt;
+    const std::string range = text.substr(0, equals);
+    RunnerStep step{read ? RunnerStep::Kind::ReadSectors : RunnerStep::Kind::WriteSectors,
+                    {},
+                    text.substr(equals + 1)};
+    if (!read) {
+        const auto sector = ParseCount(range);
+        if (!sector)
+            return std::nullopt;
+        step.sector = *sector;
+        return step;
+    }
+    const auto plus = range.find('+');
+    if (plus == std::string::npos)
+        return std::nullopt;
+    const auto sector = ParseCount(range.substr(0, plus));
+    const auto count = ParseCount(range.substr(plus + 1));
+    if (!sector || !count)
+        return std::nullopt;
+    step.sector = *sector;
+    step.count = *count;
+    return step;
+}
+
+} // namespace
 
 RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
     RunnerOptions o;
@@ -128,6 +180,15 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             if (!value(v))
                 return {std::nullopt, "--script needs a FILE"};
             o.steps.push_back({RunnerStep::Kind::Script, {}, v});
+        } else if (a == "--write-sectors" || a == "--read-sectors") {
+            const bool read = a == "--read-sectors";
+            const char* form = read ? "S+COUNT=PCFILE" : "S=PCFILE";
+            if (!value(v))
+                return {std::nullopt, a + " needs " + form};
+            auto step = ParseSectorTransfer(v, read);
+            if (!step)
+                return {std::nullopt, a + ": not " + form + ": " + v};
+            o.steps.push_back(std::move(*step));
         } else if (a == "--record") {
             if (!value(o.record))
                 return {std::nullopt, "--record needs a FILE"};

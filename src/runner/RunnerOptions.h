@@ -12,9 +12,11 @@ namespace q7 {
 struct SimSettings;
 
 struct RunnerStep {
-    enum class Kind { Send, Script } kind;
+    enum class Kind { Send, Script, WriteSectors, ReadSectors } kind;
     ByteString bytes; // Send
-    std::string path; // Script
+    std::string path; // Script; the PC file of the sector transfers
+    long long sector = 0; // WriteSectors, ReadSectors: the first sector
+    long long count = 0;  // ReadSectors
 };
 
 struct RunnerOptions {

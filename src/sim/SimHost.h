@@ -20,7 +20,10 @@ class SimHost {
     // Lets the window run (before a tune, which blocks while it plays).
     virtual void ProcessEvents() = 0;
     virtual Clock& GetClock() = 0;
-    // One 512-byte sector of the module's card, or why it could not be read.
+    // One sector of the module's card: its 512 bytes, or fewer when the module stopped
+    // short (a short read is a result: the bytes that came); a refusal fails with the
+    // message to show, and a read that could ask no module (no port) fails with an
+    // empty message.
     virtual Result<ByteString> ReadCardSector(std::uint32_t sector) = 0;
     // Draws a command stored on the card as if it had been sent with no port attached.
     virtual void SimulateStoredCommand(std::span<const Byte> command) = 0;

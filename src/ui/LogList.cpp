@@ -102,6 +102,12 @@ void LogList::LogLine(std::string_view text) {
     m_frame->Request();
 }
 
+void LogList::RewriteLastLine(std::string_view text) {
+    m_model.ReplaceLast(text); // appends to an empty log
+    m_followEnd = true;
+    m_frame->Request();
+}
+
 void LogList::ClearLog() {
     m_model.Clear();
     m_frame->Request();

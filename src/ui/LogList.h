@@ -26,6 +26,8 @@ class LogList : public QAbstractScrollArea {
     // Appends; at the next frame the scroll range takes the new line count and the
     // widest line, and the view scrolls to the end.
     void LogLine(std::string_view text);
+    // Replaces the newest line in place (a progress line); appends to an empty log.
+    void RewriteLastLine(std::string_view text);
     void ClearLog();
     // Every line followed by CR LF.
     QString CopyText() const;

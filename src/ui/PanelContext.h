@@ -125,6 +125,11 @@ class PanelContext {
     LogSink Sink() {
         return [this](std::string_view text) { LogLine(text); };
     }
+    // Replaces the newest log line in place (a progress line that counts up).
+    virtual void RewriteLastLogLine(std::string_view text) { LogLine(text); }
+    LineLog Lines() {
+        return {Sink(), [this](std::string_view text) { RewriteLastLogLine(text); }};
+    }
 
     // sendcmd with the log sink, refused (with a log line, nothing sent, false
     // returned) when it would start while another transaction or long operation is

@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "card/CardSimulation.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
 #include "connection/SpeedTable.h"
@@ -122,6 +123,12 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     });
     m_engine.SetDefaultLog([this](std::string_view line) { LogLine(line); });
     m_simulator->orientationChanged = [this] { PanelGeometryChanged(); };
+    // The card-backed simulations read the module's sectors unlogged and unrecorded;
+    // a refused or short sector is told in a message box.
+    m_simHost->sectorReader = MakeCardSectorReader(m_engine);
+    m_simulator->cardSimulation = MakeCardSimulation(
+        m_panel, m_engine.Link(), [this](std::string_view message) { m_prompts.Message(message); },
+        [this] { return m_engine.StopRequested(); });
 
     // Start-up, in the order the window has always done it.
     m_engine.Link().orientation = OrientationPortrait;
@@ -476,6 +483,10 @@ QWidget* TForm1::CreateShellGroup(ShellGroup group, QWidget* parent) {
 
 void TForm1::LogLine(std::string_view text) {
     m_log->LogLine(text);
+}
+
+void TForm1::RewriteLastLogLine(std::string_view text) {
+    m_log->RewriteLastLine(text);
 }
 
 bool TForm1::Guarded(const std::function<void()>& handler) {

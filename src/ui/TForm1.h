@@ -110,6 +110,7 @@ class TForm1 : public QMainWindow, public PanelContext {
     std::string ScriptFolder() const override { return m_scriptFolder; }
     std::optional<Picture> ChooseImageSetImage(const std::string& vxiPath) override;
     void LogLine(std::string_view text) override;
+    void RewriteLastLogLine(std::string_view text) override;
     Transaction Send(const CommandBytes& command, const SendOptions& options = {}) override;
     bool Guarded(const std::function<void()>& handler) override;
     void OnClick(QAbstractButton* button, std::function<void()> handler) override;

@@ -188,6 +188,81 @@ INSTANTIATE_TEST_SUITE_P(Models, RunnerAgainstEmulator, ::testing::ValuesIn(kMod
                              return name;
                          });
 
+// Written to the emulator's card and read back in one run, in command-line order; the
+// read covers whole sectors, so the tail of the last one is the zeros it was padded with.
+TEST_F(Runner, SectorsWrittenAndReadBackAreByteIdentical) {
+    for (const std::size_t size : {std::size_t{1}, std::size_t{511}, std::size_t{512},
+                                   std::size_t{513}, std::size_t{100000}}) {
+        std::vector<unsigned char> data(size);
+        for (std::size_t i = 0; i < size; ++i)
+            data[i] = static_cast<unsigned char>(i * 31 + size);
+        WriteBytes(Path("in.bin"), data);
+        const std::size_t sectors = (size + 511) / 512;
+        q7e2e::Emulator emu({"--model", "dv-128-k1"});
+        ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+        const RunResult r =
+            RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--speed", "115200",
+                       "--write-sectors", "70000=" + Path("in.bin"), "--read-sectors",
+                       QString("70000+%1=").arg(sectors) + Path("out.bin")});
+        ASSERT_EQ(r.exitCode, 0) << size << r.err << r.out;
+        QByteArray expected(reinterpret_cast<const char*>(data.data()), static_cast<int>(size));
+        expected.append(QByteArray(static_cast<int>(sectors * 512 - size), '\0'));
+        EXPECT_EQ(ReadAll(Path("out.bin")), expected) << size;
+        int totals = 0;
+        for (const std::string& line : Lines(r.out))
+            totals += line.rfind("Total time =  ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(totals, 2) << r.out;
+    }
+}
+
+// The module stops answering after the first sector: the run fails with 6 and the PC
+// file it was to replace keeps its old bytes.
+TEST_F(Runner, AFailedSectorReadWritesNoFile) {
+    q7e2e::Emulator emu({"--model", "dv-128-k1", "--drop-after", "4"});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    WriteBytes(Path("out.bin"), {1, 2, 3});
+    const RunResult r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()),
+                                   "--read-sectors", "0+3=" + Path("out.bin")});
+    EXPECT_EQ(r.exitCode, 6) << r.out;
+    EXPECT_NE(r.out.find("Error reading Sector 1,bytes read = 0"), std::string::npos) << r.out;
+    EXPECT_EQ(ReadAll(Path("out.bin")), QByteArray("\x01\x02\x03", 3));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"out.bin"});
+}
+
+// "@I" draws on the module from its card, and the runner's simulation reads the same
+// sectors back: both screens end up alike, and the reads are not in the log.
+TEST_F(Runner, CopyMcToScreenIsSimulatedFromTheModulesCard) {
+    std::vector<unsigned char> block(1024);
+    for (std::size_t i = 0; i < block.size(); i += 2) {
+        block[i] = static_cast<unsigned char>(0xF8 - i / 16);
+        block[i + 1] = static_cast<unsigned char>(i * 3);
+    }
+    WriteBytes(Path("block.bin"), block);
+    const QString screen = Path("screen.bmp");
+    // Status bit 3 set: the module takes the long "@I" layout, with the block's size.
+    q7e2e::Emulator emu(
+        {"--model", "dv-128-k1", "--status", "0xA8", "--screen", screen.toStdString()});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const RunResult r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send",
+                                   "45", "--write-sectors", "200=" + Path("block.bin"), "--send",
+                                   "40 49 05 07 10 20 10 00 00 C8", "--bmp", Path("runner.bmp")});
+    emu.Stop();
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    const QByteArray runnerBmp = ReadAll(Path("runner.bmp"));
+    ASSERT_FALSE(runnerBmp.isEmpty());
+    EXPECT_EQ(runnerBmp, ReadAll(screen));
+    EXPECT_EQ(r.out.find("Read Sector"), std::string::npos) << r.out;
+    const QImage image(Path("runner.bmp"));
+    EXPECT_NE(image.pixelColor(5, 7), QColor(0, 0, 0));
+    EXPECT_EQ(image.pixelColor(21, 7), QColor(0, 0, 0));
+}
+
+TEST_F(Runner, AnUnreadableSectorFileIsAFileError) {
+    const RunResult r = RunRunner({"--no-display", "--write-sectors", "0=" + Path("missing.bin")});
+    EXPECT_EQ(r.exitCode, 5) << r.out;
+    EXPECT_NE(r.err.find("missing.bin"), std::string::npos) << r.err;
+}
+
 TEST_F(Runner, NoDisplayCircleIsLoggedAndDrawn) {
     const RunResult r =
         RunRunner({"--no-display", "--send", "43 00 00 08 00 1F", "--bmp", Path("c.bmp")});

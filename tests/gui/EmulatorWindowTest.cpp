@@ -5,6 +5,7 @@
 #include "platform/QtEventPump.h"
 #include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
+#include "sim/Bmp.h"
 #include "sim/ToneGenerator.h"
 #include "ui/LogList.h"
 #include "ui/MultiRowTabs.h"
@@ -239,6 +240,36 @@ class EmulatorWindowTest : public QObject {
                 drawn += tool != 0;
             }
         QCOMPARE(drawn, 20 * 20);
+    }
+
+    // The module draws what the tool does not (its simulation switched off); the copy
+    // through the card brings the module's screen to the simulated panel, pixel for pixel.
+    void copyDisplayToScreenMatchesTheModule() {
+        EmulatorHarness h;
+        const QString screen = h.dir.path() + "/emulator.bmp";
+        QVERIFY(h.Start({"--model", "dv-128-k1", "--screen", screen}));
+        h.Open();
+        QVERIFY(h.port.IsOpen());
+        h.form->Settings().simulate = false;
+        // Erased first: the version screen has colours the card's 16 bits cannot hold.
+        QVERIFY(!h.form->Send(q7::CommandBytes{'E'}).Refused());
+        QVERIFY(!h.form->Send(q7::CommandBytes{'C', 40, 50, 30, 0xF8, 0x1F}).Refused());
+        QVERIFY(!h.form->Send(q7::CommandBytes{'r', 70, 10, 120, 60, 0x07, 0xE0}).Refused());
+        h.form->Settings().simulate = true;
+        QVERIFY(h.Find<QPushButton>("Button24")->isEnabledTo(h.form.get()));
+        h.Find<QPushButton>("Button24")->click();
+        QVERIFY(h.prompts.messages.empty());
+        const QString tool = h.dir.path() + "/tool.bmp";
+        QVERIFY(q7::WriteBmpFile(tool.toStdString(), h.form->Panel()).Ok());
+        h.emulator.terminate();
+        QVERIFY(h.emulator.waitForFinished(5000));
+        QFile a(tool), b(screen);
+        QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+        const QByteArray toolBytes = a.readAll();
+        QCOMPARE(toolBytes.size(), 54 + 128 * 128 * 3);
+        const QByteArray emulatorBytes = b.readAll();
+        QCOMPARE(h.form->Panel().At(40, 50), q7::Rgb565ToColor(0xF81F));
+        QVERIFY(toolBytes == emulatorBytes);
     }
 };
 

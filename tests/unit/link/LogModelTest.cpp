@@ -59,5 +59,29 @@ TEST(LogModel, LinesComeBackWhole) {
     }
 }
 
+// A progress line counts up in place; on an empty log the first rewrite appends.
+TEST(LogModel, ReplaceLastRewritesTheNewestLineOnly) {
+    LogModel log = TenPixelLog();
+    log.ReplaceLast("Sector 1 of 3");
+    log.Append("start");
+    log.Append("Sector 1 of 3");
+    log.ReplaceLast("Sector 2 of 3 and more");
+    const auto range = log.Lines();
+    EXPECT_EQ(std::vector<std::string>(range.begin(), range.end()),
+              (std::vector<std::string>{"Sector 1 of 3", "start", "Sector 2 of 3 and more"}));
+    // Rewritten again and again, a progress line takes no more room.
+    const std::size_t bytes = log.MemoryBytes();
+    for (int i = 0; i < 10000; ++i)
+        log.ReplaceLast("Sector " + std::to_string(i) + " of 10000");
+    EXPECT_EQ(log.MemoryBytes(), bytes);
+    EXPECT_EQ(log.Widest(), 226);
+
+    std::vector<std::string> lines;
+    const LineLog appendOnly{[&](std::string_view t) { lines.emplace_back(t); }, {}};
+    appendOnly.RewriteLast("a");
+    appendOnly.RewriteLast("b");
+    EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
+}
+
 } // namespace
 } // namespace q7

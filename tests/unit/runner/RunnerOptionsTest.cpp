@@ -53,6 +53,35 @@ TEST(RunnerArguments, StepsKeepCommandLineOrder) {
     EXPECT_EQ(parsed.options->speed, "9600");
 }
 
+TEST(RunnerArguments, SectorTransfersAreStepsInOrder) {
+    const q7::RunnerParse parsed = q7::ParseRunnerArguments(
+        {"--write-sectors", "5=in=1.bin", "--send", "45", "--read-sectors", "16777215+1=out.bin"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const auto& steps = parsed.options->steps;
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps[0].kind, q7::RunnerStep::Kind::WriteSectors);
+    EXPECT_EQ(steps[0].sector, 5);
+    EXPECT_EQ(steps[0].path, "in=1.bin"); // split at the first "="
+    EXPECT_EQ(steps[1].kind, q7::RunnerStep::Kind::Send);
+    EXPECT_EQ(steps[2].kind, q7::RunnerStep::Kind::ReadSectors);
+    EXPECT_EQ(steps[2].sector, 16777215);
+    EXPECT_EQ(steps[2].count, 1);
+    EXPECT_EQ(steps[2].path, "out.bin");
+
+    for (const std::vector<std::string>& bad : {std::vector<std::string>{"--write-sectors", "x=f"},
+                                                {"--write-sectors", "5"},
+                                                {"--write-sectors", "5="},
+                                                {"--write-sectors", "-1=f"},
+                                                {"--read-sectors", "5=f"},
+                                                {"--read-sectors", "5+=f"},
+                                                {"--read-sectors", "+3=f"},
+                                                {"--read-sectors"}}) {
+        const q7::RunnerParse refused = q7::ParseRunnerArguments(bad);
+        EXPECT_FALSE(refused.options) << bad.back();
+        EXPECT_NE(refused.error.find(bad.front()), std::string::npos) << refused.error;
+    }
+}
+
 TEST(RunnerArguments, UsageErrorsNameTheProblem) {
     const struct {
         std::vector<std::string> args;
