@@ -1,6 +1,8 @@
 #include "card/SectorTransfers.h"
 
-#include "card/ReplacingFile.h"
+#include "link/WholeFile.h"
+
+#include <optional>
 #include "card/SectorReader.h"
 
 #include <cerrno>
@@ -119,10 +121,12 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
         if (log)
             log(line);
     };
-    ReplacingFile file;
+    std::optional<FileReplacer> file;
     if (path) {
-        if (const Status opened = file.Open(*path); !opened)
+        Result<FileReplacer> opened = FileReplacer::Begin(*path);
+        if (!opened)
             return FileError(opened.Message());
+        file.emplace(std::move(opened).Value());
     }
     if (count > 0 && (start < 0 || start > kLast || count - 1 > kLast - start)) {
         Log("Read Sectors: sectors from " + std::to_string(start) + " to " +
@@ -134,8 +138,8 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
     const std::uint32_t startMs = engine.Svc().clock.TickMs();
     // What was read before a failure or a stop stays only with keepPartial.
     const auto keepWhatCame = [&]() -> TransferEnd {
-        if (file.IsOpen() && keepPartial) {
-            if (const Status kept = file.Commit(); !kept)
+        if (file && keepPartial) {
+            if (const Status kept = file->Commit(); !kept)
                 return FileError(kept.Message());
         }
         return Failed();
@@ -156,14 +160,14 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
                 ",bytes read = " + std::to_string(read.bytes.size()));
             return keepWhatCame();
         }
-        if (file.IsOpen()) {
-            if (const Status written = file.Write(read.bytes); !written)
+        if (file) {
+            if (const Status written = file->Write(read.bytes); !written)
                 return FileError(written.Message());
         }
     }
     Log(TotalTimeLine(engine, startMs));
-    if (file.IsOpen()) {
-        if (const Status written = file.Commit(); !written)
+    if (file) {
+        if (const Status written = file->Commit(); !written)
             return FileError(written.Message());
     }
     return Finished();
