@@ -261,7 +261,8 @@ void ModuleScreen::CardToScreen(int x, int y, int w, int h, long frames, std::ui
     m_panel.Notify();
 }
 
-// A command stored at a byte address of the card, measured as the script rules measure it.
+// A command stored at a byte address of the card, measured as the line is framed (the tool
+// measures a display object it simulates the same way).
 void ModuleScreen::DisplayObject(std::uint32_t address) {
     const std::uint32_t first = address / 512;
     const std::size_t offset = address % 512;
@@ -277,7 +278,7 @@ void ModuleScreen::DisplayObject(std::uint32_t address) {
         return;
     for (std::uint32_t next = first + 2;;) {
         const auto measured = q7::CommandLength(std::span<const Byte>(buffer).subspan(offset),
-                                                m_link.deviceClass, q7::LengthRules::AsSent);
+                                                m_link.deviceClass, q7::LengthRules::Module);
         if (measured.kind == q7::CommandLengthResult::Kind::Unhandled)
             return;
         if (measured.kind == q7::CommandLengthResult::Kind::Ok) {
