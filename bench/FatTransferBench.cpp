@@ -124,11 +124,11 @@ void BM_FatTransfer(benchmark::State& state) {
     double phases = 0;
     for (auto _ : state) {
         world.port.Reset();
-        const q7::Status done =
-            reading ? q7::ReadFatFile(world.engine, out, kBlock, "BENCH.BIN", progress, true,
-                                      false, true, world.log.Sink())
-                    : q7::WriteFatFile(world.engine, in, handshake, "BENCH.BIN", progress, true,
-                                       false, world.log.Sink());
+        const q7::Status done = reading
+                                    ? q7::ReadFatFile(world.engine, out, kBlock, "BENCH.BIN",
+                                                      progress, true, false, true, world.log.Sink())
+                                    : q7::WriteFatFile(world.engine, in, handshake, "BENCH.BIN",
+                                                       progress, true, false, world.log.Sink());
         if (!done) {
             state.SkipWithError(done.Message().c_str());
             return;

@@ -73,8 +73,7 @@ Byte BuildWriteHandshake(int blockSize, bool append, bool doubleAck) {
     return b;
 }
 
-CommandBytes BuildWriteFatCommand(Byte handshake, const std::string& cardName,
-                                  std::uint32_t size) {
+CommandBytes BuildWriteFatCommand(Byte handshake, const std::string& cardName, std::uint32_t size) {
     CommandBytes c{'@', 't', handshake};
     AppendText(c, cardName);
     c.push_back(static_cast<Byte>(size >> 24));

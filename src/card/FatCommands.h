@@ -17,8 +17,8 @@ namespace q7 {
 
 struct DisplayImageFatPanel {
     std::string fileName = "Fn";
-    int x = 0; // "to Pos x:" 0 to 500
-    int y = 0; // "Pos y:" 0 to 500
+    int x = 0;      // "to Pos x:" 0 to 500
+    int y = 0;      // "Pos y:" 0 to 500
     int indexH = 0; // 0 to 65536, sent as a word
     int indexL = 0;
 };
@@ -29,8 +29,8 @@ std::optional<std::string> CheckFields(const DisplayImageFatPanel& p, int device
 inline constexpr const char* kDirPatternDefault = "*";
 inline constexpr const char* kEraseNameDefault = "abcd";
 inline constexpr const char* kProgramNameDefault = "Try1";
-CommandBytes BuildDirFat(const std::string& pattern);   // "@d", pattern, 0x00
-CommandBytes BuildEraseFat(const std::string& name);    // "@e", name, 0x00
+CommandBytes BuildDirFat(const std::string& pattern);     // "@d", pattern, 0x00
+CommandBytes BuildEraseFat(const std::string& name);      // "@e", name, 0x00
 CommandBytes BuildRunProgramFat(const std::string& name); // "@p", name, 0x00
 
 struct CopyScreenFatPanel {
@@ -56,8 +56,7 @@ inline constexpr const char* kReadCardNameDefault = "Object.obj";
 // bit 6 set when "Double Ack to begin Xmit" is off, bit 7 set for "Append to file".
 Byte BuildWriteHandshake(int blockSize, bool append, bool doubleAck);
 // "@t", handshake byte, name, 0x00, the file size as four bytes, high byte first.
-CommandBytes BuildWriteFatCommand(Byte handshake, const std::string& cardName,
-                                  std::uint32_t size);
+CommandBytes BuildWriteFatCommand(Byte handshake, const std::string& cardName, std::uint32_t size);
 // "@a", block size byte, name, 0x00.
 CommandBytes BuildReadFatCommand(Byte blockSize, const std::string& cardName);
 

@@ -91,9 +91,9 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         return fail.Line(StoppedText("Write FAT", first.end));
     if (first.end == WaitEnd::None)
         return fail.Line("Timeout on first ACK");
-    log("Start Write FAT, " + std::to_string(n) + " Bytes, Handshaking=" +
-         std::to_string(handshake & 0x7F) + appendNote + " [" + HexOfBytes(command) + "] <" +
-         HexOfBytes(ByteString{first.byte}) + ">");
+    log("Start Write FAT, " + std::to_string(n) +
+        " Bytes, Handshaking=" + std::to_string(handshake & 0x7F) + appendNote + " [" +
+        HexOfBytes(command) + "] <" + HexOfBytes(ByteString{first.byte}) + ">");
     if (first.byte != kAck)
         return fail.Line("Abort response from start of transfer = " + std::to_string(first.byte));
 

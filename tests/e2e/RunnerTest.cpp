@@ -442,8 +442,11 @@ TEST_F(Runner, FailedCardTransfersHaveTheirExitStatus) {
         std::string says;
     };
     const std::vector<Case> cases = {
-        {"empty card file", {}, {"--fat-write", "E=" + Path("empty"), "--fat-read", "E=" + Path("keep")},
-         6, "Read file on MC Fat, empty file <Ack>"},
+        {"empty card file",
+         {},
+         {"--fat-write", "E=" + Path("empty"), "--fat-read", "E=" + Path("keep")},
+         6,
+         "Read file on MC Fat, empty file <Ack>"},
         {"missing card file", {}, {"--fat-read", "NONE=" + Path("keep")}, 6,
          "Read file on MC Fat, empty file <Nak>"},
         // Answers the autobaud byte, "V" and "z", then nothing.

@@ -1,6 +1,7 @@
 // The "Fat" tab on a page of one window, its engine on the fake port with the emulator's
 // module model answering, on virtual time.
 #include "FakePanelContext.h"
+#include "WindowHarness.h"
 #include "ui/BarProgress.h"
 #include "ui/panels/Panels.h"
 
@@ -8,6 +9,7 @@
 #include "q7test/TempDir.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -85,6 +87,7 @@ class FatPanelTest : public QObject {
     void aScreenBlockThatDoesNotFitIsRefused();
     void doubleAckIsCheckedWhenHidden();
     void theBarIsDrawnInItsColour();
+    void doubleAckShowsForModulesThatKnowIt();
 };
 
 void FatPanelTest::controlsHaveTheirBoundsAndDefaults() {
@@ -201,6 +204,26 @@ void FatPanelTest::theBarIsDrawnInItsColour() {
     progress.SetMaximum(std::int64_t{1} << 40);
     progress.SetPosition(std::int64_t{1} << 39);
     QCOMPARE(bar.value(), BarProgress::kSteps / 2);
+}
+
+// In the window: shown for a connected class-1 module; hidden, and checked, in No Display.
+void FatPanelTest::doubleAckShowsForModulesThatKnowIt() {
+    WindowHarness h;
+    QVERIFY(h.InstallRom());
+    RespondAsClass1(h);
+    h.Create();
+    auto* box = h.Find<QCheckBox>("CheckBoxDoubleAckXmit");
+    QVERIFY(box);
+    h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
+    h.Find<QPushButton>("Button1")->click();
+    QVERIFY(!box->isHidden());
+    QVERIFY(!h.Find<QWidget>("GroupCopyScreenFat")->isHidden());
+    box->setChecked(false);
+    h.Find<QPushButton>("Button3")->click();
+    h.Find<QComboBox>("ComboBox1")->setEditText("No Display");
+    h.Find<QPushButton>("Button1")->click();
+    QVERIFY(box->isHidden());
+    QVERIFY(box->isChecked());
 }
 
 QTEST_MAIN(FatPanelTest)

@@ -30,10 +30,11 @@ QGroupBox* BuildDisplayImageGroup(PanelContext& ctx, QWidget* page) {
     const DisplayImageFatPanel defaults;
     auto* group = Group("@m - Display Image/Icon Fat", "GroupDisplayImageFat", page);
     Form form(group);
-    auto* file = Edit(QString::fromStdString(defaults.fileName), "GroupDisplayImageFat_File", group);
+    auto* file =
+        Edit(QString::fromStdString(defaults.fileName), "GroupDisplayImageFat_File", group);
     form.AddWide(file);
-    const PointSpins at =
-        AddPoint(form, group, "GroupDisplayImageFat", "to Pos x:", "Pos y:", {defaults.x, defaults.y});
+    const PointSpins at = AddPoint(form, group, "GroupDisplayImageFat",
+                                   "to Pos x:", "Pos y:", {defaults.x, defaults.y});
     auto* indexH = Spin("GroupDisplayImageFat_IndexH", 0, kWordFieldMax, defaults.indexH, group);
     auto* indexL = Spin("GroupDisplayImageFat_IndexL", 0, kWordFieldMax, defaults.indexL, group);
     form.Add("Index H:", indexH);
@@ -126,8 +127,8 @@ QGroupBox* BuildWriteGroup(PanelContext& ctx, QWidget* parent,
                            const std::shared_ptr<TransferState>& state) {
     auto* group = Group("@t Write file to MC Fat", "GroupWriteFileFat", parent);
     Form form(group);
-    auto* block = Spin("GroupWriteFileFat_Handshaking", kFatBlockMin, kFatBlockMax,
-                       kFatBlockDefault, group);
+    auto* block =
+        Spin("GroupWriteFileFat_Handshaking", kFatBlockMin, kFatBlockMax, kFatBlockDefault, group);
     form.Add("Handshaking:", block);
     form.NewRow();
     auto* name = Edit(kWriteCardNameDefault, "GroupWriteFileFat_File", group);
@@ -138,7 +139,8 @@ QGroupBox* BuildWriteGroup(PanelContext& ctx, QWidget* parent,
     doubleAck->setChecked(true);
     form.AddWide(doubleAck);
     // Hidden for modules that do not know it: then it stays on (bit 6 clear).
-    ctx.RegisterVisibility(Visible::DoubleAck, doubleAck, [doubleAck] { doubleAck->setChecked(true); });
+    ctx.RegisterVisibility(Visible::DoubleAck, doubleAck,
+                           [doubleAck] { doubleAck->setChecked(true); });
     auto* button = Button("Write File", "Button48", group);
     form.AddAcross(button);
     const auto Button48Click = [&ctx, state, block, name, append, doubleAck] {
@@ -162,8 +164,8 @@ QGroupBox* BuildReadGroup(PanelContext& ctx, QWidget* parent,
                           const std::shared_ptr<TransferState>& state) {
     auto* group = Group("@a Read file from MC Fat", "GroupReadFileFat", parent);
     Form form(group);
-    auto* block = Spin("GroupReadFileFat_Handshaking", kFatBlockMin, kFatBlockMax,
-                       kFatBlockDefault, group);
+    auto* block =
+        Spin("GroupReadFileFat_Handshaking", kFatBlockMin, kFatBlockMax, kFatBlockDefault, group);
     form.Add("Handshaking:", block);
     form.NewRow();
     auto* name = Edit(kReadCardNameDefault, "GroupReadFileFat_File", group);
@@ -182,8 +184,8 @@ QGroupBox* BuildReadGroup(PanelContext& ctx, QWidget* parent,
         const auto cardName = EightBitText(ctx, name->text());
         if (!cardName)
             return;
-        (void)ReadFatFile(ctx.GetEngine(), *path, block->value(), *cardName, *state->progress,
-                          true, state->logAll->isChecked(), doubleAck->isChecked(), ctx.Sink());
+        (void)ReadFatFile(ctx.GetEngine(), *path, block->value(), *cardName, *state->progress, true,
+                          state->logAll->isChecked(), doubleAck->isChecked(), ctx.Sink());
     };
     ctx.OnClick(button, Button100Click);
     return group;
@@ -219,12 +221,12 @@ void BuildFatTab(QWidget* page, PanelContext& ctx) {
                                        if (const auto name = EightBitText(c, file->text()))
                                            c.Send(BuildEraseFat(*name));
                                    }));
-    QGroupBox* program = BuildNamedGroup(ctx, page, "@p Run Program from MC Fat", "GroupRunProgramFat",
-                                         kProgramNameDefault, "Execute Program", "Button47",
-                                         [](PanelContext& c, QLineEdit* file) {
-                                             if (const auto name = EightBitText(c, file->text()))
-                                                 c.Send(BuildRunProgramFat(*name));
-                                         });
+    QGroupBox* program = BuildNamedGroup(
+        ctx, page, "@p Run Program from MC Fat", "GroupRunProgramFat", kProgramNameDefault,
+        "Execute Program", "Button47", [](PanelContext& c, QLineEdit* file) {
+            if (const auto name = EightBitText(c, file->text()))
+                c.Send(BuildRunProgramFat(*name));
+        });
     ctx.RegisterVisibility(Visible::NotSorva4, program);
     columns.Add(0, program);
     columns.Add(1, BuildCopyScreenGroup(ctx, page));

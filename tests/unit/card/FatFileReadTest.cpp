@@ -74,14 +74,13 @@ TEST(ReadFatFile, AcknowledgesEachBlockOnceAndStaysOneAhead) {
         EXPECT_EQ(TempDir::Read(run.pc), Data(c.size)) << c.label;
         EXPECT_EQ(run.w.port.mode, ReadMode::Normal) << c.label;
         ASSERT_EQ(run.w.log.lines.size(), 2u) << c.label;
-        EXPECT_EQ(run.w.log.lines[0],
-                  "Start Read FAT, Handshaking=" + std::to_string(c.block) + " [" +
-                      HexOfBytes(run.w.port.writes[0]) + "] Filesize = " +
-                      std::to_string(c.size) + " Bytes  <" +
-                      HexOfBytes(B({0, static_cast<int>(c.size >> 16),
-                                    static_cast<int>((c.size >> 8) & 0xFF),
-                                    static_cast<int>(c.size & 0xFF)})) +
-                      ">")
+        EXPECT_EQ(run.w.log.lines[0], "Start Read FAT, Handshaking=" + std::to_string(c.block) +
+                                          " [" + HexOfBytes(run.w.port.writes[0]) +
+                                          "] Filesize = " + std::to_string(c.size) + " Bytes  <" +
+                                          HexOfBytes(B({0, static_cast<int>(c.size >> 16),
+                                                        static_cast<int>((c.size >> 8) & 0xFF),
+                                                        static_cast<int>(c.size & 0xFF)})) +
+                                          ">")
             << c.label;
         EXPECT_TRUE(run.w.log.lines[1].starts_with("End Read FAT, ")) << c.label;
         EXPECT_TRUE(run.w.log.lines[1].ends_with(" Baud <Ack>")) << run.w.log.lines[1];
@@ -125,8 +124,7 @@ TEST(ReadFatFile, EveryFaultLeavesThePcFileAlone) {
          nullptr},
         {"double final", 2, B({0x33, 0x34, 0x35, 0x36, 0x37, 0x06, 0x06}),
          "Incorrect acknowledgement 1", nullptr},
-        {"no final", 2, B({0x33, 0x34, 0x35, 0x36, 0x37}), "Incorrect acknowledgement 1",
-         nullptr},
+        {"no final", 2, B({0x33, 0x34, 0x35, 0x36, 0x37}), "Incorrect acknowledgement 1", nullptr},
     };
     for (const Case& c : cases) {
         ReadRun run;
@@ -179,7 +177,8 @@ TEST(ReadFatFile, APcFileThatCannotBeWrittenFails) {
     run.pc = run.dir.File("no/such/folder/pc.bin");
     EXPECT_FALSE(run.Read(10));
     ASSERT_EQ(run.w.prompts.messages.size(), 1u);
-    EXPECT_TRUE(run.w.prompts.messages[0].starts_with("Cannot write ")) << run.w.prompts.messages[0];
+    EXPECT_TRUE(run.w.prompts.messages[0].starts_with("Cannot write "))
+        << run.w.prompts.messages[0];
     EXPECT_TRUE(run.bar.Red());
     for (const std::string& line : run.w.log.lines)
         EXPECT_FALSE(line.starts_with("End Read FAT")) << line;

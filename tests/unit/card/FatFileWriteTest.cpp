@@ -1,5 +1,5 @@
-#include "card/FatCommands.h"
 #include "card/FatFileWrite.h"
+#include "card/FatCommands.h"
 #include "q7test/ByteLists.h"
 #include "q7test/ModuleOnPort.h"
 #include "q7test/TempDir.h"
@@ -54,7 +54,11 @@ TEST(WriteFatFile, SendsBlocksAndCountsThemOnTheBar) {
     const std::size_t cmd = 2 + 1 + 6 + 4; // "@t", handshake, "F.TXT" 0x00, size
     const Case cases[] = {
         {"25 in tens", 25, 0x0A, {cmd, 10, 10, 5}, 3, "25 Bytes, Handshaking=10 ["},
-        {"append, single ack", 25, 0xCA, {cmd, 10, 10, 5}, 3,
+        {"append, single ack",
+         25,
+         0xCA,
+         {cmd, 10, 10, 5},
+         3,
          "25 Bytes, Handshaking=74, with Append ["},
         {"20 in tens", 20, 0x0A, {cmd, 10, 10}, 2, "20 Bytes, Handshaking=10 ["},
         {"no handshaking", 25, 0x00, {cmd, 25}, 1, "25 Bytes, Handshaking=0 ["},
@@ -65,9 +69,8 @@ TEST(WriteFatFile, SendsBlocksAndCountsThemOnTheBar) {
         WriteRun run;
         ASSERT_TRUE(run.Write(c.size, c.handshake)) << c.label;
         EXPECT_EQ(Sizes(run.w.port.writes), c.writes) << c.label;
-        EXPECT_EQ(run.w.port.writes[0],
-                  Cat(Cat(B({'@', 't', c.handshake}), B("F.TXT")),
-                      B({0, 0, 0, 0, static_cast<int>(c.size)})))
+        EXPECT_EQ(run.w.port.writes[0], Cat(Cat(B({'@', 't', c.handshake}), B("F.TXT")),
+                                            B({0, 0, 0, 0, static_cast<int>(c.size)})))
             << c.label;
         EXPECT_EQ(run.bar.maximum, c.blocks) << c.label;
         EXPECT_EQ(run.bar.position, c.blocks) << c.label;
