@@ -114,13 +114,10 @@ QGroupBox* BuildCopyScreenGroup(PanelContext& ctx, QWidget* page) {
     return group;
 }
 
-// What the two transfer groups share: the bar and "Log all data ...", and the files the
-// dialogs last held.
+// What the two transfer groups share: the bar and "Log all data ...".
 struct TransferState {
     std::unique_ptr<BarProgress> progress;
     QCheckBox* logAll = nullptr;
-    std::string writeFile;
-    std::string readFile;
 };
 
 QGroupBox* BuildWriteGroup(PanelContext& ctx, QWidget* parent,
@@ -147,7 +144,6 @@ QGroupBox* BuildWriteGroup(PanelContext& ctx, QWidget* parent,
         const auto path = ctx.GetPrompts().OpenFile({}, FileFilter{}, {});
         if (!path)
             return;
-        state->writeFile = *path;
         const auto cardName = EightBitText(ctx, name->text());
         if (!cardName)
             return;
@@ -180,7 +176,6 @@ QGroupBox* BuildReadGroup(PanelContext& ctx, QWidget* parent,
             ctx.GetPrompts().SaveFile("Enter filename to save to", FileFilter{}, {}, true);
         if (!path)
             return;
-        state->readFile = *path;
         const auto cardName = EightBitText(ctx, name->text());
         if (!cardName)
             return;
