@@ -405,9 +405,6 @@ TEST_F(Runner, CardFilesRoundTripAtEveryBlockSize) {
     for (int block : {0, 1, 10, 50}) {
         args << "--block" << QString::number(block);
         for (std::size_t size : sizes) {
-            // One byte per block of a 100000-byte file takes too long on a test machine.
-            if (block == 1 && size > 1000)
-                continue;
             const QString name = QString("F%1_%2").arg(size).arg(block);
             const QString out = Path("out") + name;
             args << "--fat-write" << name + "=" + Path("in") + QString::number(size);
