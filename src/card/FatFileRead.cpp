@@ -18,6 +18,8 @@ constexpr int kPauseMs = 50;
 constexpr int kEmptyReads = 100;
 // The final answer is read as up to this many bytes.
 constexpr int kFinalAnswerBytes = 500;
+// The longest the data phase goes without letting the window process its events.
+constexpr std::uint32_t kLivePumpMs = 100;
 
 } // namespace
 
@@ -116,7 +118,18 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
     long acksSent = 0;
     ByteString chunk;
     WaitEnd stopped = WaitEnd::None;
+    std::uint32_t pumped = clock.TickMs();
     while (remaining > 0 && emptyReads < kEmptyReads) {
+        // Events are served at every acknowledgement; a long run without one (no
+        // handshaking, a slow line) still lets the window live, so it can be closed.
+        if (clock.TickMs() - pumped >= kLivePumpMs) {
+            engine.Svc().pump.ProcessEvents();
+            pumped = clock.TickMs();
+            if (engine.StopRequested()) {
+                stopped = WaitEnd::Stopped;
+                break;
+            }
+        }
         // Up to the next block boundary at once: no boundary is ever read past.
         std::uint64_t want = remaining;
         if (b != 0 && sinceAck < b)
@@ -150,6 +163,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
                     receiveLog.clear();
                 }
                 engine.Svc().pump.ProcessEvents();
+                pumped = clock.TickMs();
                 progress.SetPosition(++position);
                 port.Write(ack);
                 drain.Sent(2);

@@ -14,6 +14,9 @@ using namespace fat;
 
 namespace {
 
+// The largest piece of a block handed to the port at once.
+constexpr std::size_t kPieceBytes = 4096;
+
 // Reports one failure: the line (or, for a message box, nothing more), a red bar.
 struct Failer {
     ProgressSink& progress;
@@ -107,7 +110,24 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
     while (p <= n) {
         const std::uint64_t length = std::min<std::uint64_t>(step, n - p + 1);
         const std::span<const Byte> block(data.data() + (p - 1), static_cast<std::size_t>(length));
-        port.Write(block);
+        // A whole file in one block goes out in pieces, so that the window stays live
+        // and a stop or a lost device ends it; on the line it is the same stream.
+        WaitEnd broken = WaitEnd::Byte;
+        for (std::size_t at = 0; at < block.size(); at += kPieceBytes) {
+            if (at != 0) {
+                engine.Svc().pump.ProcessEvents();
+                if (engine.StopRequested())
+                    broken = WaitEnd::Stopped;
+                else if (!engine.PortOpen() || engine.CheckDeviceLost())
+                    broken = WaitEnd::Lost;
+                if (broken != WaitEnd::Byte)
+                    break;
+            }
+            port.Write(block.subspan(at, std::min(kPieceBytes, block.size() - at)));
+        }
+        if (broken != WaitEnd::Byte)
+            return fail.Line(StoppedText("Write FAT", broken) + ", i =" + std::to_string(p));
+        // Counted from the last piece: at worst the wait starts counting late.
         drain.Sent(block.size());
         if (logAll)
             logBuffer.insert(logBuffer.end(), block.begin(), block.end());

@@ -218,3 +218,37 @@ TEST(ReadFatFile, ALostDeviceEndsTheTransfer) {
 
 } // namespace
 } // namespace q7
+
+namespace q7 {
+namespace {
+
+// A long run without an acknowledgement (no handshaking on a slow line) still lets the
+// window serve its events, so closing it ends the transfer.
+TEST(ReadFatFile, ALongRunWithoutAcknowledgementsCanBeStopped) {
+    q7test::FakeWorld w;
+    std::string text;
+    w.port.Open("p", text);
+    w.engine.Link().baud = 9600;
+    TempDir dir;
+    RecordingProgress bar;
+    w.port.respond = [&](const ByteString& written) {
+        if (written[0] == '@')
+            return B({0, 1, 0x86, 0xA0}); // 100000 bytes
+        for (std::uint32_t i = 0; i < 100000; ++i)
+            w.port.Feed({static_cast<Byte>(i)}, i + 1); // one a millisecond
+        return ByteString{};
+    };
+    w.pump.onPump = [&] {
+        if (w.clock.now > 1000)
+            w.engine.StopWaits();
+    };
+    const Status done =
+        ReadFatFile(w.engine, dir.File("pc.bin"), 0, "F", bar, true, false, true, w.log.Sink());
+    EXPECT_EQ(done.Message(), "Read FAT aborted, stopped");
+    EXPECT_LT(w.clock.now, 2000u);
+    EXPECT_TRUE(bar.Red());
+    EXPECT_TRUE(dir.Files().empty());
+}
+
+} // namespace
+} // namespace q7

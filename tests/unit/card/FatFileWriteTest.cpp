@@ -240,3 +240,24 @@ TEST(WriteFatFile, NoPortSendsNothing) {
 
 } // namespace
 } // namespace q7
+
+namespace q7 {
+namespace {
+
+// With no handshaking the file goes out in pieces, and a stop between them ends it.
+TEST(WriteFatFile, AStopEndsAWholeFileBlock) {
+    WriteRun run;
+    int pumps = 0;
+    run.w.pump.onPump = [&] {
+        if (++pumps == 2)
+            run.w.engine.StopWaits();
+    };
+    const Status done = run.Write(10000, 0x00);
+    EXPECT_EQ(done.Message(), "Write FAT aborted, stopped, i =1");
+    ASSERT_EQ(run.w.port.writes.size(), 2u);
+    EXPECT_EQ(run.w.port.writes[1].size(), 4096u);
+    EXPECT_TRUE(run.bar.Red());
+}
+
+} // namespace
+} // namespace q7
