@@ -42,6 +42,8 @@ OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud) {
         svc.pump.ProcessEvents();
 
         if (port.IsOpen() && t.moduleAsked && t.Acked()) {
+            if (const std::string note = port.OpenNote(); !note.empty() && engine.DefaultLog())
+                engine.DefaultLog()(note);
             result.ok = true;
             result.error = 0;
             return result;

@@ -15,6 +15,9 @@ class ProgressSink {
     virtual void SetMaximum(std::int64_t maximum) = 0;
     virtual void SetPosition(std::int64_t position) = 0;
     virtual void SetColour(ProgressColour colour) = 0;
+    // Where the bar stands now, so that a series of operations can count on from it.
+    // Sinks that show nothing stand at 0.
+    virtual std::int64_t Position() const { return 0; }
 };
 
 // For callers that show no bar (the runner, tests that do not look).

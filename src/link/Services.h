@@ -68,6 +68,10 @@ public:
     // True once the device has gone away under an open port (an adapter pulled, the
     // far end of a pseudo-terminal closed). Reported once per loss by TakeDeviceLost.
     virtual bool TakeDeviceLost() = 0;
+
+    // What the last Open changed in the driver that the log should tell (the receive
+    // latency turned down); empty when nothing.
+    virtual std::string OpenNote() const { return {}; }
 };
 
 // "Let the user interface process pending events."

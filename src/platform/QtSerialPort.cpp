@@ -125,9 +125,34 @@ int QtSerialPort::Descriptor() const {
 #endif
 }
 
+namespace {
+
+// Many USB serial adapters hand received bytes on only every 16 ms, which caps every
+// exchange of short blocks and acknowledgements; their drivers drop that delay with the
+// low-latency flag. Returns the log text when the flag was set; ports that have no such
+// setting (pseudo-terminals, most built-in UARTs) give nothing.
+std::string SetLowLatency([[maybe_unused]] int fd, [[maybe_unused]] const std::string& location) {
+#if defined(Q_OS_LINUX)
+    serial_struct serial{};
+    if (fd < 0 || ::ioctl(fd, TIOCGSERIAL, &serial) != 0)
+        return {};
+    if ((serial.flags & ASYNC_LOW_LATENCY) != 0)
+        return {};
+    serial.flags |= ASYNC_LOW_LATENCY;
+    if (::ioctl(fd, TIOCSSERIAL, &serial) != 0)
+        return {};
+    return "Low latency set on " + location + ": received bytes are passed on at once";
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
 int QtSerialPort::Open(const std::string& name, std::string& errorText) {
     if (m_open)
         Close();
+    m_openNote.clear();
     const std::string location = SerialLocation(name);
 
 #if defined(Q_OS_UNIX)
@@ -181,6 +206,7 @@ int QtSerialPort::Open(const std::string& name, std::string& errorText) {
     m_baud = static_cast<int>(m_port.baudRate());
     ResetLineErrorBaseline();
     m_port.clearError();
+    m_openNote = SetLowLatency(Descriptor(), location);
     return 0;
 }
 

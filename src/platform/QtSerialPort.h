@@ -40,6 +40,7 @@ class QtSerialPort : public QObject, public SerialPort {
     unsigned ReadAndClearLineErrors() override;
 
     bool TakeDeviceLost() override;
+    std::string OpenNote() const override { return m_openNote; }
 
     // Called once when a loss is noticed outside a read (while the window is idle),
     // so the owner can close the link right away instead of at the next command.
@@ -81,6 +82,7 @@ class QtSerialPort : public QObject, public SerialPort {
     int m_readErrors = 0; // failed reads since the last byte
     ReadMode m_mode = ReadMode::Normal;
     int m_baud = 0;
+    std::string m_openNote;
     std::function<void()> m_lossNotifier;
 
     struct Counters {

@@ -2,6 +2,9 @@
 
 #include "card/CardSimulation.h"
 #include "card/SectorTransfers.h"
+#include "card/FatCommands.h"
+#include "card/FatFileRead.h"
+#include "card/FatFileWrite.h"
 #include "connection/EngineSimHost.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
@@ -16,9 +19,57 @@
 #include "sim/SimPanel.h"
 
 #include <filesystem>
+#include <fstream>
+#include <system_error>
 #include <vector>
 
 namespace q7 {
+
+namespace {
+
+// A PC file a transfer cannot use is a file error (exit 5), told apart from a transfer
+// the module failed (exit 6) before anything is sent.
+std::optional<std::string> PcFileProblem(const RunnerStep& step) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (step.kind == RunnerStep::Kind::FatWrite) {
+        if (!fs::is_regular_file(step.path, ec) || !std::ifstream(step.path, std::ios::binary))
+            return "Cannot read " + step.path;
+        if (fs::file_size(step.path, ec) > kFatFileMaxBytes)
+            return step.path + ": larger than a card file can be";
+        return std::nullopt;
+    }
+    const fs::path target(step.path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (target.filename().empty() || fs::is_directory(target, ec) ||
+        !FolderWritable(folder.string()))
+        return "Cannot write " + step.path;
+    return std::nullopt;
+}
+
+// One card file transfer, as the "Fat" tab runs it.
+int RunFatStep(Engine& engine, const RunnerStep& step, RunnerEnvironment& env) {
+    if (std::optional<std::string> problem = PcFileProblem(step)) {
+        env.error(*problem);
+        return RunnerFileError;
+    }
+    NoProgress progress;
+    const FatTransferOptions& f = step.fat;
+    const Status done =
+        step.kind == RunnerStep::Kind::FatWrite
+            ? WriteFatFile(engine, step.path, BuildWriteHandshake(f.block, f.append, f.doubleAck),
+                           step.cardName, progress, true, f.logAll, env.log)
+            : ReadFatFile(engine, step.path, f.block, step.cardName, progress, true, f.logAll,
+                          f.doubleAck, env.log);
+    if (done)
+        return RunnerOk;
+    // Written last, so a file that could not be kept is a file error after all.
+    if (step.kind == RunnerStep::Kind::FatRead && done.Message().starts_with("Cannot "))
+        return RunnerFileError;
+    return RunnerLinkLost;
+}
+
+} // namespace
 
 std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
                           const std::string& romListFile) {
@@ -112,6 +163,12 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
                 exitCode = RunnerLinkLost;
                 break;
             }
+            continue;
+        }
+        if (step.kind == RunnerStep::Kind::FatWrite || step.kind == RunnerStep::Kind::FatRead) {
+            exitCode = RunFatStep(engine, step, env);
+            if (exitCode != RunnerOk)
+                break;
             continue;
         }
         if (const Status loaded = LoadScriptFile(script, step.path); !loaded) {

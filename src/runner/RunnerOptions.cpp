@@ -35,11 +35,23 @@ std::string RunnerUsage() {
            "                     \"Read Sectors\": COUNT raw card sectors from S into PCFILE\n"
            "                     (written only when every sector was read)\n"
            "  --help, --version\n"
+           "Card files (as the \"Fat\" tab's \"Write File\" and \"Read File\"):\n"
+           "  --fat-write NAME=PCFILE\n"
+           "                     write PCFILE to the card file NAME (split at the first \"=\")\n"
+           "  --fat-read NAME=PCFILE\n"
+           "                     read the card file NAME into PCFILE; PCFILE is written only\n"
+           "                     when the whole file arrived\n"
+           "  --block N          block size of the transfers after it, 0 to 50 (default 10;\n"
+           "                     0: no handshaking)\n"
+           "  --append           the writes after it append to the card file\n"
+           "  --single-ack       the transfers after it without the double acknowledgement\n"
+           "  --log-all          the transfers after it log every block\n"
            "--send, --script and the transfers may repeat; they run in command-line order.\n"
            "A transfer that fails ends the run with exit status 6 and writes no PC file; a PC\n"
            "file that cannot be read or written is exit status 5.\n"
            "Exit status: 0 success, 2 usage, 3 link not opened (or the module not identified),\n"
-           "4 script aborted, 5 file error, 6 the link was lost during the run (with --strict\n"
+           "4 script aborted, 5 file error (also a PC file a transfer cannot read or write),\n"
+           "6 the link was lost during the run or a card file transfer failed (with --strict\n"
            "also: a module failed a command).\n";
 }
 
@@ -125,11 +137,28 @@ std::optional<RunnerStep> ParseSectorTransfer(const std::string& text, bool read
     return step;
 }
 
+
+// A whole decimal number from min to max, nothing else.
+std::optional<int> ParseBounded(const std::string& text, int min, int max) {
+    if (text.empty() || text.size() > 9)
+        return std::nullopt;
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
 } // namespace
 
 RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
     RunnerOptions o;
     bool noDisplay = false;
+    FatTransferOptions fat;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -189,6 +218,33 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             if (!step)
                 return {std::nullopt, a + ": not " + form + ": " + v};
             o.steps.push_back(std::move(*step));
+        } else if (a == "--fat-write" || a == "--fat-read") {
+            if (!value(v))
+                return {std::nullopt, a + " needs NAME=PCFILE"};
+            // The card name may not hold "=", the PC path may.
+            const std::size_t split = v.find('=');
+            if (split == std::string::npos || split == 0 || split + 1 == v.size())
+                return {std::nullopt, a + " needs NAME=PCFILE, not: " + v};
+            RunnerStep step{a == "--fat-write" ? RunnerStep::Kind::FatWrite
+                                               : RunnerStep::Kind::FatRead,
+                            {},
+                            v.substr(split + 1)};
+            step.cardName = v.substr(0, split);
+            step.fat = fat;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--block") {
+            if (!value(v))
+                return {std::nullopt, "--block needs N"};
+            const std::optional<int> block = ParseBounded(v, 0, 50);
+            if (!block)
+                return {std::nullopt, "--block: not a block size from 0 to 50: " + v};
+            fat.block = *block;
+        } else if (a == "--append") {
+            fat.append = true;
+        } else if (a == "--single-ack") {
+            fat.doubleAck = false;
+        } else if (a == "--log-all") {
+            fat.logAll = true;
         } else if (a == "--record") {
             if (!value(o.record))
                 return {std::nullopt, "--record needs a FILE"};

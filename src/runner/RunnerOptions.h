@@ -11,12 +11,23 @@ namespace q7 {
 
 struct SimSettings;
 
+// How the card file transfers after an option run: --block, --append, --single-ack and
+// --log-all change it for every transfer that follows them.
+struct FatTransferOptions {
+    int block = 10;        // 0 to 50; 0: no handshaking
+    bool append = false;   // "Append to file" (writes)
+    bool doubleAck = true; // "Double Ack to begin Xmit" / "Double ACK to begin receive"
+    bool logAll = false;   // "Log all data to demonstrate protcol"
+};
+
 struct RunnerStep {
-    enum class Kind { Send, Script, WriteSectors, ReadSectors } kind;
-    ByteString bytes; // Send
-    std::string path; // Script; the PC file of the sector transfers
-    long long sector = 0; // WriteSectors, ReadSectors: the first sector
-    long long count = 0;  // ReadSectors
+    enum class Kind { Send, Script, WriteSectors, ReadSectors, FatWrite, FatRead } kind;
+    ByteString bytes;         // Send
+    std::string path;         // Script; the PC file of the transfers
+    long long sector = 0;     // WriteSectors, ReadSectors: the first sector
+    long long count = 0;      // ReadSectors
+    std::string cardName{};   // FatWrite, FatRead
+    FatTransferOptions fat{}; // FatWrite, FatRead
 };
 
 struct RunnerOptions {

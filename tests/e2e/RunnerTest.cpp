@@ -471,3 +471,102 @@ TEST_F(Runner, NoteGoesToTheWavFile) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<unsigned char> Pattern(std::size_t n) {
+    std::vector<unsigned char> bytes(n);
+    for (std::size_t i = 0; i < n; ++i)
+        bytes[i] = static_cast<unsigned char>((i * 131 + i / 256) & 0xFF);
+    return bytes;
+}
+
+QByteArray AsArray(const std::vector<unsigned char>& bytes) {
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()),
+                      static_cast<qsizetype>(bytes.size()));
+}
+
+QStringList OnEmulator(const q7e2e::Emulator& emulator) {
+    return {"--port", QString::fromStdString(emulator.SlavePath()), "--speed", "115200", "--rom",
+            BundledRom("Vireon-240x320.Q7Rom")};
+}
+
+} // namespace
+
+// Card files to the module and back in one run, at every block size, byte for byte;
+// each --block applies to the transfers after it.
+TEST_F(Runner, CardFilesRoundTripAtEveryBlockSize) {
+    q7e2e::Emulator emulator({"--model", "vireon-240x320"});
+    ASSERT_FALSE(emulator.SlavePath().empty()) << emulator.Error();
+    const std::size_t sizes[] = {1, 511, 512, 513, 100000};
+    QStringList args = OnEmulator(emulator);
+    std::vector<std::pair<QString, QByteArray>> expected;
+    for (std::size_t size : sizes) {
+        const QString in = Path("in") + QString::number(size);
+        WriteBytes(in, Pattern(size));
+    }
+    for (int block : {0, 1, 10, 50}) {
+        args << "--block" << QString::number(block);
+        for (std::size_t size : sizes) {
+            const QString name = QString("F%1_%2").arg(size).arg(block);
+            const QString out = Path("out") + name;
+            args << "--fat-write" << name + "=" + Path("in") + QString::number(size);
+            args << "--fat-read" << name + "=" + out;
+            expected.emplace_back(out, AsArray(Pattern(size)));
+        }
+    }
+    args << "--single-ack" << "--block" << "10" << "--fat-write" << "S=" + Path("in513")
+         << "--fat-read" << "S=" + Path("outS");
+    expected.emplace_back(Path("outS"), AsArray(Pattern(513)));
+    const RunResult r = RunRunner(args);
+    ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
+    for (const auto& [path, bytes] : expected)
+        EXPECT_EQ(ReadAll(path), bytes) << path.toStdString();
+    int ends = 0;
+    for (const std::string& line : Lines(r.out))
+        ends += line.starts_with("End Write FAT, ") || line.starts_with("End Read FAT, ");
+    EXPECT_EQ(ends, static_cast<int>(expected.size() * 2));
+}
+
+// A transfer that fails ends the run with 6 and leaves the PC file as it was; a PC file
+// the transfer cannot use is a file error.
+TEST_F(Runner, FailedCardTransfersHaveTheirExitStatus) {
+    WriteBytes(Path("empty"), {});
+    WriteBytes(Path("some"), Pattern(100));
+    WriteBytes(Path("keep"), {'k', 'e', 'e', 'p'});
+    struct Case {
+        const char* label;
+        std::vector<std::string> emulator;
+        QStringList args;
+        int exitCode;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"empty card file",
+         {},
+         {"--fat-write", "E=" + Path("empty"), "--fat-read", "E=" + Path("keep")},
+         6,
+         "Read file on MC Fat, empty file <Ack>"},
+        {"missing card file", {}, {"--fat-read", "NONE=" + Path("keep")}, 6,
+         "Read file on MC Fat, empty file <Nak>"},
+        // Answers the autobaud byte, "V" and "z", then nothing.
+        {"silent module", {"--drop-after", "3"}, {"--fat-write", "A=" + Path("some")}, 6,
+         "Timeout on first ACK"},
+        {"silent on read", {"--drop-after", "3"}, {"--fat-read", "A=" + Path("keep")}, 6,
+         "Timeout reading file length"},
+        {"unreadable PC file", {}, {"--fat-write", "A=" + Path("none")}, 5, "Cannot read"},
+        {"unwritable PC file", {}, {"--fat-read", "A=" + Path("no-folder/x")}, 5, "Cannot write"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> options = {"--model", "vireon-240x320"};
+        options.insert(options.end(), c.emulator.begin(), c.emulator.end());
+        q7e2e::Emulator emulator(options);
+        ASSERT_FALSE(emulator.SlavePath().empty()) << emulator.Error();
+        const RunResult r = RunRunner(OnEmulator(emulator) + c.args);
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.label << "\n" << r.err << r.out;
+        EXPECT_NE((r.out + r.err).find(c.says), std::string::npos) << c.label << "\n"
+                                                                   << r.err << r.out;
+        EXPECT_EQ(ReadAll(Path("keep")), QByteArray("keep")) << c.label;
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("no-folder")));
+}

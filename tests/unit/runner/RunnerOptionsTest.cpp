@@ -82,6 +82,34 @@ TEST(RunnerArguments, SectorTransfersAreStepsInOrder) {
     }
 }
 
+// The transfer options change the transfers after them, not those before.
+TEST(RunnerArguments, TransferOptionsApplyToTheTransfersAfterThem) {
+    const q7::RunnerParse parsed = q7::ParseRunnerArguments(
+        {"--fat-write", "A=a.bin", "--block", "50", "--single-ack", "--fat-read", "B=x=y.bin",
+         "--send", "45", "--append", "--log-all", "--block", "0", "--fat-write", "C=c.bin"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const auto& steps = parsed.options->steps;
+    ASSERT_EQ(steps.size(), 4u);
+    using Kind = q7::RunnerStep::Kind;
+    EXPECT_EQ(steps[0].kind, Kind::FatWrite);
+    EXPECT_EQ(steps[0].cardName, "A");
+    EXPECT_EQ(steps[0].path, "a.bin");
+    EXPECT_EQ(steps[0].fat.block, 10);
+    EXPECT_TRUE(steps[0].fat.doubleAck);
+    EXPECT_FALSE(steps[0].fat.append);
+    EXPECT_EQ(steps[1].kind, Kind::FatRead);
+    EXPECT_EQ(steps[1].cardName, "B"); // split at the first "="
+    EXPECT_EQ(steps[1].path, "x=y.bin");
+    EXPECT_EQ(steps[1].fat.block, 50);
+    EXPECT_FALSE(steps[1].fat.doubleAck);
+    EXPECT_FALSE(steps[1].fat.logAll);
+    EXPECT_EQ(steps[2].kind, Kind::Send);
+    EXPECT_EQ(steps[3].fat.block, 0);
+    EXPECT_TRUE(steps[3].fat.append);
+    EXPECT_TRUE(steps[3].fat.logAll);
+    EXPECT_FALSE(steps[3].fat.doubleAck);
+}
+
 TEST(RunnerArguments, UsageErrorsNameTheProblem) {
     const struct {
         std::vector<std::string> args;
@@ -93,6 +121,12 @@ TEST(RunnerArguments, UsageErrorsNameTheProblem) {
         {{"--send", "4"}, "not a command in hex"},
         {{"--script"}, "--script needs"},
         {{"--frobnicate"}, "unknown option: --frobnicate"},
+        {{"--fat-write", "F.TXT"}, "needs NAME=PCFILE"},
+        {{"--fat-read", "=out.bin"}, "needs NAME=PCFILE"},
+        {{"--fat-read", "F.TXT="}, "needs NAME=PCFILE"},
+        {{"--block", "51"}, "not a block size from 0 to 50"},
+        {{"--block", "-1"}, "not a block size from 0 to 50"},
+        {{"--block", "1x"}, "not a block size from 0 to 50"},
     };
     for (const auto& c : cases) {
         const q7::RunnerParse parsed = q7::ParseRunnerArguments(c.args);
