@@ -10,6 +10,7 @@
 #include "platform/SteadyClock.h"
 #include "runner/Runner.h"
 #include "runner/RunnerOptions.h"
+#include "runner/ScriptTextTool.h"
 #include "sim/WavTone.h"
 
 #include <QCoreApplication>
@@ -67,6 +68,9 @@ int main(int argc, char** argv) {
         std::cout << "q7trellon-run " << Q7_VERSION_TEXT << "\n";
         return q7::RunnerOk;
     }
+
+    if (!options.list.empty() || !options.assemble.empty())
+        return q7::RunScriptText(options, std::cout, std::cerr);
 
     std::ofstream logFile;
     if (!options.log.empty()) {

@@ -5,6 +5,7 @@
 #include "connection/LinkSequences.h"
 #include "connection/QueryStatus.h"
 #include "connection/RomList.h"
+#include "link/DataFolder.h"
 #include "link/WholeFile.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
@@ -86,7 +87,8 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
             engine.sendcmd(step.bytes, SendOptions{}, env.log);
             continue;
         }
-        if (const Status loaded = LoadScriptFile(script, step.path); !loaded) {
+        const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
+        if (const Status loaded = LoadScriptFile(script, path); !loaded) {
             prompts.Message(loaded.Message());
             exitCode = RunnerFileError;
             break;
@@ -107,8 +109,7 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
 
     if (!options.record.empty()) {
         script.recorded.push_back(0x0C);
-        if (const Status written =
-                WriteFileWhole(ScriptFileName(options.record), script.recorded);
+        if (const Status written = WriteFileWhole(ScriptFileName(options.record), script.recorded);
             !written) {
             env.error(written.Message());
             exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
