@@ -78,6 +78,7 @@ Status LoadScriptFile(ScriptBuffer& script, const std::string& path) {
     if (!bytes)
         return Fail(bytes.Message());
     script.loaded = std::move(bytes).Value();
+    ++script.loadCount;
     script.nextPos = 1;
     script.SetAddressLabel(0);
     script.SetCounter(0);

@@ -7,6 +7,7 @@
 #include "ui/PanelContext.h"
 #include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
+#include "ui/panels/ScriptListingView.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -198,15 +199,22 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     createLayout->addWidget(currentAddress);
     auto* button18 = kit::AddButton(createLayout, "Save Script", "Button18");
     auto* button19 = kit::AddButton(createLayout, "Clear Script", "Button19");
-    ctx.OnClick(button18, [&ctx, &script] {
-        SaveScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
-    });
+    ctx.OnClick(button18,
+                [&ctx, &script] { SaveScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx)); });
     ctx.OnClick(button19, [&script] { ClearScript(script); });
     columns.Add(2, createBox);
+
+    // The loaded script as text, the next command marked.
+    auto* listingBox = kit::Group("Script Listing", "GroupScriptListing", nullptr);
+    auto* listingLayout = new QVBoxLayout(listingBox);
+    auto* listing = new ScriptListingView(listingBox);
+    listingLayout->addWidget(listing);
+    columns.Add(2, listingBox);
     columns.Finish();
 
-    auto refresh = [&script, alive = QPointer<QWidget>(page), indicator, nameLabel, addressLabel,
-                    counterLabel, currentAddress, button95, button29, button31] {
+    auto refresh = [&script, &ctx, alive = QPointer<QWidget>(page), indicator, nameLabel,
+                    addressLabel, counterLabel, currentAddress, button95, button29, button31,
+                    listing] {
         if (!alive)
             return; // the page went first
         const ScriptDisplay& d = script.display;
@@ -220,6 +228,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
         button95->setEnabled(d.runEnabled);
         button29->setEnabled(d.stepEnabled);
         button31->setEnabled(d.pauseEnabled);
+        listing->Show(script, ctx.DeviceClass());
     };
     // Keep whatever else listens to the script buffer.
     auto previous = std::move(script.changed);

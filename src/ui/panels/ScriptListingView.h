@@ -1,0 +1,34 @@
+#pragma once
+// The loaded script's listing on the "Script Commands" tab, one row per command, with the
+// command at the next position marked while the script runs, steps or waits.
+
+#include "script/ScriptBuffer.h"
+
+#include <QListWidget>
+
+#include <cstdint>
+#include <vector>
+
+namespace q7::ui {
+
+class ScriptListingView : public QListWidget {
+  public:
+    explicit ScriptListingView(QWidget* parent = nullptr);
+
+    // Lists script.loaded again after a load or a change of device class; marks the row
+    // of nextPos - 1 unless no script is loaded.
+    void Show(const ScriptBuffer& script, int deviceClass);
+    // The row marked, or -1.
+    int MarkedRow() const { return m_marked; }
+
+  private:
+    void Mark(int row);
+
+    std::uint64_t m_loadCount = 0;
+    int m_class = -1;
+    std::vector<long> m_rowAddress; // -1 for rows without an address
+    std::vector<QString> m_rowText;
+    int m_marked = -1;
+};
+
+} // namespace q7::ui
