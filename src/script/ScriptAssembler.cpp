@@ -464,6 +464,9 @@ std::uint64_t FieldWriter::Field(FieldKind kind, std::string_view name, std::uin
 
 AssembledScript AssembleScript(std::string_view text, int deviceClass) {
     Assembler assembler(deviceClass);
+    // A byte order mark some editors put first.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF")
+        text.remove_prefix(3);
     int number = 0;
     while (!text.empty()) {
         const std::size_t end = text.find('\n');

@@ -4,6 +4,9 @@
 
 #include <QFontDatabase>
 
+#include <algorithm>
+#include <iterator>
+
 namespace q7::ui {
 namespace {
 
@@ -26,29 +29,28 @@ void ScriptListingView::Show(const ScriptBuffer& script, int deviceClass) {
         m_loadCount = script.loadCount;
         m_class = deviceClass;
         clear();
-        m_rowAddress.clear();
+        m_addressRows.clear();
         m_rowText.clear();
         m_marked = -1;
         if (script.loadCount != 0) {
             const ScriptListing listing = ListScript(script.loaded, deviceClass);
             for (const ListingLine& line : listing.lines) {
-                m_rowAddress.push_back(line.address);
+                if (line.address >= 0)
+                    m_addressRows.emplace_back(line.address, static_cast<int>(m_rowText.size()));
                 m_rowText.push_back(QString::fromStdString(line.text));
                 addItem(kNoMarker + m_rowText.back());
             }
         }
     }
-    const bool active = script.status != ScriptStatus::NoScript;
     int row = -1;
-    if (active) {
+    if (script.status != ScriptStatus::NoScript) {
         // The row of the next command, or of the raw bytes it lies in.
         const long address = static_cast<long>(script.nextPos - 1);
-        for (std::size_t i = 0; i < m_rowAddress.size(); ++i) {
-            if (m_rowAddress[i] >= 0 && m_rowAddress[i] <= address)
-                row = static_cast<int>(i);
-            if (m_rowAddress[i] > address)
-                break;
-        }
+        const auto after = std::upper_bound(
+            m_addressRows.begin(), m_addressRows.end(), address,
+            [](long value, const std::pair<long, int>& entry) { return value < entry.first; });
+        if (after != m_addressRows.begin())
+            row = std::prev(after)->second;
     }
     Mark(row);
 }

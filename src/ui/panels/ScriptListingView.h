@@ -7,6 +7,7 @@
 #include <QListWidget>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace q7::ui {
@@ -26,7 +27,8 @@ class ScriptListingView : public QListWidget {
 
     std::uint64_t m_loadCount = 0;
     int m_class = -1;
-    std::vector<long> m_rowAddress; // -1 for rows without an address
+    // The rows that have an address, by address (rising), with their row.
+    std::vector<std::pair<long, int>> m_addressRows;
     std::vector<QString> m_rowText;
     int m_marked = -1;
 };

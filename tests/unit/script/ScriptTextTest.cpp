@@ -207,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(DeviceClasses, RandomScripts, testing::Values(0, 1, 2, 
                          [](const auto& info) { return "Class" + std::to_string(info.param); });
 
 TEST(ScriptAssembler, WrittenByHandWithLabelsNamesAndNumbers) {
-    const AssembledScript script = AssembleScript(".class 0\n"
+    // With the byte order mark an editor may put first.
+    const AssembledScript script = AssembleScript("\xEF\xBB\xBF.class 0\n"
                                                   "; a blue dot, three times\n"
                                                   "      0x08 3\n"
                                                   "again: P x=0x10 y=16 color=#001F ; a comment\n"
