@@ -36,6 +36,10 @@ std::string DataFolder(const std::string& toolFolder) {
     return tool;
 }
 
+bool InstalledCopy(const std::string& toolFolder) {
+    return !toolFolder.empty() && DataFolder(toolFolder) != WithSlash(toolFolder);
+}
+
 std::string BundledDemoPath(const std::string& toolFolder) {
     return DataFolder(toolFolder) + std::string(kBundledDemo);
 }

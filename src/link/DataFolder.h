@@ -17,6 +17,11 @@ inline constexpr std::string_view kBundledDemo = "Demo/demo.Q7ScrpObj";
 // when that exists; else toolFolder. Ends in '/' (unless toolFolder is empty).
 std::string DataFolder(const std::string& toolFolder);
 
+// True for an installed copy: the data lies in share/q7trellon/, not beside the
+// executables. Its program folder is the system's, so the user's files (the ROM list,
+// the script folder) never go there, even for a user who could write to it.
+bool InstalledCopy(const std::string& toolFolder);
+
 // The demo script object that ships with the tool.
 std::string BundledDemoPath(const std::string& toolFolder);
 
