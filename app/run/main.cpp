@@ -11,6 +11,7 @@
 #include "runner/Runner.h"
 #include "runner/RunnerOptions.h"
 #include "runner/RunnerOutput.h"
+#include "runner/ScriptTextTool.h"
 #include "sim/WavTone.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
         std::cout << "q7trellon-run " << Q7_VERSION_TEXT << "\n";
         return q7::RunnerOk;
     }
+
+    if (!options.list.empty() || !options.assemble.empty())
+        return q7::RunScriptText(options, std::cout, std::cerr);
 
     // Flushed before every message and when it goes out of scope at the end.
     q7::RunnerOutput output(std::cout, std::cerr);

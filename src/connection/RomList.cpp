@@ -1,5 +1,6 @@
 #include "connection/RomList.h"
 
+#include "link/DataFolder.h"
 #include "link/WholeFile.h"
 #include "sim/RomImage.h"
 
@@ -40,7 +41,7 @@ Result<std::vector<std::string>> ReadRomList(const std::string& path) {
 }
 
 RomListFiles LocateRomList(const std::string& toolFolder, const std::string& configFolder) {
-    const bool toolWritable = FolderWritable(toolFolder);
+    const bool toolWritable = !InstalledCopy(toolFolder) && FolderWritable(toolFolder);
     std::string config = configFolder;
     if (!config.empty() && config.back() != '/')
         config += '/';

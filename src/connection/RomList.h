@@ -25,10 +25,11 @@ Result<std::vector<std::string>> ReadRomList(const std::string& path);
 std::string RomListText(const std::vector<std::string>& entries);
 
 // Where "RomList.txt" is read from and written to. Folders end in a separator.
-// Beside the executable while the tool folder can be written to. Otherwise the
-// user's configuration folder takes the writes, and the reads as soon as it holds a
-// list; until then the list shipped beside the executable is read. Without a
-// configuration folder everything stays beside the executable.
+// Beside the executable while the tool folder can be written to and is not an installed
+// copy's (InstalledCopy: the system's program folder). Otherwise the user's configuration
+// folder takes the writes, and the reads as soon as it holds a list; until then the list
+// shipped beside the executable is read. Without a configuration folder everything stays
+// beside the executable.
 struct RomListFiles {
     std::string read;
     std::string write;

@@ -10,6 +10,7 @@
 #include "connection/LinkSequences.h"
 #include "connection/QueryStatus.h"
 #include "connection/RomList.h"
+#include "link/DataFolder.h"
 #include "link/WholeFile.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
@@ -171,7 +172,8 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
                 break;
             continue;
         }
-        if (const Status loaded = LoadScriptFile(script, step.path); !loaded) {
+        const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
+        if (const Status loaded = LoadScriptFile(script, path); !loaded) {
             prompts.Message(loaded.Message());
             exitCode = RunnerFileError;
             break;
@@ -196,8 +198,7 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
     } else if (!options.record.empty()) {
         script.recorded.push_back(0x0C);
-        if (const Status written =
-                WriteFileWhole(ScriptFileName(options.record), script.recorded);
+        if (const Status written = WriteFileWhole(ScriptFileName(options.record), script.recorded);
             !written) {
             env.error(written.Message());
             exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;

@@ -7,6 +7,12 @@ namespace q7 {
 
 std::string RunnerUsage() {
     return "usage: q7trellon-run [options]\n"
+           "       q7trellon-run --list FILE.Q7ScrpObj [--class N]\n"
+           "       q7trellon-run --assemble FILE.txt [--record OUT] [--class N]\n"
+           "Opens a link exactly as the window's \"Open\" does (a serial port, or No Display with\n"
+           "the simulator alone), sends commands and runs script objects through the same engine,\n"
+           "prints the log on stdout and message-box texts on stderr as \"message: TEXT\".\n"
+           "Link:\n"
            "  --port PATH        open this serial port (autobaud, identification, status query)\n"
            "  --no-display       open in No Display mode (the default without --port)\n"
            "  --speed ENTRY      an entry of the speed list, e.g. 9600, 115200, 128/129\n"
@@ -20,11 +26,14 @@ std::string RunnerUsage() {
            "                     \"Simulate Display Object by reading uSD (Slow)\" off\n"
            "  --no-sim-copy-mc   \"Simulate Copy MC to Screen by reading uSD (Slow)\" off\n"
            "  --sim-video        \"Simulate Display Video by reading uSD (Very slow)\" on\n"
+           "Steps, run in command-line order (each may repeat):\n"
            "  --send HEX         send one command given as hex bytes (\"43 00 00 08 00 1F\")\n"
            "  --script FILE      load a script object and run it to its end\n"
-           "  --record FILE      at the end, save the recorded commands as \"Save Script\" does\n"
+           "  --demo             run the demo script object that ships with the tool\n"
+           "At the end:\n"
+           "  --record FILE      save the recorded commands as \"Save Script\" does\n"
            "                     (the name's extension becomes .Q7ScrpObj)\n"
-           "  --bmp FILE         at the end, save the simulated panel as a 24-bit BMP\n"
+           "  --bmp FILE         save the simulated panel as a 24-bit BMP\n"
            "  --sound-wav FILE   simulated sound goes to this WAV file\n"
            "  --log FILE         also write the log lines to FILE\n"
            "  --strict           exit 6 also when a command sent to a module got <No response>,\n"
@@ -34,7 +43,6 @@ std::string RunnerUsage() {
            "  --read-sectors S+COUNT=PCFILE\n"
            "                     \"Read Sectors\": COUNT raw card sectors from S into PCFILE\n"
            "                     (written only when every sector was read)\n"
-           "  --help, --version\n"
            "Card files (as the \"Fat\" tab's \"Write File\" and \"Read File\"):\n"
            "  --fat-write NAME=PCFILE\n"
            "                     write PCFILE to the card file NAME (split at the first \"=\")\n"
@@ -49,10 +57,22 @@ std::string RunnerUsage() {
            "--send, --script and the transfers may repeat; they run in command-line order.\n"
            "A transfer that fails ends the run with exit status 6 and writes no PC file; a PC\n"
            "file that cannot be read or written is exit status 5.\n"
+           "Scripts as text (no link is opened):\n"
+           "  --list FILE        print the listing of a script object: one line per command\n"
+           "                     with its address, fields, the command's name and its bytes,\n"
+           "                     cut as a run cuts it; goto targets get labels\n"
+           "  --assemble FILE    build a script object from a text in the listing's form and\n"
+           "                     write it to --record OUT (the extension becomes .Q7ScrpObj);\n"
+           "                     without --record only check it. Errors name FILE:LINE:COLUMN\n"
+           "                     and what was expected there; nothing is written then\n"
+           "  --class N          the device class (0 to 4) the coordinates are sized for:\n"
+           "                     x is two bytes on 1, 2 and 4, y on 1 (default 0; a \".class N\"\n"
+           "                     line of the text takes precedence)\n"
+           "  --help, --version\n"
            "Exit status: 0 success, 2 usage, 3 link not opened (or the module not identified),\n"
-           "4 script aborted, 5 file error (also a PC file a transfer cannot read or write),\n"
-           "6 the link was lost during the run or a card file transfer failed (with --strict\n"
-           "also: a module failed a command).\n";
+           "4 script aborted, 5 file error (a file that cannot be read or written, also a PC\n"
+           "file of a transfer, or a text script with errors), 6 the link was lost during the\n"
+           "run or a card transfer failed (with --strict also: a module failed a command).\n";
 }
 
 std::optional<ByteString> ParseHexBytes(const std::string& text) {
@@ -245,6 +265,22 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             fat.doubleAck = false;
         } else if (a == "--log-all") {
             fat.logAll = true;
+        } else if (a == "--demo") {
+            RunnerStep step{RunnerStep::Kind::Script, {}, {}};
+            step.demo = true;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--list") {
+            if (!value(o.list))
+                return {std::nullopt, "--list needs a FILE"};
+        } else if (a == "--assemble") {
+            if (!value(o.assemble))
+                return {std::nullopt, "--assemble needs a FILE"};
+        } else if (a == "--class") {
+            if (!value(v))
+                return {std::nullopt, "--class needs a device class"};
+            if (v.size() != 1 || v[0] < '0' || v[0] > '4')
+                return {std::nullopt, "--class: a device class is 0 to 4, not " + v};
+            o.deviceClass = v[0] - '0';
         } else if (a == "--record") {
             if (!value(o.record))
                 return {std::nullopt, "--record needs a FILE"};
@@ -263,6 +299,19 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
     }
     if (noDisplay && o.port)
         return {std::nullopt, "--port and --no-display exclude each other"};
+    if (!o.list.empty() && !o.assemble.empty())
+        return {std::nullopt, "--list and --assemble exclude each other"};
+    const bool textMode = !o.list.empty() || !o.assemble.empty();
+    if (textMode && (o.port || noDisplay || !o.steps.empty() || !o.bmp.empty() ||
+                     !o.soundWav.empty() || !o.log.empty()))
+        return {std::nullopt,
+                "--list and --assemble work on files alone: they take no --port, "
+                "--no-display, --send, --script, --demo, --bmp, --sound-wav or --log"};
+    if (!o.list.empty() && !o.record.empty())
+        return {std::nullopt, "--list prints the listing; --record goes with --assemble"};
+    if (o.deviceClass && !textMode)
+        return {std::nullopt,
+                "--class goes with --list or --assemble (an open link knows its class)"};
     return {std::move(o), {}};
 }
 

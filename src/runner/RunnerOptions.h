@@ -23,11 +23,12 @@ struct FatTransferOptions {
 struct RunnerStep {
     enum class Kind { Send, Script, WriteSectors, ReadSectors, FatWrite, FatRead } kind;
     ByteString bytes;         // Send
-    std::string path;         // Script; the PC file of the transfers
+    std::string path;         // Script (empty with demo); the PC file of the transfers
     long long sector = 0;     // WriteSectors, ReadSectors: the first sector
     long long count = 0;      // ReadSectors
     std::string cardName{};   // FatWrite, FatRead
     FatTransferOptions fat{}; // FatWrite, FatRead
+    bool demo = false;        // Script: the demo that ships with the tool
 };
 
 struct RunnerOptions {
@@ -40,12 +41,16 @@ struct RunnerOptions {
     bool noSimDisplayObject = false;
     bool noSimCopyMc = false;
     bool simVideo = false;
-    bool strict = false; // a module that fails a command fails the run (exit 6)
+    bool strict = false;           // a module that fails a command fails the run (exit 6)
     std::vector<RunnerStep> steps; // in command-line order
     std::string record;
     std::string bmp;
     std::string soundWav;
     std::string log;
+    // The script text modes: work on files alone, open no link.
+    std::string list;               // --list: print the listing of this script object
+    std::string assemble;           // --assemble: build a script object from this text (--record)
+    std::optional<int> deviceClass; // --class: coordinate widths of --list and --assemble
     bool help = false;
     bool version = false;
 };

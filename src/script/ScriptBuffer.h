@@ -35,7 +35,7 @@ struct ScriptDisplay {
 };
 
 class ScriptBuffer : public ScriptHook {
-public:
+  public:
     ByteString recorded;
     ByteString loaded;
     // 1-based position in loaded of the next command; 64 bits so that a goto to any
@@ -43,6 +43,9 @@ public:
     std::int64_t nextPos = 1;
     Byte counter = 0;
     ScriptStatus status = ScriptStatus::NoScript;
+    // Counts the loads ("Load" and LoadScriptFile), so that a view of loaded can tell a
+    // new script without comparing its bytes.
+    std::uint64_t loadCount = 0;
     ScriptDisplay display;
     std::function<void()> changed;
 

@@ -1,5 +1,6 @@
 #include "script/ScriptFile.h"
 
+#include "link/DataFolder.h"
 #include "link/WholeFile.h"
 
 #include <filesystem>
@@ -23,7 +24,9 @@ FileFilter ScriptFileFilter() {
 }
 
 std::string ScriptFolder(const std::string& toolFolder, const std::string& documentsFolder) {
-    for (const std::string& base : {toolFolder, documentsFolder}) {
+    // An installed copy's program folder is the system's: the documents folder only.
+    const std::string tool = InstalledCopy(toolFolder) ? std::string() : toolFolder;
+    for (const std::string& base : {tool, documentsFolder}) {
         if (base.empty())
             continue;
         const fs::path dir = fs::path(base) / "Trellon";
@@ -78,6 +81,7 @@ Status LoadScriptFile(ScriptBuffer& script, const std::string& path) {
     if (!bytes)
         return Fail(bytes.Message());
     script.loaded = std::move(bytes).Value();
+    ++script.loadCount;
     script.nextPos = 1;
     script.SetAddressLabel(0);
     script.SetCounter(0);

@@ -25,8 +25,8 @@ inline constexpr std::string_view kLoadScriptTitle = "Enter filename to load scr
 FileFilter ScriptFileFilter();
 
 // The folder the script dialogs start in: "Trellon" inside toolFolder, or inside
-// documentsFolder when the tool folder is not writable. Created when missing; empty
-// when neither can be made.
+// documentsFolder when the tool folder is not writable or is an installed copy's
+// (InstalledCopy). Created when missing; empty when neither can be made.
 std::string ScriptFolder(const std::string& toolFolder, const std::string& documentsFolder);
 
 // The chosen name with its extension replaced by (or extended with) ".Q7ScrpObj".

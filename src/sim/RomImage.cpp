@@ -1,6 +1,7 @@
 #include "sim/RomImage.h"
 
 #include "link/WholeFile.h"
+#include "link/DataFolder.h"
 
 #include <cerrno>
 #include <cstring>
@@ -179,10 +180,7 @@ std::vector<std::string> FontSelectorEntries(const RomImage& rom) {
 std::string BundledRomPath(const std::string& toolFolder, std::string_view romName) {
     if (romName.empty())
         return {};
-    std::string path = toolFolder;
-    if (!path.empty() && path.back() != '/')
-        path += '/';
-    return path + std::string(kBundledRomFolder) + std::string(romName);
+    return DataFolder(toolFolder) + std::string(kBundledRomFolder) + std::string(romName);
 }
 
 Result<std::vector<std::string>> load_Rom(const std::string& path, RomImage& rom) {

@@ -43,12 +43,12 @@ inline constexpr std::size_t kRomLargeSize = 15360;
 // Every field of the small layout lies in the first 6144 bytes.
 inline constexpr std::size_t kRomSmallSize = 6144;
 
-// The bundled images lie in this folder below the tool folder; the tool opens No Display
-// with the first of them until the user picks another.
+// The bundled images lie in this folder below the data folder (DataFolder: the tool
+// folder, or share/q7trellon/ of an installed copy); the tool opens No Display with the
+// first of them until the user picks another.
 inline constexpr std::string_view kBundledRomFolder = "Disp/H/";
 inline constexpr std::string_view kDefaultRomName = "Dv-128-K1.Q7Rom";
-// toolFolder + kBundledRomFolder + romName, with a '/' added after toolFolder when it
-// has none. Empty for an empty romName.
+// DataFolder(toolFolder) + kBundledRomFolder + romName. Empty for an empty romName.
 std::string BundledRomPath(const std::string& toolFolder, std::string_view romName);
 
 inline constexpr std::string_view kRomNotFound = "Q7Rom file not found, cannot simulate a device";

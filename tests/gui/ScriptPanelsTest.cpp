@@ -6,6 +6,7 @@
 #include "ui/ColorSwatch.h"
 #include "ui/PanelContext.h"
 #include "ui/panels/Panels.h"
+#include "ui/panels/ScriptListingView.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -96,6 +97,7 @@ class ScriptPanelsTest : public QObject {
     void executionGroupFollowsTheScript();
     void saveLoadAndRunFromThePanel();
     void pauseAndLoadReachARunningScript();
+    void listingMarksTheNextCommand();
     void variableManipulation();
     void variableOutput_data();
     void variableOutput();
@@ -432,6 +434,42 @@ void ScriptPanelsTest::pauseAndLoadReachARunningScript() {
     QCOMPARE(tab.Label("LabelScriptName"), QString("second"));
     QCOMPARE(tab.Label("LabelScriptAddress"), QString("Address: 0"));
     QVERIFY(w.prompts.messages.empty());
+}
+
+// The loaded script is listed on the tab; the row of the next command is marked while
+// the script steps, and nothing once it has ended.
+void ScriptPanelsTest::listingMarksTheNextCommand() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath("loop.Q7ScrpObj").toStdString();
+    const ByteString bytes{0x08, 0x01, 0x09, 0x0A, 0x00, 0x00, 0x00, 0x02, 0x0C};
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    Tab tab(&BuildScriptCommandsTab);
+    auto* listing = tab.Find<ScriptListingView>("ScriptListing");
+    QCOMPARE(listing->count(), 0);
+    tab.ctx->w.prompts.fileAnswers.push_back(path);
+    tab.Click("Button32");
+
+    auto marked = [&] {
+        const int row = listing->MarkedRow();
+        return row < 0 ? QString() : listing->item(row)->text();
+    };
+    QVERIFY2(marked().contains("0  0x08 value=1"), qPrintable(marked()));
+    QVERIFY(marked().startsWith(QStringLiteral("\u25B6")));
+    bool labelled = false;
+    for (int i = 0; i < listing->count(); ++i)
+        labelled = labelled || listing->item(i)->text().trimmed() == "L2:";
+    QVERIFY(labelled);
+
+    tab.Click("Button29");
+    QVERIFY2(marked().contains("2  0x09"), qPrintable(marked()));
+    tab.Click("Button29");
+    QVERIFY2(marked().contains("3  0x0A to=L2"), qPrintable(marked()));
+    tab.Click("Button95"); // the counter is 0: on to the exit
+    QCOMPARE(listing->MarkedRow(), -1);
+    QVERIFY(listing->count() > 0); // the ended script stays listed
 }
 
 void ScriptPanelsTest::variableManipulation() {

@@ -5,6 +5,7 @@
 #include "FontFile.h"
 #include "RomBuild.h"
 #include "RomWriter.h"
+#include "link/DataFolder.h"
 #include "link/WholeFile.h"
 
 #include <charconv>
@@ -13,6 +14,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 #ifndef Q7_ROMGEN_FONT_DIR
 #define Q7_ROMGEN_FONT_DIR "fonts"
@@ -49,7 +52,8 @@ Builds a ROM image (".Q7Rom") holding a display's fonts and parameters.
   --font N=FILE:WxH   font N (0..15) from a PCF, PCF.gz or BDF file, fitted into a W by H
                       cell; without any --font the four standard fonts are used
                       (cells 5x7, 8x8, 8x12, 12x16)
-  --fonts-dir DIR     folder of the standard fonts
+  --fonts-dir DIR     folder of the standard fonts (default: the ones that ship with the
+                      tool)
   --out FILE          image to write; replaced only once it is complete
   --convert FONT      write the glyphs FIRST..LAST of a PCF, PCF.gz or BDF font as BDF
   --verbose           report the fonts as they are fitted
@@ -118,8 +122,22 @@ int Convert(const std::string& fontPath, int first, int last, const std::string&
     return written ? 0 : Fail(written.Message());
 }
 
+// The standard fonts: the source tree's while it is there, else those installed with the
+// tool (share/q7trellon/fonts beside an installed bin/).
+std::string StandardFontDir() {
+    std::error_code ec;
+    if (std::filesystem::is_directory(Q7_ROMGEN_FONT_DIR, ec))
+        return Q7_ROMGEN_FONT_DIR;
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return Q7_ROMGEN_FONT_DIR;
+    const std::filesystem::path folder = std::filesystem::path(exe).parent_path();
+    return q7::DataFolder(folder.string()) + "fonts";
+}
+
 int Run(const std::vector<std::string>& args) {
-    std::string fontDir = Q7_ROMGEN_FONT_DIR;
+    std::string fontDir = StandardFontDir();
     std::string out;
     std::string convert;
     bool verbose = false;

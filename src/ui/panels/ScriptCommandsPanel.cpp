@@ -8,6 +8,7 @@
 #include "ui/PanelContext.h"
 #include "ui/panels/PanelKit.h"
 #include "ui/panels/Panels.h"
+#include "ui/panels/ScriptListingView.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -200,23 +201,30 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     createLayout->addWidget(currentAddress);
     auto* button18 = kit::AddButton(createLayout, "Save Script", "Button18");
     auto* button19 = kit::AddButton(createLayout, "Clear Script", "Button19");
-    ctx.OnClick(button18, [&ctx, &script] {
-        SaveScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
-    });
+    ctx.OnClick(button18,
+                [&ctx, &script] { SaveScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx)); });
     ctx.OnClick(button19, [&script] { ClearScript(script); });
     columns.Add(2, createBox);
+
+    // The loaded script as text, the next command marked.
+    auto* listingBox = kit::Group("Script Listing", "GroupScriptListing", nullptr);
+    auto* listingLayout = new QVBoxLayout(listingBox);
+    auto* listing = new ScriptListingView(listingBox);
+    listingLayout->addWidget(listing);
+    columns.Add(2, listingBox);
     columns.Finish();
 
     // A running script moves the address on every command: its labels follow at frame
     // rate, the rest of the display at once.
-    auto showNumbers = [&script, alive = QPointer<QWidget>(page), addressLabel, counterLabel,
-                        currentAddress] {
+    auto showNumbers = [&script, &ctx, alive = QPointer<QWidget>(page), addressLabel,
+                        counterLabel, currentAddress, listing] {
         if (!alive)
             return;
         const ScriptDisplay& d = script.display;
         addressLabel->setText(QString::fromStdString(d.address));
         counterLabel->setText(QString::fromStdString(d.counter));
         currentAddress->setText(QString::fromStdString(d.currentAddress));
+        listing->Show(script, ctx.DeviceClass());
     };
     auto* numbersFrame = new FrameThrottle(showNumbers, page);
     // What the labels and buttons show, so that a refresh that changes nothing (every

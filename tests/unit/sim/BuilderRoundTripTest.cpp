@@ -10,6 +10,7 @@
 #include "commands/TextCommands.h"
 #include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
+#include "q7test/ListingRoundTrip.h"
 #include "script/CommandLength.h"
 #include "sim/CommandSimulator.h"
 
@@ -262,5 +263,19 @@ TEST_P(BuilderRoundTrip, EveryFieldHoldsItsValueAndIsReadToTheEnd) {
 
 INSTANTIATE_TEST_SUITE_P(DeviceClasses, BuilderRoundTrip, testing::Values(0, 1, 2, 4),
                          [](const auto& info) { return "Class" + std::to_string(info.param); });
+
+} // namespace
+
+namespace {
+
+// A script of every built command lists each with its fields and assembles back to it.
+TEST_P(BuilderRoundTrip, ListedScriptAssemblesToTheSameBytes) {
+    const int cls = GetParam();
+    ByteString script;
+    for (const auto& built : BuiltCommands(cls))
+        script.insert(script.end(), built.bytes.begin(), built.bytes.end());
+    script.push_back(0x0C);
+    EXPECT_TRUE(q7test::ListsAndAssemblesBack(script, cls));
+}
 
 } // namespace
