@@ -6,6 +6,7 @@
 #include "ui/panels/Panels.h"
 
 #include "ModuleModel.h"
+#include "q7test/ByteLists.h"
 #include "q7test/TempDir.h"
 
 #include <QCheckBox>
@@ -68,10 +69,7 @@ struct FatTab {
 };
 
 ByteString Data(std::size_t n) {
-    ByteString d(n);
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] = static_cast<Byte>(i * 31 + 7);
-    return d;
+    return q7test::Pattern(n, 31, 7);
 }
 
 } // namespace

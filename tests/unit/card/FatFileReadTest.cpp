@@ -17,10 +17,7 @@ using q7test::RecordingProgress;
 using q7test::TempDir;
 
 ByteString Data(std::size_t n) {
-    ByteString d(n);
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] = static_cast<Byte>(i * 13 + 5);
-    return d;
+    return q7test::Pattern(n, 13, 5);
 }
 
 struct ReadRun : ModuleOnPort {

@@ -18,10 +18,7 @@ using q7test::ModuleOnPort;
 using q7test::RecordingProgress;
 
 ByteString Data(std::size_t n) {
-    ByteString d(n);
-    for (std::size_t i = 0; i < n; ++i)
-        d[i] = static_cast<Byte>(i * 7 + 1);
-    return d;
+    return q7test::Pattern(n, 7, 1);
 }
 
 std::vector<std::size_t> Sizes(const std::vector<ByteString>& writes) {

@@ -23,20 +23,10 @@ using q7emu::Faults;
 using q7emu::FindProfile;
 using q7emu::ModuleModel;
 
-ByteString Text(std::string_view text) {
-    ByteString bytes(text.begin(), text.end());
-    bytes.push_back(0x00);
-    return bytes;
-}
+using q7test::Size;
+using q7test::Text;
 ByteString Data(std::size_t n) {
-    ByteString data(n);
-    for (std::size_t i = 0; i < n; ++i)
-        data[i] = static_cast<Byte>(0x30 + i);
-    return data;
-}
-ByteString Size(std::uint32_t n) {
-    return B({static_cast<int>(n >> 24), static_cast<int>((n >> 16) & 0xFF),
-              static_cast<int>((n >> 8) & 0xFF), static_cast<int>(n & 0xFF)});
+    return q7test::Pattern(n, 1, 0x30);
 }
 ByteString WriteCommand(int handshake, std::string_view name, std::uint32_t size) {
     return Cat(Cat(B({'@', 't', handshake}), Text(name)), Size(size));
