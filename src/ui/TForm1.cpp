@@ -18,6 +18,7 @@
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/TForm4.h"
+#include "ui/Tooltips.h"
 #include "ui/panels/Panels.h"
 
 #include <QAbstractButton>
@@ -157,6 +158,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     };
     BuildTabs();
     BuildMenus();
+    ApplyTooltips(this);
 
     SetTouchButtonsEnabled(false);
     SelectDefaultSpeed();
@@ -448,7 +450,7 @@ void TForm1::BuildWindow() {
     m_view = new ScreenView(m_panel);
     m_view->setToolTip("Drag the screen out of the window to show it in a window of its own");
     m_screenArea->setWidget(m_view);
-    connect(m_view, &ScreenView::tearOff, this, [this] { TearOff(); });
+    connect(m_view, &ScreenView::tearOff, this, [this](QPoint at) { TearOff(at); });
     right->addWidget(m_screenHost, 1);
     ShowScreenArea(false);
 }
@@ -1128,7 +1130,16 @@ void TForm1::RunMagnifyLayout() {
     const int hr = m_panel.Height();
     const MagnifyLayoutResult layout =
         MagnifyLayout(wr, hr, m_screenHost->width(), m_screenHost->height());
-    m_screenArea->setGeometry(0, 0, layout.areaWidth, layout.areaHeight);
+    int areaWidth = layout.areaWidth;
+    int areaHeight = layout.areaHeight;
+    if (layout.fits && m_magnify->isChecked()) {
+        // Whole-number zoom: the area shrinks to the zoomed raster, no panel pixel wider
+        // than its neighbour.
+        const int zoom = WholeZoom(wr, hr, areaWidth, areaHeight);
+        areaWidth = wr * zoom;
+        areaHeight = hr * zoom;
+    }
+    m_screenArea->setGeometry(0, 0, areaWidth, areaHeight);
     if (wr > 0) {
         if (!layout.fits) {
             // Stays unchecked when the window grows again; the user checks it.
@@ -1147,12 +1158,12 @@ void TForm1::RunMagnifyLayout() {
         m_view->resize(m_screenArea->viewport()->size());
 }
 
-void TForm1::TearOff() {
+void TForm1::TearOff(std::optional<QPoint> at) {
     if (m_tornOff || !m_screenWindow || m_panel.Width() == 0)
         return;
     m_tornOff = true;
     m_screenArea->takeWidget();
-    m_screenWindow->TakeView(m_view, m_panel.Width(), m_panel.Height());
+    m_screenWindow->TakeView(m_view, m_panel.Width(), m_panel.Height(), at);
 }
 
 void TForm1::DockBack(ScreenView* view) {

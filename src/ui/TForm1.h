@@ -161,7 +161,8 @@ class TForm1 : public QMainWindow, public PanelContext {
     void CopyLogClick();
     void SaveToBmpClick();
     void RunMagnifyLayout();
-    void TearOff();
+    // at: where the view was dropped (the window opens there).
+    void TearOff(std::optional<QPoint> at = std::nullopt);
     // A device vanished under the open port while the window was idle.
     void DeviceLost();
     // Ends the wait in progress as if it had timed out and pauses a running script
