@@ -68,12 +68,12 @@ CommandLineOptions ParseCommandLine(std::span<const std::string_view> arguments)
                 o.error = "--speed: not an entry of the speed list: " + o.speed;
                 return o;
             }
-        } else {
+        } else if (o.error.empty()) {
+            // Kept going: a --help further on still prints the usage.
             o.error = "unknown argument: " + std::string(arguments[i]);
-            return o;
         }
     }
-    if (speedGiven && o.port.empty())
+    if (speedGiven && o.port.empty() && o.error.empty())
         o.error = "--speed needs --port";
     return o;
 }

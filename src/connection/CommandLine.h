@@ -17,7 +17,9 @@ struct CommandLineOptions {
     bool version = false;  // --version, -v: print the version and end
     std::string port;      // --port P: open P at start ("No Display" works too)
     std::string speed;     // --speed S: an entry of the "Speed:" list; with --port only
-    std::string error;     // not empty: what is wrong; print it with the usage and end
+    // Not empty: what is wrong (the first problem); print it with the usage and end.
+    // --help and --version are still seen after a problem.
+    std::string error;
 };
 
 // `arguments` as for ExtendedLayoutRequested. Options take their value as the next

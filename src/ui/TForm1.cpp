@@ -813,9 +813,9 @@ void TForm1::Button1Click() {
     m_lost = {};
     m_reopen->hide();
     m_returnWatch->stop();
+    m_openById = m_engine.PortOpen() ? ByIdNameOf(entry, m_byIdFolder) : std::string();
     if (m_engine.PortOpen() || entry == kNoDisplay)
-        m_memory.SetLink({QString::fromStdString(entry),
-                          QString::fromStdString(ByIdNameOf(entry, m_byIdFolder)),
+        m_memory.SetLink({QString::fromStdString(entry), QString::fromStdString(m_openById),
                           m_speed->currentText()});
     statusBar()->showMessage(m_engine.PortOpen() ? "Open: " + QString::fromStdString(entry) +
                                                        " at " + m_speed->currentText()
@@ -989,8 +989,7 @@ void TForm1::DeviceLost() {
 
 void TForm1::ShowLostState() {
     const QString port = QString::fromStdString(m_engine.Link().portName);
-    m_lost = {port, QString::fromStdString(ByIdNameOf(port.toStdString(), m_byIdFolder)),
-              m_speed->currentText()};
+    m_lost = {port, QString::fromStdString(m_openById), m_speed->currentText()};
     ShowClosedState();
     m_reopen->setVisible(!port.isEmpty());
     statusBar()->showMessage("Device lost on " + port + ": closed. Reopen opens it again at " +

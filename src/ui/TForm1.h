@@ -260,6 +260,8 @@ class TForm1 : public QMainWindow, public PanelContext {
     WindowMemory m_memory;
     // The link that was lost, for Reopen; empty port when none was.
     RememberedLink m_lost;
+    // The open port's by-id link, taken while it exists: it goes with the device.
+    std::string m_openById;
 
     TForm2* m_settingsDialog = nullptr;
     TForm4* m_screenWindow = nullptr;

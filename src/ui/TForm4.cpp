@@ -23,6 +23,8 @@ void TForm4::TakeView(ScreenView* view, int rasterWidth, int rasterHeight,
     view->SetStretched(true);
     FitRaster(rasterWidth, rasterHeight);
     if (at) {
+        // The client area centred on the drop; move() places the frame, which adds its
+        // few pixels of border and title (not known before the window is shown).
         QRect placed(QPoint(0, 0), size());
         placed.moveCenter(*at);
         // Kept on the screen it was dropped on, title bar included.
