@@ -464,6 +464,36 @@ class WindowToolsTest : public QObject {
         QVERIFY(splitter->sizes()[1] > before[1]);
     }
 
+    void firstStartListsEveryBundledRom() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        QVERIFY(h.InstallRom("Vireon-240x320.Q7Rom"));
+        QVERIFY(h.InstallRom("Dv-96-K1.Q7Rom"));
+        h.Create();
+        auto* roms = h.settings->findChild<QComboBox*>("ComboBoxRom");
+        QVERIFY(roms);
+        QCOMPARE(roms->count(), 3);
+        QVERIFY(roms->itemText(0).endsWith("Dv-128-K1.Q7Rom")); // the default stays first
+        QVERIFY(roms->itemText(1).endsWith("Dv-96-K1.Q7Rom"));
+        QVERIFY(roms->itemText(2).endsWith("Vireon-240x320.Q7Rom"));
+    }
+
+    void escapeStopsLikeTheButton() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
+        Click(h, "Button1");
+        h.port.respond = nullptr;
+        h.form->activateWindow();
+        const std::uint32_t before = h.clock.now;
+        SendFromPump(h, ByteString{'j', 0x80},
+                     [&] { QTest::keyClick(h.form.get(), Qt::Key_Escape); });
+        QVERIFY(h.clock.now - before < 1000);
+        QVERIFY(h.LastLine().ends_with("<No response>"));
+    }
+
     void tooltipsWhereCaptionsDoNotSay() {
         QWidget root;
         auto* start = new QPushButton("Start!", &root);
