@@ -1,6 +1,7 @@
 // q7trellon: the main window, the settings dialog, the image-set dialog and the
 // simulated-screen window, created in that order. First argument "ALL" (any case):
-// the extended layout with the test controls.
+// the extended layout with the test controls; --port and --speed open at start,
+// --help and --version print and end.
 
 #include "connection/CommandLine.h"
 #include "platform/QtEventPump.h"
@@ -17,6 +18,7 @@
 
 #include <QApplication>
 #include <QSerialPortInfo>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -37,6 +39,21 @@ std::vector<std::string> SystemPorts() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // Read before Qt starts, so --help and --version work without a display.
+    {
+        std::vector<std::string_view> raw(argv, argv + argc);
+        const q7::CommandLineOptions early = q7::ParseCommandLine(raw);
+        const std::string_view program = argc > 0 ? argv[0] : "q7trellon";
+        if (early.help) {
+            std::fputs(q7::CommandLineUsage(program).c_str(), stdout);
+            return 0;
+        }
+        if (early.version) {
+            std::printf("q7trellon %s\n", Q7_VERSION_TEXT);
+            return 0;
+        }
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName("Q7 Trellon");
     QApplication::setApplicationDisplayName("Q7 Trellon");
@@ -47,7 +64,13 @@ int main(int argc, char** argv) {
     for (const QString& arg : QApplication::arguments())
         args.push_back(arg.toStdString());
     const std::vector<std::string_view> views(args.begin(), args.end());
-    const bool extended = q7::ExtendedLayoutRequested(views);
+    const q7::CommandLineOptions options = q7::ParseCommandLine(views);
+    if (!options.error.empty()) {
+        std::fprintf(stderr, "q7trellon: %s\n%s", options.error.c_str(),
+                     q7::CommandLineUsage(args.empty() ? "q7trellon" : args[0]).c_str());
+        return 2;
+    }
+    const bool extended = options.extended;
     const std::string toolFolder = q7::ToolFolder();
 
     q7::SteadyClock clock;
@@ -57,8 +80,16 @@ int main(int argc, char** argv) {
     q7::QtSerialPort port;
     q7::QtToneOutput tone;
 
-    q7::ui::WindowPlatform platform{port,    pump, clock,       prompts,
-                                    numbers, tone, SystemPorts, toolFolder};
+    q7::ui::WindowPlatform platform{port,
+                                    pump,
+                                    clock,
+                                    prompts,
+                                    numbers,
+                                    tone,
+                                    SystemPorts,
+                                    toolFolder,
+                                    q7::kSerialByIdFolder,
+                                    q7::UserConfigFolder()};
     q7::ui::TForm1 form1(platform, extended);
     prompts.SetParent(&form1);
     q7::ui::TForm2 form2(form1.Settings(), prompts, toolFolder, &form1);
@@ -70,6 +101,9 @@ int main(int argc, char** argv) {
     port.SetLossNotifier([&form1] { form1.DeviceLost(); });
 
     form1.show();
+    if (!options.port.empty())
+        QTimer::singleShot(0, &form1,
+                           [&form1, &options] { form1.OpenAtStart(options.port, options.speed); });
     const int result = QApplication::exec();
 
     form2.FormDestroy(); // while the window can still show why the list was not saved

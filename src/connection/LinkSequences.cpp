@@ -17,7 +17,8 @@ std::string OpenErrorMessage(const std::string& portName, int error, const std::
 }
 
 OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRequest& request,
-                    const std::function<bool()>& loadRom, const LogSink& log) {
+                    const std::function<bool()>& loadRom, const LogSink& log,
+                    const std::function<void(int attempt, int attempts)>& progress) {
     Prompts& prompts = engine.Svc().prompts;
     OpenResult result;
     if (request.portEntry.empty()) {
@@ -41,7 +42,7 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
 
     prompts.SetBusy(true);
     const SpeedEntry speed = SpeedFromEntry(request.speedEntry);
-    const OpenCommResult comm = OpenComm(engine, request.portEntry, speed.baud);
+    const OpenCommResult comm = OpenComm(engine, request.portEntry, speed.baud, progress);
     if (!comm.ok) {
         prompts.SetBusy(false);
         prompts.Message(OpenErrorMessage(request.portEntry, comm.error, comm.errorText));
@@ -113,7 +114,8 @@ void CheckResp(Engine& engine, const LogSink& log) {
         reply.insert(reply.end(), got.begin(), got.end());
     }
     if (log)
-        log("Check combuff " + Decoderesp(ExchangeTransaction(engine.PortOpen(), std::move(reply))));
+        log("Check combuff " +
+            Decoderesp(ExchangeTransaction(engine.PortOpen(), std::move(reply))));
 }
 
 void SetLineControl(Engine& engine, LineControl control) {

@@ -31,9 +31,11 @@ std::string OpenErrorMessage(const std::string& portName, int error, const std::
 
 // Up to identification (the status query follows, QueryStatus.h). loadRom loads the
 // ROM of the settings and returns whether it is usable; it may change the
-// orientation. Every refusal has already been shown through the prompts.
+// orientation. Every refusal has already been shown through the prompts. progress is
+// told of each autobaud attempt (the window's status bar).
 OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRequest& request,
-                    const std::function<bool()>& loadRom, const LogSink& log);
+                    const std::function<bool()>& loadRom, const LogSink& log,
+                    const std::function<void(int attempt, int attempts)>& progress = {});
 
 // Closes the port of a connected device (and lets it settle 1000 ms), logs
 // "<entry> Closed" and forgets the module.

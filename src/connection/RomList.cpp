@@ -4,6 +4,7 @@
 #include "link/WholeFile.h"
 #include "sim/RomImage.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -21,6 +22,23 @@ constexpr std::size_t kRomListReadLimit = std::size_t{1} << 20;
 
 std::string DefaultRomEntry(const std::string& toolFolder) {
     return BundledRomPath(toolFolder, kDefaultRomName);
+}
+
+std::vector<std::string> FirstRunRomEntries(const std::string& toolFolder) {
+    std::vector<std::string> entries{DefaultRomEntry(toolFolder)};
+    const fs::path folder = fs::path(entries.front()).parent_path();
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const fs::path& file = it->path();
+        if (file.extension() == ".Q7Rom" && file.filename().string() != kDefaultRomName &&
+            it->is_regular_file(ec))
+            names.push_back(file.filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names)
+        entries.push_back(BundledRomPath(toolFolder, name));
+    return entries;
 }
 
 Result<std::vector<std::string>> ReadRomList(const std::string& path) {

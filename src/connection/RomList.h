@@ -15,6 +15,9 @@ inline constexpr std::string_view kRomListName = "RomList.txt";
 
 // The first-run entry: the bundled image beside the executable (BundledRomPath).
 std::string DefaultRomEntry(const std::string& toolFolder);
+// The list of a first run: the default entry, then every other ROM image bundled in its
+// folder, by name. Only the default entry when that folder holds no other image.
+std::vector<std::string> FirstRunRomEntries(const std::string& toolFolder);
 
 // One path per line; CR LF, LF or CR end a line, blank lines are skipped.
 std::vector<std::string> ParseRomList(std::string_view text);

@@ -2,6 +2,7 @@
 // The byte form of commands and the parameter encoders. Words go high byte first.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,6 +31,9 @@ ByteString EncodeY(long value, int deviceClass);
 
 // Upper-case hex, one blank between bytes, empty for no bytes.
 std::string HexOfBytes(std::span<const Byte> bytes);
+// "43 00 00 08 00 1F", "430000", "0x43,0x00": pairs of hex digits, blanks, commas and
+// 0x prefixes allowed. Empty on anything else (and for no bytes at all).
+std::optional<ByteString> ParseHexBytes(const std::string& text);
 
 // 0 to 15 for a hex digit of either case, -1 for anything else.
 constexpr int HexDigitValue(char c) {

@@ -242,8 +242,7 @@ Transaction Engine::SimulateDetached(const CommandBytes& command) {
 }
 
 void Engine::LogTransaction(const OpcodeEntry& entry, std::span<const Byte> sent,
-                            const Transaction& t, const SendOptions& options,
-                            const LogSink& sink) {
+                            const Transaction& t, const SendOptions& options, const LogSink& sink) {
     std::string hex;
     if (sent.size() > kLoggedBytes) {
         hex = HexOfBytes(sent.first(kLoggedBytes));
@@ -254,16 +253,25 @@ void Engine::LogTransaction(const OpcodeEntry& entry, std::span<const Byte> sent
     std::string line;
     line.reserve(entry.name.size() + hex.size() + 32);
     line += entry.name;
+    const std::size_t nameEnd = line.size();
     line += ' ';
     line += ElapsedText(t.elapsedSeconds);
     line += " [";
+    const std::size_t bytesBegin = line.size();
     line += hex;
+    const std::size_t bytesEnd = line.size();
     line += ']';
     if (options.showOutcome) {
         line += ' ';
         line += Decoderesp(t);
     }
+    m_loggingLine = bytesEnd <= 0xFFFF;
+    m_loggingSize = line.size();
+    m_loggingFields =
+        LineFields{static_cast<std::uint16_t>(nameEnd), static_cast<std::uint16_t>(bytesBegin),
+                   static_cast<std::uint16_t>(bytesEnd)};
     sink(line);
+    m_loggingLine = false;
 }
 
 const std::string& Engine::ElapsedText(double seconds) {

@@ -8,8 +8,8 @@
 #include "link/LogModel.h"
 #include "link/OpcodeTable.h"
 #include "link/ScriptHook.h"
-#include "link/SimSettings.h"
 #include "link/Services.h"
+#include "link/SimSettings.h"
 #include "link/SimulatorHook.h"
 #include "link/Transaction.h"
 
@@ -89,6 +89,12 @@ class Engine {
     void SetTransactionObserver(std::function<void(const Transaction&)> observer) {
         m_observer = std::move(observer);
     }
+    // While a transaction's line is being handed to its sink: where its parts lie, for a
+    // sink that keeps them (the window's log). Null at any other time, or when `text`
+    // is not that line.
+    const LineFields* FieldsOfLineBeingLogged(std::string_view text) const {
+        return m_loggingLine && text.size() == m_loggingSize ? &m_loggingFields : nullptr;
+    }
     // 0x80 while Ctrl is held at the moment of sending.
     void SetControlKeyMask(std::function<Byte()> mask) { m_controlKeyMask = std::move(mask); }
 
@@ -118,6 +124,10 @@ class Engine {
     bool m_linkLost = false;
     bool m_stopRequested = false;
     bool m_shutDown = false;
+
+    bool m_loggingLine = false;
+    std::size_t m_loggingSize = 0;
+    LineFields m_loggingFields;
 
     double m_elapsedShown = -1.0;
     std::string m_elapsedText;

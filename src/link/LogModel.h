@@ -39,8 +39,29 @@ struct LineLog {
     }
 };
 
+// Where the parts of a transaction's line lie in its text, which reads
+// "<name> <elapsed> [<bytes>]" and, when the outcome is shown, " <outcome>".
+struct LineFields {
+    std::uint16_t nameEnd = 0;    // the name is [0, nameEnd)
+    std::uint16_t bytesBegin = 0; // just after '['
+    std::uint16_t bytesEnd = 0;   // at ']'
+};
+
+// A line split into the columns of a saved log; a line that no transaction wrote has
+// its whole text as the name and the other columns empty.
+struct LineColumns {
+    std::string_view name;
+    std::string_view elapsed;
+    std::string_view bytes;
+    std::string_view outcome;
+};
+LineColumns SplitLine(std::string_view text, const LineFields* fields);
+
+// "hh:mm:ss.zzz" of milliseconds since midnight.
+std::string TimeOfDayText(std::uint32_t msOfDay);
+
 class LogModel {
-public:
+  public:
     using Measure = std::function<int(std::string_view)>;
 
     explicit LogModel(Measure measure = {}) : m_measure(std::move(measure)) {}
@@ -48,12 +69,16 @@ public:
     void SetMeasure(Measure measure) { m_measure = std::move(measure); }
 
     // Appends one line; the widest value grows to (width + 6) when the line is wider.
-    void Append(std::string_view text);
+    // msOfDay: when it was logged (milliseconds since midnight); fields: where a
+    // transaction's parts lie in it.
+    void Append(std::string_view text, std::uint32_t msOfDay = 0,
+                const LineFields* fields = nullptr);
     // Removes the lines and frees their memory; the widest value stays.
     void Clear();
     // Replaces the newest line (appends to an empty log); the widest value grows as
     // for Append. A line rewritten again and again (a progress line) takes no more room.
-    void ReplaceLast(std::string_view text);
+    void ReplaceLast(std::string_view text, std::uint32_t msOfDay = 0,
+                     const LineFields* fields = nullptr);
     // Every line followed by CR LF, for the clipboard.
     std::string CopyText() const;
 
@@ -112,12 +137,19 @@ public:
     };
     LineRange Lines() const { return LineRange(*this); }
 
+    std::uint32_t TimeOfLine(std::size_t i) const { return m_times[i]; }
+    // The fields of a transaction's line, null for any other line.
+    const LineFields* FieldsOfLine(std::size_t i) const;
+    // The next line at or after `from` (before it, backwards) that holds `needle`,
+    // ignoring ASCII case; wraps around the end. -1 when none does or needle is empty.
+    long long Find(std::string_view needle, std::size_t from, bool forward = true) const;
+
     int Widest() const { return m_widest; }
     void ResetWidest() { m_widest = 0; }
     // Bytes held for the lines and their index, for the memory benchmark.
     std::size_t MemoryBytes() const;
 
-private:
+  private:
     struct Block {
         std::unique_ptr<char[]> data;
         std::size_t capacity = 0;
@@ -129,9 +161,17 @@ private:
         std::uint32_t size;
     };
 
+    // Only transactions' lines have one, in line order.
+    struct FieldRecord {
+        std::size_t line;
+        LineFields fields;
+    };
+
     Measure m_measure;
     std::vector<Block> m_blocks;
     std::vector<Entry> m_index;
+    std::vector<std::uint32_t> m_times; // one per line, beside m_index
+    std::vector<FieldRecord> m_fields;
     int m_widest = 0;
 };
 

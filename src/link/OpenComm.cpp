@@ -2,11 +2,14 @@
 
 namespace q7 {
 
-OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud) {
+OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud,
+                        const AutobaudProgress& progress) {
     Services& svc = engine.Svc();
     SerialPort& port = svc.port;
     OpenCommResult result;
-    for (int attempt = 1; attempt <= 5; ++attempt) {
+    for (int attempt = 1; attempt <= kAutobaudAttempts; ++attempt) {
+        if (progress)
+            progress(attempt, kAutobaudAttempts);
         std::string errorText;
         const int openError = port.Open(portName, errorText);
         if (openError != 0) {
@@ -34,7 +37,7 @@ OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud) {
             result.errorText = "the line settings could not be written";
             return result;
         }
-        svc.clock.SleepMs(1000); // the module settles after the line comes up
+        engine.WaitWithEvents(1000); // the module settles after the line comes up
 
         const Transaction t =
             engine.sendcmd(CommandBytes{'U'}, SendOptions{.log = false, .showOutcome = false}, {});
@@ -50,8 +53,11 @@ OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud) {
         }
         result.error = kErrorNoAutobaud;
         port.Close();
-        svc.clock.SleepMs(500);
-        svc.pump.ProcessEvents();
+        if (engine.StopRequested())
+            return result;
+        engine.WaitWithEvents(500);
+        if (engine.StopRequested())
+            return result;
     }
     return result;
 }

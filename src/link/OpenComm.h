@@ -3,6 +3,7 @@
 
 #include "link/Engine.h"
 
+#include <functional>
 #include <string>
 
 namespace q7 {
@@ -18,8 +19,16 @@ struct OpenCommResult {
     std::string errorText; // the system's text for a failed open
 };
 
+inline constexpr int kAutobaudAttempts = 5;
+
+// Told before each attempt (1 to kAutobaudAttempts), so the window can say how far it is.
+using AutobaudProgress = std::function<void(int attempt, int attempts)>;
+
 // Up to 5 attempts: open, settings, 1000 ms settle, "U" through sendcmd, 75 ms; a
-// failed attempt closes the port and pauses 500 ms. A failed open stops at once.
-OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud);
+// failed attempt closes the port and pauses 500 ms. A failed open stops at once. The
+// settle and the pause keep the window live; stopping the waits (Engine::StopWaits)
+// ends the attempts as if the module had never answered.
+OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud,
+                        const AutobaudProgress& progress = {});
 
 } // namespace q7

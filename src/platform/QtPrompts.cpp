@@ -1,5 +1,7 @@
 #include "platform/QtPrompts.h"
 
+#include "link/MessageKind.h"
+
 #include <QApplication>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -40,7 +42,17 @@ QString Caption() {
 } // namespace
 
 void QtPrompts::Message(std::string_view text) {
-    QMessageBox::information(m_parent, Caption(), ToQ(text));
+    switch (MessageKindOf(text)) {
+    case MessageKind::Error:
+        QMessageBox::critical(m_parent, Caption(), ToQ(text));
+        break;
+    case MessageKind::Warning:
+        QMessageBox::warning(m_parent, Caption(), ToQ(text));
+        break;
+    case MessageKind::Information:
+        QMessageBox::information(m_parent, Caption(), ToQ(text));
+        break;
+    }
 }
 
 bool QtPrompts::Question(std::string_view text) {

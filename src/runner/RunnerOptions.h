@@ -62,9 +62,7 @@ struct RunnerParse {
 
 RunnerParse ParseRunnerArguments(const std::vector<std::string>& args);
 
-// "43 00 00 08 00 1F", "430000", "0x43,0x00": pairs of hex digits, blanks, commas and
-// 0x prefixes allowed. Empty on anything else (and for no bytes at all).
-std::optional<ByteString> ParseHexBytes(const std::string& text);
+// ParseHexBytes (link/Bytes.h) reads the bytes of --send.
 
 std::string RunnerUsage();
 

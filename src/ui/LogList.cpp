@@ -2,9 +2,15 @@
 
 #include "ui/FrameThrottle.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QFontMetricsF>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -74,43 +80,167 @@ int LogList::RowsInView() const {
     return std::max(1, (viewport()->height() - kTop) / m_lineHeight);
 }
 
+int LogList::TimeWidth() const {
+    return m_showTimes ? Measure("00:00:00.000 ") : 0;
+}
+
+void LogList::SetScroll(int value) {
+    const bool was = m_ownScroll;
+    m_ownScroll = true;
+    verticalScrollBar()->setValue(value);
+    m_ownScroll = was;
+}
+
+void LogList::ScrollToEnd() {
+    SetScroll(verticalScrollBar()->maximum());
+}
+
 void LogList::UpdateRanges() {
     // The bar is an int: a log past two thousand million lines scrolls to that line.
     const auto lines = static_cast<long long>(m_model.Size());
     const int rows = RowsInView();
     QScrollBar* vertical = verticalScrollBar();
+    const bool was = m_ownScroll;
+    m_ownScroll = true; // a shorter range moves the value: not the user's doing
     vertical->setRange(0, static_cast<int>(std::clamp<long long>(lines - rows, 0, INT_MAX)));
+    m_ownScroll = was;
     vertical->setPageStep(rows);
     vertical->setSingleStep(1);
     QScrollBar* horizontal = horizontalScrollBar();
-    horizontal->setRange(0, std::max(0, m_model.Widest() - viewport()->width()));
+    horizontal->setRange(0, std::max(0, m_model.Widest() + TimeWidth() - viewport()->width()));
     horizontal->setPageStep(viewport()->width());
     horizontal->setSingleStep(m_lineHeight);
 }
 
 void LogList::Frame() {
     UpdateRanges();
-    if (m_followEnd)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    m_followEnd = false;
+    if (m_follow)
+        ScrollToEnd();
     viewport()->update();
 }
 
-void LogList::LogLine(std::string_view text) {
-    m_model.Append(text);
-    m_followEnd = true;
+void LogList::LogLine(std::string_view text, std::uint32_t msOfDay, const LineFields* fields) {
+    m_model.Append(text, msOfDay, fields);
     m_frame->Request();
 }
 
-void LogList::RewriteLastLine(std::string_view text) {
-    m_model.ReplaceLast(text); // appends to an empty log
-    m_followEnd = true;
+void LogList::RewriteLastLine(std::string_view text, std::uint32_t msOfDay,
+                              const LineFields* fields) {
+    m_model.ReplaceLast(text, msOfDay, fields); // appends to an empty log
     m_frame->Request();
 }
 
 void LogList::ClearLog() {
     m_model.Clear();
+    m_selected = -1;
+    m_follow = true;
     m_frame->Request();
+}
+
+void LogList::SetShowTimes(bool show) {
+    m_showTimes = show;
+    UpdateRanges();
+    viewport()->update();
+}
+
+QString LogList::ShownText(std::size_t line) const {
+    QString text = ToQString(m_model.Line(line));
+    if (m_showTimes)
+        text.prepend(QString::fromStdString(TimeOfDayText(m_model.TimeOfLine(line))) + ' ');
+    return text;
+}
+
+void LogList::SelectLine(long long line) {
+    if (line < 0 || line >= static_cast<long long>(m_model.Size())) {
+        m_selected = -1;
+        viewport()->update();
+        return;
+    }
+    m_selected = line;
+    ShowPending();
+    QScrollBar* bar = verticalScrollBar();
+    const int rows = RowsInView();
+    if (line < bar->value())
+        SetScroll(static_cast<int>(std::min<long long>(line, INT_MAX)));
+    else if (line >= bar->value() + rows)
+        SetScroll(static_cast<int>(std::min<long long>(line - rows + 1, INT_MAX)));
+    m_follow = bar->value() == bar->maximum();
+    viewport()->update();
+}
+
+QString LogList::SelectedText() const {
+    if (m_selected < 0 || m_selected >= static_cast<long long>(m_model.Size()))
+        return {};
+    return ShownText(static_cast<std::size_t>(m_selected));
+}
+
+void LogList::CopySelected() const {
+    if (m_selected >= 0)
+        QApplication::clipboard()->setText(SelectedText());
+}
+
+bool LogList::Find(const QString& text, bool forward) {
+    if (m_model.Empty() || text.isEmpty())
+        return false;
+    const std::size_t n = m_model.Size();
+    std::size_t from = 0;
+    if (m_selected >= 0)
+        from = forward ? (static_cast<std::size_t>(m_selected) + 1) % n
+                       : (static_cast<std::size_t>(m_selected) + n - 1) % n;
+    else if (!forward)
+        from = n - 1;
+    const QByteArray needle = text.toUtf8();
+    const long long found =
+        m_model.Find(std::string_view(needle.constData(), static_cast<std::size_t>(needle.size())),
+                     from, forward);
+    if (found < 0)
+        return false;
+    SelectLine(found);
+    return true;
+}
+
+void LogList::mousePressEvent(QMouseEvent* event) {
+    setFocus(Qt::MouseFocusReason);
+    if (event->button() == Qt::LeftButton || event->button() == Qt::RightButton) {
+        const long long line = LineAt(event->position().toPoint());
+        m_selected = line;
+        viewport()->update();
+    }
+    QAbstractScrollArea::mousePressEvent(event);
+}
+
+void LogList::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelected();
+        return;
+    }
+    const long long last = static_cast<long long>(m_model.Size()) - 1;
+    switch (event->key()) {
+    case Qt::Key_Up:
+        if (m_selected > 0)
+            SelectLine(m_selected - 1);
+        return;
+    case Qt::Key_Down:
+        if (m_selected < last)
+            SelectLine(m_selected + 1);
+        return;
+    case Qt::Key_End:
+        SelectLine(last);
+        return;
+    case Qt::Key_Home:
+        SelectLine(last >= 0 ? 0 : -1);
+        return;
+    default:
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void LogList::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copyLine = menu.addAction("Copy Line");
+    copyLine->setEnabled(m_selected >= 0);
+    connect(copyLine, &QAction::triggered, this, [this] { CopySelected(); });
+    menu.exec(event->globalPos());
 }
 
 QString LogList::CopyText() const {
@@ -124,14 +254,13 @@ void LogList::ShowPending() {
 void LogList::ScrollLines(int lines) {
     ShowPending();
     QScrollBar* bar = verticalScrollBar();
-    bar->setValue(bar->value() + lines);
+    bar->setValue(bar->value() + lines); // the user's scroll: it decides the follow mode
 }
 
 long long LogList::LineAt(QPoint viewportPoint) const {
     if (viewportPoint.y() < kTop)
         return -1;
-    const long long line =
-        verticalScrollBar()->value() + (viewportPoint.y() - kTop) / m_lineHeight;
+    const long long line = verticalScrollBar()->value() + (viewportPoint.y() - kTop) / m_lineHeight;
     return line < static_cast<long long>(m_model.Size()) ? line : -1;
 }
 
@@ -145,18 +274,25 @@ void LogList::paintEvent(QPaintEvent* event) {
                                     top + (exposed.bottom() - kTop) / m_lineHeight);
     const int x = kLeft - horizontalScrollBar()->value();
     for (long long i = first; i <= last; ++i) {
-        const int y = kTop + static_cast<int>(i - top) * m_lineHeight + m_ascent;
-        painter.drawText(x, y, ToQString(m_model.Line(static_cast<std::size_t>(i))));
+        const int rowTop = kTop + static_cast<int>(i - top) * m_lineHeight;
+        const bool selected = i == m_selected;
+        if (selected) {
+            painter.fillRect(QRect(0, rowTop, viewport()->width(), m_lineHeight),
+                             palette().color(QPalette::Highlight));
+            painter.setPen(palette().color(QPalette::HighlightedText));
+        }
+        painter.drawText(x, rowTop + m_ascent, ShownText(static_cast<std::size_t>(i)));
+        if (selected)
+            painter.setPen(palette().color(QPalette::Text));
     }
 }
 
 void LogList::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
     // A view at the end stays at the end.
-    const bool atEnd = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     UpdateRanges();
-    if (atEnd)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    if (m_follow)
+        ScrollToEnd();
 }
 
 void LogList::changeEvent(QEvent* event) {
@@ -166,6 +302,9 @@ void LogList::changeEvent(QEvent* event) {
 }
 
 void LogList::scrollContentsBy(int, int) {
+    // Scrolled by the user: back at the end it follows again, anywhere else it stays.
+    if (!m_ownScroll)
+        m_follow = verticalScrollBar()->value() == verticalScrollBar()->maximum();
     viewport()->update();
 }
 

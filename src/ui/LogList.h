@@ -6,7 +6,9 @@
 //
 // Appending is cheap and shows at the next frame: a script that logs thousands of
 // lines a second updates the scroll bars and repaints 60 times a second, not once a
-// line.
+// line. The view follows the end while it is at the end; scrolled up, it stays where the
+// user put it until they scroll back down. One line can be selected (click, arrow keys)
+// and copied (Ctrl+C, the context menu).
 
 #include "link/LogModel.h"
 
@@ -25,9 +27,11 @@ class LogList : public QAbstractScrollArea {
 
     // Appends; at the next frame the scroll range takes the new line count and the
     // widest line, and the view scrolls to the end.
-    void LogLine(std::string_view text);
+    void LogLine(std::string_view text, std::uint32_t msOfDay = 0,
+                 const LineFields* fields = nullptr);
     // Replaces the newest line in place (a progress line); appends to an empty log.
-    void RewriteLastLine(std::string_view text);
+    void RewriteLastLine(std::string_view text, std::uint32_t msOfDay = 0,
+                         const LineFields* fields = nullptr);
     void ClearLog();
     // Every line followed by CR LF.
     QString CopyText() const;
@@ -44,11 +48,29 @@ class LogList : public QAbstractScrollArea {
     // Brings the scroll bars and the view up to date now instead of at the next frame.
     void ShowPending();
 
+    // "hh:mm:ss.zzz " in front of each line.
+    void SetShowTimes(bool show);
+    bool ShowTimes() const { return m_showTimes; }
+    // Whether new lines scroll the view to the end.
+    bool Following() const { return m_follow; }
+    // -1: none. Selecting scrolls the line into view.
+    long long SelectedLine() const { return m_selected; }
+    void SelectLine(long long line);
+    // The selected line as shown (with its time when times are shown); empty when none.
+    QString SelectedText() const;
+    void CopySelected() const;
+    // Selects the next line after the selection (before it, backwards) that holds
+    // `text`, ignoring case, wrapping around; false when no line does.
+    bool Find(const QString& text, bool forward = true);
+
   protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
     void FontChanged();
@@ -57,12 +79,20 @@ class LogList : public QAbstractScrollArea {
     int RowsInView() const;
     void UpdateRanges();
     void Frame();
+    // Scroll bar changes the list makes itself; the user's own decide the follow mode.
+    void SetScroll(int value);
+    void ScrollToEnd();
+    QString ShownText(std::size_t line) const;
+    int TimeWidth() const;
 
     LogModel m_model;
     FrameThrottle* m_frame = nullptr;
     int m_lineHeight = 16;
     int m_ascent = 12;
-    bool m_followEnd = false;
+    bool m_follow = true;
+    bool m_ownScroll = false;
+    bool m_showTimes = false;
+    long long m_selected = -1;
     // Advance of each ASCII character in the log font, in pixels.
     std::array<double, 128> m_advance{};
 };

@@ -33,4 +33,10 @@ MagnifyLayoutResult MagnifyLayout(int wr, int hr, int aw, int ah) {
     return {static_cast<int>(wFull), ah, true};
 }
 
+int WholeZoom(int wr, int hr, int w, int h) {
+    if (wr <= 0 || hr <= 0)
+        return 1;
+    return std::max(1, std::min(w / wr, h / hr));
+}
+
 } // namespace q7::ui

@@ -19,4 +19,8 @@ struct MagnifyLayoutResult {
 MagnifyLayoutResult MagnifyLayout(int rasterWidth, int rasterHeight, int availableWidth,
                                   int availableHeight);
 
+// The largest whole factor by which the raster fits the room, at least 1: every panel
+// pixel becomes the same square of screen pixels (128 in 293 is 2, not 2.29).
+int WholeZoom(int rasterWidth, int rasterHeight, int roomWidth, int roomHeight);
+
 } // namespace q7::ui

@@ -1,11 +1,13 @@
 #include "ui/ScreenView.h"
 
 #include "ui/FrameThrottle.h"
+#include "ui/MagnifyLayout.h"
 
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cstring>
 
 namespace q7::ui {
@@ -50,10 +52,21 @@ void ScreenView::paintEvent(QPaintEvent*) {
         return;
     if (m_stretched) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(rect(), image);
+        painter.drawImage(RasterRect(), image);
     } else {
         painter.drawImage(QPoint(0, 0), image);
     }
+}
+
+QRect ScreenView::RasterRect() const {
+    const int wr = m_panel.Width();
+    const int hr = m_panel.Height();
+    if (!m_stretched || wr <= 0 || hr <= 0)
+        return QRect(0, 0, std::max(wr, 0), std::max(hr, 0));
+    const int zoom = WholeZoom(wr, hr, width(), height());
+    const int w = wr * zoom;
+    const int h = hr * zoom;
+    return QRect(std::max(0, (width() - w) / 2), std::max(0, (height() - h) / 2), w, h);
 }
 
 void ScreenView::mousePressEvent(QMouseEvent* event) {
@@ -79,7 +92,7 @@ void ScreenView::mouseReleaseEvent(QMouseEvent* event) {
     unsetCursor();
     const QWidget* home = window();
     if (!home->frameGeometry().contains(event->globalPosition().toPoint()))
-        emit tearOff();
+        emit tearOff(event->globalPosition().toPoint());
 }
 
 } // namespace q7::ui

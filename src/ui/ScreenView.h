@@ -1,6 +1,7 @@
 #pragma once
 // Shows the simulated panel: one screen pixel per panel pixel at the top left, or
-// stretched over the whole view (nearest neighbour). Dragging it out of the main
+// stretched by the largest whole factor that fits the view, centred (nearest
+// neighbour), so every panel pixel is the same size. Dragging it out of the main
 // window and letting go outside tears it off. A change of the panel repaints at the
 // next frame, so a script that draws on every command repaints 60 times a second, not
 // once a command.
@@ -9,6 +10,7 @@
 
 #include <QImage>
 #include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 namespace q7::ui {
@@ -27,9 +29,13 @@ class ScreenView : public QWidget {
     // The panel changed: the image is stale now, the view repaints at the next frame.
     void PanelChanged();
 
+    // Where a stretched view draws the raster: the largest whole zoom that fits,
+    // centred.
+    QRect RasterRect() const;
+
   signals:
-    // A drag of the view ended outside the main window.
-    void tearOff();
+    // A drag of the view ended outside the main window, at globalPos.
+    void tearOff(QPoint globalPos);
 
   protected:
     void paintEvent(QPaintEvent* event) override;

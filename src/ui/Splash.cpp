@@ -51,19 +51,21 @@ void Splash::paintEvent(QPaintEvent*) {
           << QPointF(330, 270) << QPointF(435, 330) << QPointF(435, 368);
     p.drawPolygon(hills);
 
-    // The name, with a plain shadow.
+    // The name, with a plain shadow. Its colours follow the palette, so it stays
+    // readable on a dark window as on a light one.
+    const bool dark = palette().color(QPalette::Window).lightness() < 128;
     QFont title = font();
     title.setPixelSize(44);
     title.setBold(true);
     p.setFont(title);
-    p.setPen(QColor(0, 0, 0, 120));
+    p.setPen(dark ? QColor(0, 0, 0, 160) : QColor(0, 0, 0, 120));
     p.drawText(QRectF(3, 453, 534, 60), Qt::AlignCenter, "Q7 Trellon");
-    p.setPen(QColor(30, 60, 110));
+    p.setPen(dark ? QColor(150, 190, 255) : QColor(30, 60, 110));
     p.drawText(QRectF(0, 450, 534, 60), Qt::AlignCenter, "Q7 Trellon");
     QFont sub = font();
     sub.setPixelSize(16);
     p.setFont(sub);
-    p.setPen(QColor(70, 70, 70));
+    p.setPen(palette().color(QPalette::WindowText));
     p.drawText(QRectF(0, 20, 534, 40), Qt::AlignCenter, "serial command tool for display modules");
 }
 

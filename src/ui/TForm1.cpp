@@ -4,9 +4,12 @@
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
 #include "connection/SpeedTable.h"
+#include "link/LogExport.h"
+#include "link/WholeFile.h"
 #include "platform/StandardFolders.h"
 #include "script/ScriptFile.h"
 #include "sim/Bmp.h"
+#include "ui/HexSendBox.h"
 #include "ui/LogList.h"
 #include "ui/MagnifyLayout.h"
 #include "ui/MultiRowTabs.h"
@@ -15,10 +18,12 @@
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
 #include "ui/TForm4.h"
+#include "ui/Tooltips.h"
 #include "ui/panels/Panels.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
@@ -27,11 +32,16 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSignalBlocker>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -107,7 +117,8 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
       m_tone(platform.tone), m_listPorts(platform.listPorts),
       m_engine(
           Services{platform.port, m_guardPump, platform.clock, platform.prompts, platform.numbers}),
-      m_extended(extended), m_toolFolder(platform.toolFolder) {
+      m_extended(extended), m_toolFolder(platform.toolFolder), m_byIdFolder(platform.byIdFolder),
+      m_memory(QString::fromStdString(platform.configFolder)) {
     setObjectName("TForm1");
     setWindowTitle("Q7 Trellon");
     resize(1024, 665);
@@ -140,11 +151,14 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     m_rom.isLoaded = false;
 
     BuildWindow();
+    BuildStatusBar();
     m_panel.changed = [this] {
         if (m_view)
             m_view->PanelChanged();
     };
     BuildTabs();
+    BuildMenus();
+    ApplyTooltips(this);
 
     SetTouchButtonsEnabled(false);
     SelectDefaultSpeed();
@@ -154,6 +168,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     m_port->setCurrentIndex(ports > 0 ? ports - 1 : -1);
     if (ports <= 0)
         m_port->setEditText({});
+    PreselectRemembered();
 
     qApp->installEventFilter(this);
 }
@@ -186,12 +201,28 @@ void TForm1::BuildWindow() {
     setCentralWidget(central);
     auto* columns = new QHBoxLayout(central);
     columns->setContentsMargins(8, 8, 8, 8);
-    columns->setSpacing(8);
+    columns->setSpacing(0);
+    // The log and screen column can be widened against the panels, so long log lines
+    // and their outcomes need not be cut.
+    m_splitter = new QSplitter(Qt::Horizontal, central);
+    m_splitter->setObjectName("MainSplitter");
+    m_splitter->setChildrenCollapsible(false);
+    m_splitter->setHandleWidth(8);
+    columns->addWidget(m_splitter);
+    auto* leftColumn = new QWidget(m_splitter);
+    leftColumn->setObjectName("LeftColumn");
+    auto* rightColumn = new QWidget(m_splitter);
+    rightColumn->setObjectName("RightColumn");
+    m_splitter->addWidget(leftColumn);
+    m_splitter->addWidget(rightColumn);
+    m_splitter->setStretchFactor(0, 70);
+    m_splitter->setStretchFactor(1, 30);
+    m_splitter->setSizes({712, 288});
 
     // Left: connection, status, and the command panels (or the instructions).
-    auto* left = new QVBoxLayout;
+    auto* left = new QVBoxLayout(leftColumn);
+    left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(6);
-    columns->addLayout(left, 70);
 
     m_commsGroup = new QGroupBox("Comms Setup", central);
     m_commsGroup->setObjectName("GroupCommsSetup");
@@ -213,19 +244,25 @@ void TForm1::BuildWindow() {
         m_speed->addItem(QString::fromUtf8(entry.text.data(), entry.text.size()));
     m_open = MakeButton("Button1", "Open", m_commsGroup);
     m_close = MakeButton("Button3", "Close", m_commsGroup);
+    m_reopen = MakeButton("ButtonReopen", "Reopen", m_commsGroup);
+    m_reopen->setToolTip("Open the lost port again at the same speed");
+    m_reopen->hide();
     auto* settings = MakeButton("ButtonSettings", "Settings", m_commsGroup);
+    m_open->setToolTip("Open the port, or start the simulation with 'No Display' (F2)");
+    m_close->setToolTip("Close the port (Shift+F2)");
     comms->addWidget(portLabel, 0, 0);
     comms->addWidget(m_port, 0, 1, 1, 2);
     comms->addWidget(speedLabel, 0, 3);
     comms->addWidget(m_speed, 0, 4);
     comms->addWidget(m_open, 0, 5);
     comms->addWidget(m_close, 0, 6);
-    comms->addWidget(settings, 0, 7);
-    comms->setColumnStretch(8, 1); // the controls keep their own widths
+    comms->addWidget(m_reopen, 0, 7);
+    comms->addWidget(settings, 0, 8);
+    comms->setColumnStretch(9, 1); // the controls keep their own widths
     m_statusLine = new QLabel(m_commsGroup);
     m_statusLine->setObjectName("LabelStatus");
     m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height());
-    comms->addWidget(m_statusLine, 1, 0, 1, 9);
+    comms->addWidget(m_statusLine, 1, 0, 1, 10);
 
     // The second row: line control and raw port tools, extended layout only.
     struct Tool {
@@ -243,7 +280,7 @@ void TForm1::BuildWindow() {
         RegisterVisibility(Visible::Extended, button);
     }
     toolRow->addStretch(1);
-    comms->addLayout(toolRow, 2, 0, 1, 9);
+    comms->addLayout(toolRow, 2, 0, 1, 10);
     connect(findChild<QPushButton*>("ButtonClrDtr"), &QPushButton::clicked, this, [this] {
         SetLineControl(m_engine, LineControl::ClearDtr);
         SetTouchButtonsEnabled(false);
@@ -270,6 +307,7 @@ void TForm1::BuildWindow() {
         }
         Guarded([this] { Button3Click(); });
     });
+    connect(m_reopen, &QPushButton::clicked, this, [this] { ReopenClick(); });
     connect(settings, &QPushButton::clicked, this, [this] {
         if (m_settingsDialog)
             m_settingsDialog->ShowSettings(m_open->isEnabled());
@@ -335,35 +373,73 @@ void TForm1::BuildWindow() {
     m_tabs->setObjectName("PageControl1");
     left->addWidget(m_tabs, 1);
     RegisterVisibility([](const VisibilityState& s) { return s.open; }, m_tabs);
+    m_hexBox = new HexSendBox(*this, central);
+    left->addWidget(m_hexBox);
+    RegisterVisibility([](const VisibilityState& s) { return s.open; }, m_hexBox);
 
     // Right: the log, its buttons and the simulated screen.
-    auto* right = new QVBoxLayout;
+    auto* right = new QVBoxLayout(rightColumn);
+    right->setContentsMargins(0, 0, 0, 0);
     right->setSpacing(8);
-    columns->addLayout(right, 30);
+    auto* searchRow = new QHBoxLayout;
+    m_logSearch = new QLineEdit(central);
+    m_logSearch->setObjectName("LogSearch");
+    m_logSearch->setPlaceholderText("Search the log (Enter: next, Shift+Enter: previous)");
+    m_logSearch->setClearButtonEnabled(true);
+    auto* findNext = MakeButton("LogFindNext", "Find", central);
+    m_logTimes = new QCheckBox("Times", central);
+    m_logTimes->setObjectName("LogTimes");
+    m_logTimes->setToolTip("Show the time of day each line was logged");
+    searchRow->addWidget(m_logSearch, 1);
+    searchRow->addWidget(findNext);
+    searchRow->addWidget(m_logTimes);
+    right->addLayout(searchRow);
     m_log = new LogList(central);
+    m_log->setToolTip("Click a line to select it, Ctrl+C copies it");
     right->addWidget(m_log->Area(), 1);
+    const auto find = [this](bool forward) {
+        if (!m_log->Find(m_logSearch->text(), forward) && !m_logSearch->text().isEmpty())
+            statusBar()->showMessage("Not in the log: " + m_logSearch->text(), 4000);
+    };
+    connect(m_logSearch, &QLineEdit::returnPressed, this,
+            [find] { find(!QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)); });
+    connect(findNext, &QPushButton::clicked, this, [find] { find(true); });
+    m_logTimes->setChecked(m_memory.ShowTimes());
+    m_log->SetShowTimes(m_logTimes->isChecked());
+    connect(m_logTimes, &QCheckBox::toggled, this, [this](bool on) {
+        m_log->SetShowTimes(on);
+        m_memory.SetShowTimes(on);
+    });
     auto* logButtons = new QHBoxLayout;
     m_clearLog = MakeButton("ClearLog", "Clear Log ", central);
     m_copyLog = MakeButton("CopyToClipboard", "Copy to Clipboard", central);
+    m_saveLog = MakeButton("SaveLog", "Save Log...", central);
+    m_saveLog->setToolTip("Save the log as text, or as CSV when the name ends in .csv");
     m_magnify = new QCheckBox("Magnify Screen", central);
     m_magnify->setObjectName("MagnifyScreen");
     m_magnify->setChecked(true);
     m_saveBmp = MakeButton("SaveToBmp", "Save to BMP", central);
+    m_savePng = MakeButton("SaveToPng", "Save to PNG", central);
+    m_savePng->setToolTip("Save the simulated screen at its own size as a PNG picture");
     logButtons->setSpacing(8); // "Copy to Clipboard" sits 8 pixels right of "Clear Log "
     logButtons->addWidget(m_clearLog);
     logButtons->addWidget(m_copyLog);
+    logButtons->addWidget(m_saveLog);
     logButtons->addStretch(1);
     right->addLayout(logButtons);
     auto* screenButtons = new QHBoxLayout;
     screenButtons->addWidget(m_magnify);
     screenButtons->addStretch(1);
     screenButtons->addWidget(m_saveBmp);
+    screenButtons->addWidget(m_savePng);
     right->addLayout(screenButtons);
     // The log buttons work at any time, also while a command waits.
     connect(m_clearLog, &QPushButton::clicked, this, [this] { ClearLogClick(); });
     connect(m_copyLog, &QPushButton::clicked, this, [this] { CopyLogClick(); });
     connect(m_magnify, &QCheckBox::clicked, this, [this] { RunMagnifyLayout(); });
     OnClick(m_saveBmp, [this] { SaveToBmpClick(); });
+    connect(m_saveLog, &QPushButton::clicked, this, [this] { SaveLogClick(); });
+    OnClick(m_savePng, [this] { SaveScreenClick(); });
 
     m_screenHost = new QWidget(central);
     m_screenHost->setObjectName("ScreenHost");
@@ -372,8 +448,9 @@ void TForm1::BuildWindow() {
     m_screenArea->setObjectName("ScreenArea");
     m_screenArea->setFrameShape(QFrame::NoFrame);
     m_view = new ScreenView(m_panel);
+    m_view->setToolTip("Drag the screen out of the window to show it in a window of its own");
     m_screenArea->setWidget(m_view);
-    connect(m_view, &ScreenView::tearOff, this, [this] { TearOff(); });
+    connect(m_view, &ScreenView::tearOff, this, [this](QPoint at) { TearOff(at); });
     right->addWidget(m_screenHost, 1);
     ShowScreenArea(false);
 }
@@ -481,12 +558,22 @@ QWidget* TForm1::CreateShellGroup(ShellGroup group, QWidget* parent) {
 
 // ---- PanelContext
 
+namespace {
+
+std::uint32_t MsOfDay(Clock& clock) {
+    const double seconds = clock.TimeOfDaySeconds();
+    return seconds > 0 ? static_cast<std::uint32_t>(seconds * 1000.0) : 0u;
+}
+
+} // namespace
+
 void TForm1::LogLine(std::string_view text) {
-    m_log->LogLine(text);
+    m_log->LogLine(text, MsOfDay(m_engine.Svc().clock), m_engine.FieldsOfLineBeingLogged(text));
 }
 
 void TForm1::RewriteLastLogLine(std::string_view text) {
-    m_log->RewriteLastLine(text);
+    m_log->RewriteLastLine(text, MsOfDay(m_engine.Svc().clock),
+                           m_engine.FieldsOfLineBeingLogged(text));
 }
 
 bool TForm1::Guarded(const std::function<void()>& handler) {
@@ -503,7 +590,9 @@ bool TForm1::Guarded(const std::function<void()>& handler) {
     m_busy = true;
     m_ownerPumpDepth = m_guardPump.depth;
     const bool portWasOpen = m_engine.PortOpen();
+    m_stop->setEnabled(true);
     handler();
+    m_stop->setEnabled(false);
     m_busy = false;
     // A stop ends only the operation that was waiting; the next one waits again.
     m_engine.ResumeWaits();
@@ -514,7 +603,7 @@ bool TForm1::Guarded(const std::function<void()>& handler) {
     }
     // The device vanished while the handler ran (Close itself leaves the closed layout).
     if (portWasOpen && !m_engine.PortOpen() && m_close->isEnabled())
-        ShowClosedState();
+        ShowLostState();
     return true;
 }
 
@@ -640,16 +729,28 @@ void TForm1::ApplyVisibility() {
 // ---- Connection
 
 QString TForm1::PortEntry() const {
-    return m_port->currentText().trimmed();
+    const int index = m_port->currentIndex();
+    const QString text = m_port->currentText();
+    // A listed port shows its by-id name beside the device path; Open takes the path.
+    if (index >= 0 && m_port->itemText(index) == text) {
+        const QVariant device = m_port->itemData(index);
+        if (device.isValid())
+            return device.toString();
+    }
+    return text.trimmed();
 }
 
 void TForm1::FillPortList() {
     std::vector<std::string> ports = m_listPorts ? m_listPorts() : std::vector<std::string>{};
     std::sort(ports.begin(), ports.end());
+    const std::map<std::string, std::string> byId = ReadByIdLinks(m_byIdFolder);
     const QSignalBlocker block(m_port);
     m_port->clear();
-    for (const std::string& port : ports)
-        m_port->addItem(QString::fromStdString(port));
+    for (const std::string& port : ports) {
+        const auto link = byId.find(port);
+        const std::string text = PortListText(port, link == byId.end() ? "" : link->second);
+        m_port->addItem(QString::fromStdString(text), QString::fromStdString(port));
+    }
     // Last whatever the names are, so Open can rely on it.
     m_port->addItem(QString::fromUtf8(kNoDisplay.data(), kNoDisplay.size()));
 }
@@ -695,13 +796,31 @@ void TForm1::RefillFonts(const std::vector<std::string>& entries) {
 
 void TForm1::Button1Click() {
     const std::string entry = PortEntry().toStdString();
+    const OpenRequest request{entry, m_speed->currentText().toStdString()};
+    const auto progress = [this](int attempt, int attempts) {
+        statusBar()->showMessage(QString("Autobaud attempt %1 of %2").arg(attempt).arg(attempts));
+    };
+    if (entry != kNoDisplay && !entry.empty())
+        statusBar()->showMessage("Opening " + QString::fromStdString(entry));
     const OpenResult result = OpenLink(
-        m_engine, m_panel, m_rom, OpenRequest{entry, m_speed->currentText().toStdString()},
-        [this] { return LoadRomForOpen(); }, Sink());
+        m_engine, m_panel, m_rom, request, [this] { return LoadRomForOpen(); }, Sink(), progress);
+    statusBar()->clearMessage();
     if (!result.opened) {
         ClearModuleStatus(); // OpenLink forgot the earlier module
         return;
     }
+    // A new link: whatever was lost before is not offered again.
+    m_lost = {};
+    m_reopen->hide();
+    m_returnWatch->stop();
+    m_openById = m_engine.PortOpen() ? ByIdNameOf(entry, m_byIdFolder) : std::string();
+    if (m_engine.PortOpen() || entry == kNoDisplay)
+        m_memory.SetLink({QString::fromStdString(entry), QString::fromStdString(m_openById),
+                          m_speed->currentText()});
+    statusBar()->showMessage(m_engine.PortOpen() ? "Open: " + QString::fromStdString(entry) +
+                                                       " at " + m_speed->currentText()
+                                                 : QString::fromStdString(entry),
+                             0);
     m_statusLine->setText(QString::fromStdString(result.statusLine));
 
     RunQueryStatus();
@@ -753,6 +872,7 @@ void TForm1::ShowScreenArea(bool show) {
     m_screenHost->setVisible(show);
     m_magnify->setVisible(show);
     m_saveBmp->setVisible(show);
+    m_savePng->setVisible(show);
     // With a screen the log buttons sit at a fixed height and the screen takes the
     // rest; without one the log runs down to its buttons at the bottom.
     QAbstractScrollArea* logArea = m_log->Area();
@@ -864,7 +984,113 @@ void TForm1::Button51Click() {
 void TForm1::DeviceLost() {
     // While a handler runs, the guard shows the closed state once it has ended.
     if (m_engine.CheckDeviceLost() && !m_busy)
-        ShowClosedState();
+        ShowLostState();
+}
+
+void TForm1::ShowLostState() {
+    const QString port = QString::fromStdString(m_engine.Link().portName);
+    m_lost = {port, QString::fromStdString(m_openById), m_speed->currentText()};
+    ShowClosedState();
+    m_reopen->setVisible(!port.isEmpty());
+    statusBar()->showMessage("Device lost on " + port + ": closed. Reopen opens it again at " +
+                             m_lost.speed);
+    // The by-id link goes with the device and comes back with it, under whatever device
+    // path the system gives it then.
+    if (!m_lost.byId.isEmpty())
+        m_returnWatch->start();
+}
+
+void TForm1::ReopenClick() {
+    if (m_lost.port.isEmpty() || !m_open->isEnabled())
+        return;
+    const RememberedLink lost = m_lost;
+    QString port = lost.port;
+    if (!lost.byId.isEmpty()) {
+        std::error_code ec;
+        const std::filesystem::path device =
+            std::filesystem::canonical(lost.byId.toStdString(), ec);
+        if (!ec)
+            port = QString::fromStdString(device.string());
+    }
+    FillPortList();
+    SelectPortEntry(port);
+    SelectSpeedEntry(lost.speed);
+    Guarded([this] { Button1Click(); });
+}
+
+bool TForm1::CheckForReturnedDevice() {
+    if (m_lost.byId.isEmpty() || !m_open->isEnabled()) {
+        m_returnWatch->stop();
+        return false;
+    }
+    std::error_code ec;
+    if (m_busy || !std::filesystem::exists(m_lost.byId.toStdString(), ec))
+        return false;
+    m_returnWatch->stop();
+    const std::string name = std::filesystem::path(m_lost.byId.toStdString()).filename().string();
+    if (m_prompts.Question("The device " + name + " is back. Open it again at " +
+                           m_lost.speed.toStdString() + "?"))
+        ReopenClick();
+    return true;
+}
+
+void TForm1::SelectPortEntry(const QString& port) {
+    const QSignalBlocker block(m_port);
+    for (int i = 0; i < m_port->count(); ++i) {
+        const QVariant device = m_port->itemData(i);
+        if ((device.isValid() && device.toString() == port) || m_port->itemText(i) == port) {
+            m_port->setCurrentIndex(i);
+            return;
+        }
+    }
+    m_port->setCurrentIndex(-1);
+    m_port->setEditText(port);
+}
+
+void TForm1::SelectSpeedEntry(const QString& speed) {
+    const int index = m_speed->findText(speed);
+    if (index < 0)
+        return;
+    const QSignalBlocker block(m_speed);
+    m_speed->setCurrentIndex(index);
+    m_speedIndex = index;
+}
+
+void TForm1::PreselectRemembered() {
+    if (!m_memory.Enabled())
+        return;
+    const RememberedLink last = m_memory.Link();
+    if (last.port.isEmpty()) {
+        // A first start: simulation works without a module and without a question.
+        SelectPortEntry(QString::fromUtf8(kNoDisplay.data(), kNoDisplay.size()));
+        return;
+    }
+    QString port = last.port;
+    std::error_code ec;
+    if (!last.byId.isEmpty()) {
+        const std::filesystem::path device =
+            std::filesystem::canonical(last.byId.toStdString(), ec);
+        if (!ec)
+            port = QString::fromStdString(device.string());
+    }
+    SelectPortEntry(port);
+    SelectSpeedEntry(last.speed);
+}
+
+void TForm1::OpenAtStart(const std::string& port, const std::string& speed) {
+    if (!m_open->isEnabled())
+        return;
+    SelectPortEntry(QString::fromStdString(port));
+    if (!speed.empty())
+        SelectSpeedEntry(QString::fromStdString(speed));
+    Guarded([this] { Button1Click(); });
+}
+
+void TForm1::StopClick() {
+    if (!m_busy)
+        return;
+    StopForClose();
+    statusBar()->showMessage("Stopped: the wait was ended", 4000);
 }
 
 // ---- Log and screen
@@ -903,7 +1129,16 @@ void TForm1::RunMagnifyLayout() {
     const int hr = m_panel.Height();
     const MagnifyLayoutResult layout =
         MagnifyLayout(wr, hr, m_screenHost->width(), m_screenHost->height());
-    m_screenArea->setGeometry(0, 0, layout.areaWidth, layout.areaHeight);
+    int areaWidth = layout.areaWidth;
+    int areaHeight = layout.areaHeight;
+    if (layout.fits && m_magnify->isChecked()) {
+        // Whole-number zoom: the area shrinks to the zoomed raster, no panel pixel wider
+        // than its neighbour.
+        const int zoom = WholeZoom(wr, hr, areaWidth, areaHeight);
+        areaWidth = wr * zoom;
+        areaHeight = hr * zoom;
+    }
+    m_screenArea->setGeometry(0, 0, areaWidth, areaHeight);
     if (wr > 0) {
         if (!layout.fits) {
             // Stays unchecked when the window grows again; the user checks it.
@@ -922,12 +1157,12 @@ void TForm1::RunMagnifyLayout() {
         m_view->resize(m_screenArea->viewport()->size());
 }
 
-void TForm1::TearOff() {
+void TForm1::TearOff(std::optional<QPoint> at) {
     if (m_tornOff || !m_screenWindow || m_panel.Width() == 0)
         return;
     m_tornOff = true;
     m_screenArea->takeWidget();
-    m_screenWindow->TakeView(m_view, m_panel.Width(), m_panel.Height());
+    m_screenWindow->TakeView(m_view, m_panel.Width(), m_panel.Height(), at);
 }
 
 void TForm1::DockBack(ScreenView* view) {

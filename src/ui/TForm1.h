@@ -3,6 +3,7 @@
 // card status and the simulated screen. It owns the one engine, ROM image and panel.
 
 #include "connection/EngineSimHost.h"
+#include "connection/PortNames.h"
 #include "connection/QueryStatus.h"
 #include "link/Engine.h"
 #include "script/ScriptBuffer.h"
@@ -11,8 +12,10 @@
 #include "sim/SimPanel.h"
 #include "sim/ToneGenerator.h"
 #include "ui/PanelContext.h"
+#include "ui/WindowMemory.h"
 
 #include <QComboBox>
+#include <QImage>
 #include <QMainWindow>
 #include <QPointer>
 
@@ -26,10 +29,14 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QLineEdit;
 class QScrollArea;
+class QSplitter;
+class QTimer;
 
 namespace q7::ui {
 
+class HexSendBox;
 class LogList;
 class MultiRowTabs;
 class ScreenView;
@@ -50,6 +57,11 @@ struct WindowPlatform {
     std::function<std::vector<std::string>()> listPorts;
     // The executable's folder, ending in a separator.
     std::string toolFolder;
+    // Where the system keeps stable links to serial devices.
+    std::string byIdFolder = kSerialByIdFolder;
+    // The user's configuration folder (ending in a separator) for the last port and
+    // speed; empty: nothing is remembered and the port list starts as it always did.
+    std::string configFolder = {};
 };
 
 // Counts how deep the window is inside "let the user interface process events", so
@@ -83,6 +95,9 @@ class PortComboBox : public QComboBox {
 
 inline constexpr std::string_view kBusyRefused =
     "Busy: the previous command is still waiting, this one was not sent";
+
+// The picture as PNG, written whole (a temporary file renamed into place).
+Status WritePngFile(const std::string& path, const QImage& image);
 
 class TForm1 : public QMainWindow, public PanelContext {
     Q_OBJECT
@@ -146,14 +161,32 @@ class TForm1 : public QMainWindow, public PanelContext {
     void CopyLogClick();
     void SaveToBmpClick();
     void RunMagnifyLayout();
-    void TearOff();
+    // at: where the view was dropped (the window opens there).
+    void TearOff(std::optional<QPoint> at = std::nullopt);
     // A device vanished under the open port while the window was idle.
     void DeviceLost();
+    // Ends the wait in progress as if it had timed out and pauses a running script
+    // (the "Stop" button of the status bar, Escape).
+    void StopClick();
+    // After a lost device: opens the same port at the same speed.
+    void ReopenClick();
+    // The by-id link of a lost device is back: asks whether to reopen it. True when it
+    // was back (whatever the answer).
+    bool CheckForReturnedDevice();
+    // The port and speed of the command line; opens at once.
+    void OpenAtStart(const std::string& port, const std::string& speed);
+    void SaveLogClick();
+    void SaveScreenClick();
+    void ShowManual();
+    void ShowAbout();
 
     LogList* Log() const { return m_log; }
     ScreenView* View() const { return m_view; }
     MultiRowTabs* Tabs() const { return m_tabs; }
     VisibilityState CurrentVisibility() const;
+    HexSendBox* HexBox() const { return m_hexBox; }
+    // The port entry Open uses: the device path of a listed port, or the typed text.
+    QString PortEntry() const;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -180,7 +213,15 @@ class TForm1 : public QMainWindow, public PanelContext {
     // Ends the wait in progress and stops a running script before its next command.
     void StopForClose();
     void DockBack(ScreenView* view);
-    QString PortEntry() const;
+    void BuildMenus();
+    void BuildStatusBar();
+    // Closed state after a lost device, with Reopen and a watch for its return.
+    void ShowLostState();
+    // Selects the list entry of `port` (a device path), else types it.
+    void SelectPortEntry(const QString& port);
+    void SelectSpeedEntry(const QString& speed);
+    void PreselectRemembered();
+    void ClickIfAvailable(const char* objectName);
 
     struct VisibilityRow {
         VisibilityPredicate rule;
@@ -215,6 +256,13 @@ class TForm1 : public QMainWindow, public PanelContext {
     DeviceCapabilities m_caps;
     StatusResult m_status;
 
+    std::string m_byIdFolder;
+    WindowMemory m_memory;
+    // The link that was lost, for Reopen; empty port when none was.
+    RememberedLink m_lost;
+    // The open port's by-id link, taken while it exists: it goes with the device.
+    std::string m_openById;
+
     TForm2* m_settingsDialog = nullptr;
     TForm4* m_screenWindow = nullptr;
     QPointer<TForm3> m_imageSetDialog;
@@ -244,6 +292,15 @@ class TForm1 : public QMainWindow, public PanelContext {
     QWidget* m_screenHost = nullptr;
     QScrollArea* m_screenArea = nullptr;
     ScreenView* m_view = nullptr;
+    QPushButton* m_reopen = nullptr;
+    QPushButton* m_stop = nullptr;
+    QPushButton* m_saveLog = nullptr;
+    QPushButton* m_savePng = nullptr;
+    QCheckBox* m_logTimes = nullptr;
+    QLineEdit* m_logSearch = nullptr;
+    QSplitter* m_splitter = nullptr;
+    HexSendBox* m_hexBox = nullptr;
+    QTimer* m_returnWatch = nullptr;
 };
 
 } // namespace q7::ui

@@ -123,7 +123,7 @@ TForm2::TForm2(SimSettings& settings, Prompts& prompts, const std::string& toolF
     else
         m_prompts.Message(read.Message());
     if (m_list.entries.empty())
-        m_list.entries.push_back(DefaultRomEntry(m_toolFolder));
+        m_list.entries = FirstRunRomEntries(m_toolFolder);
     if (!read)
         m_unreadListEntries = m_list.entries;
     m_list.selected = 0;

@@ -3,6 +3,10 @@
 #include "ui/ScreenView.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace q7::ui {
 
@@ -12,11 +16,27 @@ TForm4::TForm4(QWidget* parent) : QWidget(parent, Qt::Window | Qt::WindowStaysOn
     resize(870, 500);
 }
 
-void TForm4::TakeView(ScreenView* view, int rasterWidth, int rasterHeight) {
+void TForm4::TakeView(ScreenView* view, int rasterWidth, int rasterHeight,
+                      std::optional<QPoint> at) {
     m_view = view;
     view->setParent(this);
     view->SetStretched(true);
     FitRaster(rasterWidth, rasterHeight);
+    if (at) {
+        // The client area centred on the drop; move() places the frame, which adds its
+        // few pixels of border and title (not known before the window is shown).
+        QRect placed(QPoint(0, 0), size());
+        placed.moveCenter(*at);
+        // Kept on the screen it was dropped on, title bar included.
+        if (const QScreen* screen = QGuiApplication::screenAt(*at)) {
+            const QRect room = screen->availableGeometry();
+            placed.moveLeft(std::clamp(placed.left(), room.left(),
+                                       std::max(room.left(), room.right() - placed.width())));
+            placed.moveTop(std::clamp(placed.top(), room.top() + 30,
+                                      std::max(room.top() + 30, room.bottom() - placed.height())));
+        }
+        move(placed.topLeft());
+    }
     view->show();
     show();
     raise();
@@ -37,6 +57,7 @@ void TForm4::FitRaster(int rasterWidth, int rasterHeight) {
     // minimum goes first so a smaller raster can shrink the window.
     setMinimumSize(rasterWidth, rasterHeight);
     resize(rasterWidth, rasterHeight);
+    setWindowTitle(QString("Simulated Screen %1 x %2").arg(rasterWidth).arg(rasterHeight));
     m_view->setGeometry(rect());
 }
 
@@ -52,6 +73,7 @@ void TForm4::closeEvent(QCloseEvent* event) {
         m_view = nullptr;
         m_rasterWidth = m_rasterHeight = 0;
         setMinimumSize(0, 0);
+        setWindowTitle("Simulated Screen");
         emit closed(view);
     }
     event->accept();

@@ -2,7 +2,10 @@
 // "Simulated Screen": the torn-off screen view, stretched to the window's client
 // size. Closing it gives the view back.
 
+#include <QPoint>
 #include <QWidget>
+
+#include <optional>
 
 namespace q7::ui {
 
@@ -13,9 +16,11 @@ class TForm4 : public QWidget {
   public:
     explicit TForm4(QWidget* parent = nullptr);
 
-    // Takes the view, sizes the client area to the raster and shows the window; it
-    // cannot be made smaller than the raster.
-    void TakeView(ScreenView* view, int rasterWidth, int rasterHeight);
+    // Takes the view, sizes the client area to the raster and shows the window, centred
+    // on `at` (where the view was dropped) when given; it cannot be made smaller than
+    // the raster. The title names the panel size.
+    void TakeView(ScreenView* view, int rasterWidth, int rasterHeight,
+                  std::optional<QPoint> at = std::nullopt);
     ScreenView* View() const { return m_view; }
     // The raster took a new size while torn off (a new Open, an orientation change):
     // the window is sized to it again as at tearing off. The same size keeps

@@ -27,6 +27,10 @@ struct WindowHarness {
     q7::RecordingTone tone;
     QTemporaryDir dir;
     std::vector<std::string> systemPorts;
+    // A stand-in for the system's by-id folder (empty by default: no links) and the
+    // user's configuration folder (unset: nothing is remembered).
+    QTemporaryDir byIdDir;
+    std::string configFolder;
     std::unique_ptr<q7::ui::TForm1> form;
     std::unique_ptr<q7::ui::TForm2> settings;
     std::unique_ptr<q7::ui::TForm4> screen;
@@ -42,9 +46,16 @@ struct WindowHarness {
     }
 
     void Create(bool extended = false) {
-        q7::ui::WindowPlatform platform{
-            port,        pump, clock, prompts, numbers, tone, [this] { return systemPorts; },
-            ToolFolder()};
+        q7::ui::WindowPlatform platform{port,
+                                        pump,
+                                        clock,
+                                        prompts,
+                                        numbers,
+                                        tone,
+                                        [this] { return systemPorts; },
+                                        ToolFolder(),
+                                        byIdDir.path().toStdString(),
+                                        configFolder};
         form = std::make_unique<q7::ui::TForm1>(platform, extended);
         settings =
             std::make_unique<q7::ui::TForm2>(form->Settings(), prompts, ToolFolder(), form.get());

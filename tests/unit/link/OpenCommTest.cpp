@@ -70,12 +70,33 @@ TEST(OpenComm, LineSettingsFailures) {
         // Codes of our own: neither a system error number nor -10 or -11, which the
         // caller would show as another fault.
         EXPECT_EQ(r.error, readFails ? -12 : -13);
-        EXPECT_EQ(w.prompts.messages, std::vector<std::string>{readFails
-                                                                   ? "Error from getcommstate"
-                                                                   : "Error from Setcommstate"});
+        EXPECT_EQ(w.prompts.messages,
+                  std::vector<std::string>{readFails ? "Error from getcommstate"
+                                                     : "Error from Setcommstate"});
         EXPECT_FALSE(w.port.open);
         EXPECT_EQ(w.port.openCalls, 1);
     }
+}
+
+TEST(OpenComm, TellsEachAttemptAndAStopEndsThem) {
+    FakeWorld w; // a silent module: every attempt times out
+    std::vector<int> attempts;
+    int total = 0;
+    // Stop while the third attempt lets the line settle: no fourth attempt follows.
+    w.pump.onPump = [&] {
+        if (attempts.size() == 3)
+            w.engine.StopWaits();
+    };
+    const OpenCommResult r = OpenComm(w.engine, "/dev/ttyUSB0", 9600, [&](int attempt, int of) {
+        attempts.push_back(attempt);
+        total = of;
+    });
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, kErrorNoAutobaud);
+    EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(total, 5);
+    EXPECT_FALSE(w.port.open);
+    EXPECT_EQ(w.port.writes.size(), 3u);
 }
 
 } // namespace

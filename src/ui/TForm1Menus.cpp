@@ -1,0 +1,200 @@
+// The main window's menus, shortcuts and status bar, and the actions only they reach:
+// saving the log and the screen, the manual and the About box.
+
+#include "link/LogExport.h"
+#include "link/WholeFile.h"
+#include "sim/Bmp.h"
+#include "ui/LogList.h"
+#include "ui/ManualDialog.h"
+#include "ui/MultiRowTabs.h"
+#include "ui/ScreenView.h"
+#include "ui/TForm1.h"
+#include "ui/TForm2.h"
+
+#include <QAction>
+#include <QBuffer>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace q7::ui {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+} // namespace
+
+Status WritePngFile(const std::string& path, const QImage& image) {
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (image.isNull() || !image.save(&buffer, "PNG"))
+        return Fail("Cannot write " + path + ": the picture could not be encoded as PNG");
+    return WriteFileWhole(path,
+                          std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+}
+
+void TForm1::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName("StatusBar");
+    m_stop = new QPushButton("Stop", bar);
+    m_stop->setObjectName("ButtonStop");
+    m_stop->setToolTip("End the wait in progress as if it had timed out: an autobaud, a "
+                       "joystick or touch wait, a script delay (Escape)");
+    m_stop->setEnabled(false);
+    bar->addPermanentWidget(m_stop);
+    connect(m_stop, &QPushButton::clicked, this, [this] { StopClick(); });
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { StopClick(); });
+
+    m_returnWatch = new QTimer(this);
+    m_returnWatch->setObjectName("ReturnWatch");
+    m_returnWatch->setInterval(1000);
+    connect(m_returnWatch, &QTimer::timeout, this, [this] { CheckForReturnedDevice(); });
+}
+
+void TForm1::ClickIfAvailable(const char* objectName) {
+    auto* button = findChild<QAbstractButton*>(objectName);
+    if (!button || !button->isEnabled() || button->isHidden())
+        return;
+    // A button on a tab the module does not offer is not there for the user either.
+    for (QWidget* w = button; w && w != this; w = w->parentWidget()) {
+        const int tab = m_tabs->IndexOf(w);
+        if (tab >= 0) {
+            if (!m_tabs->IsTabVisible(tab) || !m_tabs->isVisible())
+                return;
+            break;
+        }
+        if (w->isHidden())
+            return;
+    }
+    button->click();
+}
+
+void TForm1::BuildMenus() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName("MenuBar");
+    const auto action = [this](QMenu* menu, const char* name, const QString& text,
+                               const QKeySequence& keys, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        if (!keys.isEmpty())
+            a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+
+    QMenu* file = bar->addMenu("&File");
+    file->setObjectName("MenuFile");
+    action(file, "ActionSaveLog", "Save &Log...", QKeySequence("Ctrl+Shift+L"),
+           [this] { SaveLogClick(); });
+    action(file, "ActionSaveScreen", "Save &Screen...", QKeySequence("Ctrl+Shift+S"),
+           [this] { Guarded([this] { SaveScreenClick(); }); });
+    file->addSeparator();
+    action(file, "ActionQuit", "&Quit", QKeySequence::Quit, [this] { close(); });
+
+    QMenu* settings = bar->addMenu("&Settings");
+    settings->setObjectName("MenuSettings");
+    action(settings, "ActionSettings", "&Settings...", QKeySequence(), [this] {
+        if (m_settingsDialog)
+            m_settingsDialog->ShowSettings(m_open->isEnabled());
+    });
+    QAction* times = action(settings, "ActionLogTimes", "Show Log &Times", QKeySequence(),
+                            [this](bool on) { m_logTimes->setChecked(on); });
+    times->setCheckable(true);
+    times->setChecked(m_logTimes->isChecked());
+    connect(m_logTimes, &QCheckBox::toggled, times, &QAction::setChecked);
+
+    QMenu* help = bar->addMenu("&Help");
+    help->setObjectName("MenuHelp");
+    action(help, "ActionManual", "User &Manual", QKeySequence::HelpContents,
+           [this] { ShowManual(); });
+    action(help, "ActionAbout", "&About Q7 Trellon", QKeySequence(), [this] { ShowAbout(); });
+
+    // Keys for the buttons used most. None of them holds Ctrl for a button that sends:
+    // a command sent while Ctrl is down goes out with the Ctrl bit set.
+    const struct {
+        const char* name;
+        const char* keys;
+        const char* button;
+    } keys[] = {
+        {"ShortcutOpen", "F2", "Button1"},          {"ShortcutClose", "Shift+F2", "Button3"},
+        {"ShortcutClearLog", "Ctrl+L", "ClearLog"}, {"ShortcutSaveScript", "Ctrl+S", "Button18"},
+        {"ShortcutRun", "F5", "Button95"},          {"ShortcutStep", "F10", "Button29"},
+        {"ShortcutPause", "F6", "Button31"}};
+    for (const auto& key : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
+        shortcut->setObjectName(key.name);
+        shortcut->setContext(Qt::WindowShortcut);
+        const char* button = key.button;
+        connect(shortcut, &QShortcut::activated, this,
+                [this, button] { ClickIfAvailable(button); });
+    }
+}
+
+void TForm1::SaveLogClick() {
+    const auto chosen = m_prompts.SaveFile(
+        "Save Log", FileFilter{"Log as text or CSV", "*.txt;*.csv"}, m_scriptFolder, true);
+    if (!chosen)
+        return;
+    std::filesystem::path path(*chosen);
+    const bool csv = Lower(path.extension().string()) == ".csv";
+    if (path.extension().empty())
+        path.replace_extension(".txt");
+    const LogModel& model = m_log->Model();
+    const std::string text = csv ? LogCsv(model) : LogText(model, m_log->ShowTimes());
+    if (const Status written = WriteFileWhole(path.string(), text); !written)
+        m_prompts.Message(written.Message());
+    else
+        statusBar()->showMessage("Log saved to " + QString::fromStdString(path.string()), 4000);
+}
+
+void TForm1::SaveScreenClick() {
+    if (m_panel.Width() == 0 || m_panel.Height() == 0) {
+        m_prompts.Message("There is no simulated screen to save yet: open a link first");
+        return;
+    }
+    const auto chosen = m_prompts.SaveFile(
+        "Save Screen", FileFilter{"PNG or BMP pictures", "*.png;*.bmp"}, m_picturesFolder, true);
+    if (!chosen)
+        return;
+    std::filesystem::path path(*chosen);
+    const bool bmp = Lower(path.extension().string()) == ".bmp";
+    if (!bmp)
+        path.replace_extension(".png");
+    const Status written =
+        bmp ? WriteBmpFile(path.string(), m_panel) : WritePngFile(path.string(), m_view->Image());
+    if (!written)
+        m_prompts.Message(written.Message());
+}
+
+void TForm1::ShowManual() {
+    ManualDialog::Show(this, m_toolFolder);
+}
+
+void TForm1::ShowAbout() {
+    QMessageBox about(this);
+    about.setObjectName("AboutBox");
+    about.setWindowTitle("About Q7 Trellon");
+    about.setIcon(QMessageBox::Information);
+    about.setTextFormat(Qt::RichText);
+    about.setText(QString("<b>Q7 Trellon</b>, Version %1").arg(Q7_VERSION_TEXT));
+    about.setInformativeText(AboutText());
+    about.exec();
+}
+
+} // namespace q7::ui

@@ -1,0 +1,44 @@
+#include "ui/WindowMemory.h"
+
+#include <QDir>
+#include <QSettings>
+
+namespace q7::ui {
+
+QString WindowMemory::FilePath() const {
+    return m_folder.isEmpty() ? QString() : m_folder + "Window.ini";
+}
+
+RememberedLink WindowMemory::Link() const {
+    if (!Enabled())
+        return {};
+    const QSettings s(FilePath(), QSettings::IniFormat);
+    return {s.value("Link/port").toString(), s.value("Link/byId").toString(),
+            s.value("Link/speed").toString()};
+}
+
+void WindowMemory::SetLink(const RememberedLink& link) {
+    if (!Enabled())
+        return;
+    QDir().mkpath(m_folder);
+    // QSettings writes through a temporary file and renames it: never half a file.
+    QSettings s(FilePath(), QSettings::IniFormat);
+    s.setValue("Link/port", link.port);
+    s.setValue("Link/byId", link.byId);
+    s.setValue("Link/speed", link.speed);
+}
+
+bool WindowMemory::ShowTimes() const {
+    if (!Enabled())
+        return false;
+    return QSettings(FilePath(), QSettings::IniFormat).value("Log/timestamps", false).toBool();
+}
+
+void WindowMemory::SetShowTimes(bool show) {
+    if (!Enabled())
+        return;
+    QDir().mkpath(m_folder);
+    QSettings(FilePath(), QSettings::IniFormat).setValue("Log/timestamps", show);
+}
+
+} // namespace q7::ui

@@ -1,0 +1,34 @@
+#pragma once
+// What the window remembers between runs in the user's configuration folder: the port
+// and speed of the last successful Open, and whether the log shows times. Without a
+// configuration folder nothing is remembered.
+
+#include <QString>
+
+namespace q7::ui {
+
+struct RememberedLink {
+    QString port;  // as opened: a device path, a typed path or "No Display"
+    QString byId;  // the port's by-id link when it had one
+    QString speed; // entry of the "Speed:" list
+};
+
+class WindowMemory {
+  public:
+    // folder ends in a separator; empty: remember nothing.
+    explicit WindowMemory(QString folder) : m_folder(std::move(folder)) {}
+
+    bool Enabled() const { return !m_folder.isEmpty(); }
+    // Empty port when nothing was remembered yet (a first start).
+    RememberedLink Link() const;
+    void SetLink(const RememberedLink& link);
+    bool ShowTimes() const;
+    void SetShowTimes(bool show);
+
+    QString FilePath() const;
+
+  private:
+    QString m_folder;
+};
+
+} // namespace q7::ui

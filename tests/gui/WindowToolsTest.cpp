@@ -1,0 +1,519 @@
+// The main window's tools around the panels: the port list with by-id names and the
+// remembered port, Stop, Reopen after a lost device, the hex send box, the log's
+// selection, search, follow mode, times and saving, whole-number zoom, the torn-off
+// window, menus, the manual and tooltips.
+
+#include "WindowHarness.h"
+
+#include "ui/HexSendBox.h"
+#include "ui/MagnifyLayout.h"
+#include "ui/ManualDialog.h"
+#include "ui/ScreenView.h"
+#include "ui/Tooltips.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QTest>
+#include <QTextBrowser>
+
+#include <filesystem>
+#include <fstream>
+
+using q7::ByteString;
+namespace fs = std::filesystem;
+
+namespace {
+
+void Click(WindowHarness& h, const char* button) {
+    QPushButton* b = h.Find<QPushButton>(button);
+    QVERIFY2(b, button);
+    QTest::mouseClick(b, Qt::LeftButton);
+}
+
+QString PortText(WindowHarness& h) {
+    return h.Find<QComboBox>("ComboBox1")->currentText();
+}
+
+// A fake /dev in the harness's by-id folder: the device file "ttyUSB0" beside it and
+// a link to it under a by-id name.
+struct FakeDevice {
+    fs::path device;
+    fs::path link;
+    FakeDevice(WindowHarness& h, const char* name = "usb-Maker_Module_A1-if00-port0") {
+        device = fs::path(h.dir.path().toStdString()) / "ttyUSB0";
+        std::ofstream(device).put('\0');
+        device = fs::canonical(device);
+        link = fs::path(h.byIdDir.path().toStdString()) / name;
+        Plug();
+    }
+    void Plug() const { fs::create_symlink(device, link); }
+    void Unplug() const { fs::remove(link); }
+};
+
+void SendFromPump(WindowHarness& h, const ByteString& command,
+                  const std::function<void()>& during) {
+    bool done = false;
+    h.pump.onPump = [&] {
+        if (!done) {
+            done = true;
+            during();
+        }
+    };
+    h.form->Send(command);
+    h.pump.onPump = nullptr;
+}
+
+void OpenNoDisplay(WindowHarness& h) {
+    QVERIFY(h.InstallRom());
+    h.Create();
+    h.Find<QComboBox>("ComboBox1")->setEditText("No Display");
+    Click(h, "Button1");
+    QVERIFY(h.Find<QPushButton>("Button3")->isEnabled());
+}
+
+} // namespace
+
+class WindowToolsTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void portListShowsByIdNamesAndOpensTheDevice() {
+        WindowHarness h;
+        FakeDevice usb(h);
+        h.systemPorts = {usb.device.string(), "/dev/ttyS0"};
+        RespondAsClass1(h);
+        QVERIFY(h.InstallRom());
+        h.Create();
+        auto* ports = h.Find<QComboBox>("ComboBox1");
+        QCOMPARE(ports->count(), 3);
+        QCOMPARE(ports->itemText(0), QString("/dev/ttyS0")); // no link: the path alone
+        QCOMPARE(ports->itemText(1).toStdString(),
+                 usb.device.string() + "  (usb-Maker_Module_A1-if00-port0)");
+        ports->setCurrentIndex(1);
+        QCOMPARE(h.form->PortEntry().toStdString(), usb.device.string());
+        // A typed path survives the refill when the list drops down.
+        ports->setEditText("/dev/pts/4");
+        h.form->ComboBox1DropDown();
+        QCOMPARE(PortText(h), QString("/dev/pts/4"));
+        ports->setCurrentIndex(1);
+        Click(h, "Button1");
+        QVERIFY(h.port.open);
+        Click(h, "Button3");
+        QCOMPARE(QString::fromStdString(h.LastLine()),
+                 QString::fromStdString(usb.device.string() + " Closed"));
+    }
+
+    void lastPortAndSpeedAreRemembered() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        {
+            WindowHarness first;
+            first.systemPorts = {"/dev/ttyS0", "/dev/ttyS1"};
+            first.configFolder = folder;
+            RespondAsClass1(first);
+            QVERIFY(first.InstallRom());
+            first.Create();
+            // Nothing remembered yet: simulation, which needs no module.
+            QCOMPARE(PortText(first), QString("No Display"));
+            first.Find<QComboBox>("ComboBox1")->setCurrentIndex(0);
+            first.Find<QComboBox>("ComboBox5")->setCurrentText("57600");
+            Click(first, "Button1");
+            QVERIFY(first.port.open);
+        }
+        WindowHarness next;
+        next.systemPorts = {"/dev/ttyS0", "/dev/ttyS1"};
+        next.configFolder = folder;
+        next.Create();
+        QCOMPARE(PortText(next), QString("/dev/ttyS0"));
+        QCOMPARE(next.Find<QComboBox>("ComboBox5")->currentText(), QString("57600"));
+
+        // Without a configuration folder the list starts as it always has.
+        WindowHarness plain;
+        plain.systemPorts = {"/dev/ttyS0", "/dev/ttyS1"};
+        plain.Create();
+        QCOMPARE(PortText(plain), QString("/dev/ttyS1"));
+    }
+
+    void stopEndsAWaitAsATimeOut() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
+        Click(h, "Button1");
+        QVERIFY(h.port.open);
+        auto* stop = h.Find<QPushButton>("ButtonStop");
+        QVERIFY(!stop->isEnabled());
+        h.port.respond = nullptr; // a joystick wait nobody answers: 0x80 x 100 ms
+        const ByteString wait{'j', 0x80};
+        const std::uint32_t before = h.clock.now;
+        bool enabledDuring = false;
+        SendFromPump(h, wait, [&] {
+            enabledDuring = stop->isEnabled();
+            QTest::mouseClick(stop, Qt::LeftButton);
+        });
+        QVERIFY(enabledDuring);
+        QVERIFY(h.clock.now - before < 1000);
+        QVERIFY2(h.LastLine().ends_with("<No response>"), h.LastLine().c_str());
+        QVERIFY(!stop->isEnabled());
+        // The next command waits again.
+        h.port.replyDelayMs = 50;
+        h.port.respond = [](const ByteString&) { return ByteString{0x06}; };
+        h.form->Send(ByteString{'E'});
+        QVERIFY2(h.LastLine().ends_with("<Ack>"), h.LastLine().c_str());
+    }
+
+    void stopEndsTheAutobaudAttempts() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create(); // a silent port: every attempt would wait its full time
+        h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
+        QString shown;
+        h.pump.onPump = [&] {
+            if (shown.isEmpty()) {
+                shown = h.form->statusBar()->currentMessage();
+                QTest::mouseClick(h.Find<QPushButton>("ButtonStop"), Qt::LeftButton);
+            }
+        };
+        Click(h, "Button1");
+        h.pump.onPump = nullptr;
+        QCOMPARE(shown, QString("Autobaud attempt 1 of 5"));
+        QCOMPARE(h.port.openCalls, 1);
+        QCOMPARE(QString::fromStdString(h.prompts.messages.back()), QString("Autobaud failed"));
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+    }
+
+    void reopenAfterALostDevice() {
+        WindowHarness h;
+        FakeDevice usb(h);
+        h.systemPorts = {usb.device.string()};
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        h.Find<QComboBox>("ComboBox1")->setCurrentIndex(0);
+        h.Find<QComboBox>("ComboBox5")->setCurrentText("19200");
+        Click(h, "Button1");
+        QCOMPARE(h.port.baud, 19200);
+        auto* reopen = h.Find<QPushButton>("ButtonReopen");
+        QVERIFY(reopen->isHidden());
+
+        h.port.Vanish();
+        usb.Unplug();
+        h.form->DeviceLost();
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(!reopen->isHidden());
+        QVERIFY(h.form->statusBar()->currentMessage().startsWith("Device lost on "));
+        QCOMPARE(h.Find<QComboBox>("ComboBox5")->currentText(), QString("9600"));
+        QVERIFY(!h.form->CheckForReturnedDevice()); // not back yet: nothing asked
+        QVERIFY(h.prompts.questions.empty());
+
+        // Back under its by-id name: offered, and opened at the speed it had.
+        usb.Plug();
+        h.port.baud = 0;
+        QVERIFY(h.form->CheckForReturnedDevice());
+        QCOMPARE(h.prompts.questions.size(), size_t(1));
+        QVERIFY(h.prompts.questions.back().find("usb-Maker_Module_A1-if00-port0") !=
+                std::string::npos);
+        QVERIFY(h.port.open);
+        QCOMPARE(h.port.baud, 19200);
+        QCOMPARE(h.form->PortEntry().toStdString(), usb.device.string());
+        QVERIFY(reopen->isHidden());
+
+        // Lost again and declined: Reopen still does it.
+        h.port.Vanish();
+        h.form->DeviceLost();
+        h.prompts.questionAnswers.push_back(false);
+        QVERIFY(h.form->CheckForReturnedDevice());
+        QVERIFY(!h.port.open);
+        Click(h, "ButtonReopen");
+        QVERIFY(h.port.open);
+        QCOMPARE(h.port.baud, 19200);
+    }
+
+    void hexBoxNamesSendsAndLogsTheCommand() {
+        WindowHarness h;
+        OpenNoDisplay(h);
+        q7::ui::HexSendBox* box = h.form->HexBox();
+        QVERIFY(!box->isHidden());
+        auto* send = h.Find<QPushButton>("HexSendButton");
+        box->Field()->setText("43 10 10 08 00 1F");
+        QCOMPARE(box->Info()->text(), QString("Circle: 6 bytes, waits 100 ms for 1 reply byte"));
+        QVERIFY(send->isEnabled());
+        box->Field()->setText("43 1");
+        QVERIFY(box->Info()->text().startsWith("Not hex bytes"));
+        QVERIFY(!send->isEnabled());
+        box->Field()->setText("0x43,0x10,0x10,0x08,0x00,0x1F");
+        h.form->Script().recorded.clear();
+        const auto before = h.form->Panel().Pixels();
+        Click(h, "HexSendButton");
+        QCOMPARE(QString::fromStdString(h.LastLine()),
+                 QString("Circle 0.000 [43 10 10 08 00 1F] <No Display>"));
+        QCOMPARE(h.form->Script().recorded, (ByteString{0x43, 0x10, 0x10, 0x08, 0x00, 0x1F}));
+        QVERIFY(h.form->Panel().Pixels() != before); // simulated like the button
+        box->Field()->clear();
+        QCOMPARE(box->Info()->text(), QString());
+    }
+
+    void logSavesCsvColumnsAndText() {
+        WindowHarness h;
+        OpenNoDisplay(h);
+        h.form->Log()->ClearLog();
+        h.form->Send(ByteString{'C', 0x10, 0x10, 0x08, 0x00, 0x1F});
+        h.form->LogLine("Note, with a comma");
+        const QString csv = h.dir.path() + "/log.csv";
+        h.prompts.fileAnswers.push_back(csv.toStdString());
+        Click(h, "SaveLog");
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QStringList rows = QString::fromUtf8(file.readAll()).split("\r\n");
+        QCOMPARE(rows.size(), 4);
+        QCOMPARE(rows[0], QString("time,name,elapsed,command bytes,outcome"));
+        QVERIFY2(rows[1].endsWith(",Circle,0.000,43 10 10 08 00 1F,<No Display>"),
+                 qPrintable(rows[1]));
+        QVERIFY(rows[1].startsWith("12:00:"));
+        QVERIFY(rows[2].endsWith(",\"Note, with a comma\",,,"));
+
+        h.Find<QCheckBox>("LogTimes")->setChecked(true);
+        const QString text = h.dir.path() + "/log";
+        h.prompts.fileAnswers.push_back(text.toStdString());
+        Click(h, "SaveLog");
+        QFile plain(text + ".txt");
+        QVERIFY(plain.open(QIODevice::ReadOnly));
+        const QString saved = QString::fromUtf8(plain.readAll());
+        QVERIFY(saved.startsWith("12:00:"));
+        QVERIFY(saved.contains(" Circle 0.000 [43 10 10 08 00 1F] <No Display>\r\n"));
+    }
+
+    void logLinesSelectCopySearchAndFollow() {
+        WindowHarness h;
+        h.Create();
+        q7::ui::LogList* log = h.form->Log();
+        for (int i = 0; i < 200; ++i)
+            h.form->LogLine("line " + std::to_string(i));
+        log->ShowPending();
+        QScrollBar* bar = log->verticalScrollBar();
+        QCOMPARE(bar->value(), bar->maximum());
+        QVERIFY(log->Following());
+
+        // Scrolled up, new lines do not move the view.
+        log->ScrollLines(-20);
+        QVERIFY(!log->Following());
+        const int up = bar->value();
+        h.form->LogLine("line 200");
+        log->ShowPending();
+        QCOMPARE(bar->value(), up);
+        // Back at the end it follows again.
+        bar->setValue(bar->maximum());
+        QVERIFY(log->Following());
+        h.form->LogLine("line 201");
+        log->ShowPending();
+        QCOMPARE(bar->value(), bar->maximum());
+
+        // A click selects one line; Ctrl+C copies that line alone.
+        QTest::mouseClick(log->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 4));
+        const long long top = bar->value();
+        QCOMPARE(log->SelectedLine(), top);
+        QTest::keyClick(log, Qt::Key_Down);
+        QCOMPARE(log->SelectedLine(), top + 1);
+        QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QString("line %1").arg(top + 1));
+
+        // Search from the selection on, wrapping; the found line is scrolled into view.
+        auto* search = h.Find<QLineEdit>("LogSearch");
+        search->setText("LINE 1");
+        QTest::keyClick(search, Qt::Key_Return);
+        const long long found = log->SelectedLine();
+        QVERIFY(QString::fromStdString(std::string(log->Model().Line(found))).startsWith("line 1"));
+        QVERIFY(found >= bar->value() && found < bar->value() + log->viewport()->height());
+        search->setText("line 0");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(log->SelectedLine(), 0LL);
+        QCOMPARE(bar->value(), 0);
+        search->setText("absent");
+        QTest::keyClick(search, Qt::Key_Return);
+        QCOMPARE(log->SelectedLine(), 0LL);
+
+        // Times in front of the lines, from the window's clock.
+        h.Find<QCheckBox>("LogTimes")->setChecked(true);
+        QVERIFY(log->SelectedText().startsWith("12:00:00.000 line 0"));
+    }
+
+    void wholeNumberZoom_data() {
+        QTest::addColumn<int>("wr");
+        QTest::addColumn<int>("hr");
+        QTest::addColumn<int>("w");
+        QTest::addColumn<int>("h");
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("128 in 293") << 128 << 128 << 293 << 293 << 2;
+        QTest::newRow("exact fit") << 160 << 128 << 480 << 384 << 3;
+        QTest::newRow("height decides") << 320 << 240 << 1000 << 479 << 1;
+        QTest::newRow("smaller room") << 320 << 240 << 100 << 100 << 1;
+        QTest::newRow("no raster") << 0 << 0 << 300 << 300 << 1;
+    }
+
+    void wholeNumberZoom() {
+        QFETCH(int, wr);
+        QFETCH(int, hr);
+        QFETCH(int, w);
+        QFETCH(int, h);
+        QTEST(q7::ui::WholeZoom(wr, hr, w, h), "zoom");
+    }
+
+    void magnifiedScreenHasEvenPixels() {
+        WindowHarness h;
+        OpenNoDisplay(h);
+        for (const QSize size : {QSize(1024, 665), QSize(1100, 700), QSize(900, 640)}) {
+            h.form->resize(size);
+            QApplication::processEvents();
+            auto* area = h.Find<QScrollArea>("ScreenArea");
+            QVERIFY(h.form->View()->Stretched());
+            QCOMPARE(area->width() % 128, 0);
+            QCOMPARE(area->width(), area->height());
+            const QRect drawn = h.form->View()->RasterRect();
+            QCOMPARE(drawn.width() % 128, 0);
+            QCOMPARE(drawn.size(), area->size());
+        }
+    }
+
+    void tornOffWindowKeepsWholeZoomAndNamesThePanel() {
+        WindowHarness h;
+        OpenNoDisplay(h);
+        h.form->Panel().SetSize(160, 128);
+        const QPoint drop(3000, 2000);
+        h.form->TearOff(drop);
+        QCOMPARE(h.screen->windowTitle(), QString("Simulated Screen 160 x 128"));
+        // Centred on the drop, give or take the frame the system adds.
+        QVERIFY((h.screen->geometry().center() - drop).manhattanLength() <= 60);
+        h.screen->resize(500, 300);
+        QApplication::processEvents();
+        QCOMPARE(h.form->View()->RasterRect(), QRect(90, 22, 320, 256)); // 2x, not 3.1 x 2.3
+        h.screen->close();
+        QCOMPARE(h.screen->windowTitle(), QString("Simulated Screen"));
+    }
+
+    void saveScreenAsPng() {
+        WindowHarness h;
+        OpenNoDisplay(h);
+        const QString asked = h.dir.path() + "/shot";
+        h.prompts.fileAnswers.push_back(asked.toStdString());
+        Click(h, "SaveToPng");
+        QVERIFY(h.prompts.messages.empty());
+        QImage saved(asked + ".png");
+        QCOMPARE(saved.size(), QSize(128, 128));
+        h.prompts.fileAnswers.push_back((asked + ".bmp").toStdString());
+        h.form->SaveScreenClick();
+        QCOMPARE(QFileInfo(asked + ".bmp").size(), qint64(54 + 128 * 128 * 3));
+        h.prompts.fileAnswers.push_back((h.dir.path() + "/none/x.png").toStdString());
+        h.form->SaveScreenClick();
+        QVERIFY(!h.prompts.messages.empty()); // a missing folder is said, nothing written
+    }
+
+    void menusShortcutsAndManual() {
+        WindowHarness h;
+        h.Create();
+        for (const char* name : {"ActionSaveLog", "ActionSaveScreen", "ActionQuit",
+                                 "ActionSettings", "ActionLogTimes", "ActionManual", "ActionAbout"})
+            QVERIFY2(h.form->findChild<QAction*>(name), name);
+        QCOMPARE(h.form->findChild<QAction*>("ActionQuit")->shortcut(), QKeySequence::Quit);
+        QVERIFY(q7::ui::ManualHtml().contains("User Manual"));
+        QVERIFY(q7::ui::ManualHtml().contains("Save Log"));
+        QVERIFY(q7::ui::AboutText().contains("public domain"));
+        h.form->ShowManual();
+        auto* manual = h.form->findChild<q7::ui::ManualDialog*>("ManualDialog");
+        QVERIFY(manual && manual->isVisible());
+        QVERIFY(manual->Browser()->toPlainText().contains("Connecting"));
+        // The closed layout has no Run button to press: the key does nothing.
+        QVERIFY(h.form->findChild<QObject*>("ShortcutRun"));
+    }
+
+    void commandLinePortOpensAtStart() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        h.form->OpenAtStart("/dev/pts/3", "115200");
+        QVERIFY(h.port.open);
+        QCOMPARE(h.port.baud, 115200);
+        QCOMPARE(PortText(h), QString("/dev/pts/3"));
+    }
+
+    void logIsSplitFromThePanels() {
+        WindowHarness h;
+        h.Create();
+        auto* splitter = h.Find<QSplitter>("MainSplitter");
+        QVERIFY(splitter);
+        QCOMPARE(splitter->count(), 2);
+        QVERIFY(splitter->widget(1)->isAncestorOf(h.form->Log()));
+        const QList<int> before = splitter->sizes();
+        splitter->setSizes({before[0] - 200, before[1] + 200});
+        QVERIFY(h.form->Log()->width() > 0);
+        QVERIFY(splitter->sizes()[1] > before[1]);
+    }
+
+    void firstStartListsEveryBundledRom() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        QVERIFY(h.InstallRom("Vireon-240x320.Q7Rom"));
+        QVERIFY(h.InstallRom("Dv-96-K1.Q7Rom"));
+        h.Create();
+        auto* roms = h.settings->findChild<QComboBox*>("ComboBoxRom");
+        QVERIFY(roms);
+        QCOMPARE(roms->count(), 3);
+        QVERIFY(roms->itemText(0).endsWith("Dv-128-K1.Q7Rom")); // the default stays first
+        QVERIFY(roms->itemText(1).endsWith("Dv-96-K1.Q7Rom"));
+        QVERIFY(roms->itemText(2).endsWith("Vireon-240x320.Q7Rom"));
+    }
+
+    void escapeStopsLikeTheButton() {
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
+        Click(h, "Button1");
+        h.port.respond = nullptr;
+        h.form->activateWindow();
+        const std::uint32_t before = h.clock.now;
+        SendFromPump(h, ByteString{'j', 0x80},
+                     [&] { QTest::keyClick(h.form.get(), Qt::Key_Escape); });
+        QVERIFY(h.clock.now - before < 1000);
+        QVERIFY(h.LastLine().ends_with("<No response>"));
+    }
+
+    void tooltipsWhereCaptionsDoNotSay() {
+        QWidget root;
+        auto* start = new QPushButton("Start!", &root);
+        auto* high = new QSpinBox(&root);
+        high->setObjectName("GroupAtR_AddH");
+        auto* own = new QPushButton("Echo", &root);
+        own->setToolTip("its own");
+        auto* plain = new QPushButton("Circle", &root);
+        QCOMPARE(q7::ui::ApplyTooltips(&root), 2);
+        QVERIFY(start->toolTip().contains("overwritten"));
+        QVERIFY(high->toolTip().contains("High byte"));
+        QCOMPARE(own->toolTip(), QString("its own"));
+        QVERIFY(plain->toolTip().isEmpty());
+        // The window applies them to its own controls too.
+        WindowHarness h;
+        h.Create(true);
+        QVERIFY(!h.Find<QPushButton>("Button21")->toolTip().isEmpty());
+        QVERIFY(!h.form->View()->toolTip().isEmpty());
+    }
+};
+
+QTEST_MAIN(WindowToolsTest)
+#include "WindowToolsTest.moc"
