@@ -69,7 +69,7 @@ QProcess* StartRunner(QProcess& p, const QStringList& args) {
 }
 
 // A process that waits in a blocking read uses next to no CPU; one that polls or spins
-// uses a whole core. The bound is generous (measured: under 0.1 % in a release build).
+// uses a whole core. The bound is generous (measured: about 1 % in a release build).
 constexpr double kMaxWaitingCpuShare = 0.05;
 
 struct FaultCase {
@@ -120,6 +120,8 @@ TEST_P(RunnerFaults, EndsWithOneLineAndWholeFilesWithoutSpinning) {
     ASSERT_TRUE(p.waitForFinished(90000)) << "the runner hangs";
     ASSERT_GE(cpu0, 0) << "ended before it waited";
     ASSERT_GE(cpu1, 0) << "ended before it waited";
+    std::cout << c.label << ": runner CPU while waiting " << (cpu1 - cpu0) << " s in " << seconds
+              << " s\n";
     EXPECT_LT((cpu1 - cpu0) / seconds, kMaxWaitingCpuShare)
         << (cpu1 - cpu0) << " s of CPU in " << seconds << " s of waiting";
 
