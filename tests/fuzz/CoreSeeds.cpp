@@ -11,6 +11,7 @@
 #include "commands/TextCommands.h"
 #include "script/ScriptCommands.h"
 
+#include <algorithm>
 #include <string>
 
 namespace q7fuzz {
@@ -107,8 +108,11 @@ Seeds TextSeeds() {
             Add(b, ByteString(all.begin(), all.end()));
             seeds.emplace_back("op" + std::to_string(op) + "-rom" + std::to_string(rom), b);
         }
-    seeds.emplace_back("huge-magnification",
-                       ByteString{1, 0, 3, 255, 255, 1, 0, 1, 0, 1, 0xFF, 'W', 'W', 'W', 'W'});
+    // One text of 540 000 characters at magnification 255 once overflowed the
+    // renderer's integers and took a minute.
+    ByteString huge{1, 0, 3, 255, 255, 1, 0, 1, 0, 1, 0xFF};
+    huge.resize(huge.size() + 540000, 'W');
+    seeds.emplace_back("huge-magnification", huge);
     return seeds;
 }
 
@@ -172,6 +176,20 @@ Seeds EmulatorSeeds() {
     }
     seeds.emplace_back("demo", ByteString{1, 40});
     Add(seeds.back().second, q7::DemoScriptCommands());
+    // Inputs that once broke the emulator, on the class-1 model: a screen-to-card copy
+    // of 65535 x 65535 pixels, a video far larger than the panel, and half a text
+    // followed by a quiet line.
+    const auto vireon = static_cast<q7::Byte>(
+        std::find_if(profiles.begin(), profiles.end(),
+                     [](const q7emu::ModuleProfile& p) { return p.name == "vireon-240x320"; }) -
+        profiles.begin());
+    seeds.emplace_back("huge-screen-copy",
+                       ByteString{vireon, 255, 0x40, 0x43, 0x00, 0x00, 0x00, 0x00, 0xFF, 0xFF, 0xFF,
+                                  0xFF, 0x00, 0x00, 0x00});
+    seeds.emplace_back("huge-video", ByteString{vireon, 255, 0x40, 0x4D, 0x00, 0x00, 0xFF, 0xFF,
+                                                0x10, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00});
+    seeds.emplace_back("half-a-text", ByteString{static_cast<q7::Byte>(vireon | 0x08), 4, 'S', 0, 0,
+                                                 0, 0, 0, 0xFF, 0xFF, 1, 1, 'H', 'i', 'E'});
     return seeds;
 }
 
