@@ -182,6 +182,37 @@ class EmulatorWindowTest : public QObject {
         QVERIFY(!h.port.IsOpen());
     }
 
+    // Whatever the module does wrong, the window says so once and takes the next action.
+    void faultyModuleLeavesTheWindowUsable_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("silent") << QStringList{"--silent"} << false;
+        QTest::newRow("garbage") << QStringList{"--garbage"} << false;
+        // Answers the autobaud byte, "V" and "z", then nothing.
+        QTest::newRow("drop-after") << QStringList{"--drop-after", "3"} << true;
+        // Every reply after the command's time-out.
+        QTest::newRow("reply-delay") << QStringList{"--reply-delay", "300"} << true;
+    }
+    void faultyModuleLeavesTheWindowUsable() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, opens);
+        EmulatorHarness h;
+        QVERIFY(h.Start(options + QStringList{"--model", "dv-128-k1"}));
+        h.Open();
+        QCOMPARE(h.port.IsOpen(), opens);
+        if (!opens) {
+            QCOMPARE(h.prompts.messages, std::vector<std::string>{"Autobaud failed"});
+            QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+            return;
+        }
+        QVERIFY(h.prompts.messages.empty());
+        QVERIFY(!h.form->Send(q7::CommandBytes{'E'}).Refused());
+        QVERIFY2(h.LastLine().ends_with("[45] <No response>"), h.LastLine().c_str());
+        QTest::mouseClick(h.Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(h.LastLine()), h.terminal + " Closed");
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+    }
+
     // The terminal vanishes while a script's note waits for its acknowledgement (a
     // time-out of 500 s): the run stops with one line, the window spent no CPU while it
     // waited and takes the next command.
