@@ -33,9 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         w.AckEverything();
         w.port.replyDelayMs = 2;
     }
-    w.log.lines.reserve(kMaxCommands + 16);
 
-    q7::ScriptRunner runner{w.engine, w.script, [&w](std::string_view) {}};
+    q7::ScriptRunner runner{w.engine, w.script, [](std::string_view) {}};
     w.pump.onPump = [&] {
         if (w.pump.calls == kMaxCommands)
             runner.Pause();

@@ -1,9 +1,9 @@
 // Runs a fuzz target without libFuzzer: over its seeds, every prefix of each seed and
 // each seed with one byte changed at every position (at about a thousand positions
-// spread over a larger seed), then over the files in the folders given on the command
-// line (the inputs kept as regressions, or a corpus a fuzzing run found). Exits 0 when
-// nothing crashed. With Q7_FUZZ_LAST=FILE each input is written to FILE before it runs,
-// so the one that crashed is left there (to keep it in corpus/<target>/).
+// spread over a larger seed; one over 64 KiB only as it is), then over the files in the
+// folders given on the command line (the inputs kept as regressions, or a corpus a
+// fuzzing run found). Exits 0 when nothing crashed. With Q7_FUZZ_LAST=FILE each input is written to
+// FILE before it runs, so the one that crashed is left there (to keep it in corpus/<target>/).
 #include "FuzzTarget.h"
 #include "SeedCorpus.h"
 
@@ -14,6 +14,9 @@
 #include <iterator>
 
 namespace {
+
+// The -max_len of scripts/fuzz.
+constexpr std::size_t kMaxVariedSeed = 65536;
 
 void Run(const q7::ByteString& bytes) {
     if (const char* last = std::getenv("Q7_FUZZ_LAST")) {
@@ -31,6 +34,9 @@ int main(int argc, char** argv) {
     for (const auto& [name, seed] : q7fuzz::SeedsOf(Q7_FUZZ_TARGET)) {
         Run(seed);
         ++runs;
+        // Beyond the fuzzing runs' input limit a seed stands for itself only.
+        if (seed.size() > kMaxVariedSeed)
+            continue;
         const std::size_t stride = 1 + seed.size() / 1024;
         for (std::size_t n = 0; n < seed.size(); n += stride) {
             Run(q7::ByteString(seed.begin(), seed.begin() + static_cast<std::ptrdiff_t>(n)));
