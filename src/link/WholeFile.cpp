@@ -99,10 +99,10 @@ fs::path ResolvedTarget(const fs::path& target) {
 } // namespace
 
 struct FileReplacer::State {
-    std::string path;   // as the caller named it, for messages
-    fs::path target;    // the file that is replaced (a link's target)
+    std::string path; // as the caller named it, for messages
+    fs::path target;  // the file that is replaced (a link's target)
     fs::path folder;
-    fs::path temp;      // the named temporary; empty while it has no name
+    fs::path temp; // the named temporary; empty while it has no name
     int fd = -1;
     bool hasMode = false;
     unsigned mode = 0;
@@ -137,11 +137,15 @@ Result<FileReplacer> FileReplacer::Begin(const std::string& path) {
     auto state = std::make_unique<State>();
     state->path = path;
     state->target = ResolvedTarget(named);
-    state->folder =
-        state->target.has_parent_path() ? state->target.parent_path() : fs::path(".");
+    state->folder = state->target.has_parent_path() ? state->target.parent_path() : fs::path(".");
     std::error_code ec;
     if (fs::is_directory(state->target, ec))
         return Fail("Cannot write " + path + ": it is a folder");
+    // A pipe, device or socket is never replaced by a file (with the right to write /dev
+    // that would put a regular file in place of /dev/null).
+    if (const fs::file_status st = fs::status(state->target, ec);
+        !ec && fs::exists(st) && !fs::is_regular_file(st))
+        return Fail("Cannot write " + path + ": not a regular file");
     if (!fs::is_directory(state->folder, ec))
         return Fail("Cannot write " + path + ": the folder " + state->folder.string() +
                     " does not exist");
@@ -191,8 +195,8 @@ Status FileReplacer::Write(std::span<const Byte> bytes) {
             continue;
         if (n <= 0) {
             // A zero-byte write on a non-empty buffer means no space.
-            m_state->failure = "Cannot write " + m_state->path + ": " +
-                               SystemText(n < 0 ? errno : ENOSPC);
+            m_state->failure =
+                "Cannot write " + m_state->path + ": " + SystemText(n < 0 ? errno : ENOSPC);
             return Fail(m_state->failure);
         }
         done += static_cast<std::size_t>(n);

@@ -20,7 +20,8 @@ namespace q7 {
 // a damaged old one. The new file is unnamed while it is written where the system allows
 // (a killed writer leaves nothing), else hidden under a name of its own (ours that are
 // over an hour old are cleared away). A symbolic link stays a link: the file it points
-// to is replaced. A replaced file keeps its permissions.
+// to is replaced. A replaced file keeps its permissions. A pipe, device or socket in the
+// way is refused, never replaced.
 class FileReplacer {
   public:
     static Result<FileReplacer> Begin(const std::string& path);

@@ -1,5 +1,7 @@
 #include "pictures/ByteSource.h"
 
+#include "link/WholeFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -17,9 +19,10 @@ std::size_t MemoryByteSource::ReadAt(std::uint64_t offset, std::span<Byte> out) 
 }
 
 Result<std::unique_ptr<FileByteSource>> FileByteSource::Open(const std::string& path) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec))
-        return Fail("Cannot read " + path + ": it is a folder");
+    // A folder, a device or a pipe is refused before it is opened (opening a pipe
+    // would wait for a writer). The file is read in place, never whole: no size limit.
+    if (const Status regular = CheckRegularFile(path); !regular)
+        return Fail(regular.Message());
     auto source = std::unique_ptr<FileByteSource>(new FileByteSource);
     source->m_file.open(path, std::ios::binary);
     if (!source->m_file)

@@ -9,12 +9,17 @@
 #include <QImageReader>
 #include <QPainter>
 
+#include <filesystem>
+
 namespace q7 {
 namespace {
 
 // Metafiles larger than this are not read: a drawing of that size is not a picture
 // for a module's screen.
 constexpr std::size_t kMaxMetafileBytes = 64u << 20;
+// JPEG, BMP and icon files larger than this are not read: Qt's own limit for a decoded
+// picture is as large.
+constexpr std::uintmax_t kMaxImageFileBytes = std::uintmax_t{256} << 20;
 
 } // namespace
 
@@ -52,6 +57,12 @@ Result<Picture> QtPictureLoader::Load(const std::string& path) {
     if (!format)
         return Fail("Don't know how to handle image type " +
                     (ext.empty() ? std::string("(no extension)") : "." + ext));
+    // A pipe would make the reader wait for a writer, a device never end.
+    if (const Status regular = CheckRegularFile(path); !regular)
+        return Fail(regular.Message());
+    std::error_code ec;
+    if (std::filesystem::file_size(path, ec) > kMaxImageFileBytes && !ec)
+        return Fail("Cannot read " + path + ": larger than 256 MiB");
     // The extension decides: a PNG named ".jpg" is a damaged JPEG. Qt's allocation
     // limit stays as it is, so a header claiming a huge picture is refused.
     QImageReader reader(QString::fromStdString(path), format);

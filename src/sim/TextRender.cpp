@@ -4,8 +4,8 @@
 
 #include <algorithm>
 #include <bit>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace q7 {
@@ -78,15 +78,18 @@ void drawchar(SimPanel& panel, const RomImage& rom, int c, int& x, int y, int fo
     const bool wholeGlyph = glyphAt + f->cellHeight * rowBytes <= f->glyphs.size();
     const int bitsInRow = body < f->cellWidth ? body : f->cellWidth;
     const int cellRight = x + (lead + body) * mx;
-    const bool inside = x >= 0 && y >= 0 && mx > 0 && my > 0 && cellRight <= panel.Width() &&
+    // A fixed-spacing character wider than its cell (a proportional width over the cell
+    // width) starts left of x: its lead is negative.
+    const int cellLeft = x + (lead < 0 ? lead * mx : 0);
+    const bool inside = cellLeft >= 0 && y >= 0 && mx > 0 && my > 0 && cellRight <= panel.Width() &&
                         y + f->cellHeight * my <= panel.Height();
     PcColor* pixels = panel.MutablePixels().data();
     const auto width = static_cast<std::size_t>(panel.Width());
-    if (inside && wholeGlyph && rowBytes <= 8 && bitsInRow > 0) {
+    if (inside && wholeGlyph && rowBytes <= 8 && bitsInRow > 0 && lead >= 0) {
         // The common case: each glyph row as one 64-bit word, its runs of set bits found
         // by counting leading zeros and ones.
-        const std::uint64_t keep = bitsInRow >= 64 ? ~std::uint64_t{0}
-                                                   : ~(~std::uint64_t{0} >> bitsInRow);
+        const std::uint64_t keep =
+            bitsInRow >= 64 ? ~std::uint64_t{0} : ~(~std::uint64_t{0} >> bitsInRow);
         for (int r = 0; r < f->cellHeight; ++r) {
             const Byte* bits = f->glyphs.data() + glyphAt + r * rowBytes;
             std::uint64_t word = 0;
@@ -119,8 +122,8 @@ void drawchar(SimPanel& panel, const RomImage& rom, int c, int& x, int y, int fo
         const Byte* bits = wholeGlyph ? f->glyphs.data() + glyphAt + r * rowBytes : nullptr;
         for (int k = 0; k < body; ++k) {
             // Columns past the cell are clear.
-            const bool set = k < bitsInRow &&
-                             (bits ? ((bits[k >> 3] >> (7 - (k & 7))) & 1) != 0 : GlyphBit(*f, i, r, k));
+            const bool set = k < bitsInRow && (bits ? ((bits[k >> 3] >> (7 - (k & 7))) & 1) != 0
+                                                    : GlyphBit(*f, i, r, k));
             if (!runs.empty() && runs.back().set == set)
                 runs.back().to = k + 1;
             else
@@ -130,7 +133,7 @@ void drawchar(SimPanel& panel, const RomImage& rom, int c, int& x, int y, int fo
             const int py = y + r * my + d;
             if (inside) {
                 PcColor* row = pixels + static_cast<std::size_t>(py) * width;
-                if (!proportional && opaque)
+                if (!proportional && opaque && lead > 0)
                     std::fill(row + x, row + x + lead * mx, back);
                 for (const Run& run : runs)
                     if (run.set || opaque)

@@ -12,7 +12,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    for (const char* target : {"wmf", "emf", "imageset"}) {
+    for (const std::string& target : q7fuzz::TargetNames()) {
         const std::filesystem::path folder = std::filesystem::path(argv[1]) / target;
         std::filesystem::create_directories(folder);
         for (const auto& [name, bytes] : q7fuzz::SeedsOf(target)) {

@@ -157,6 +157,13 @@ Seeds ImageSetSeeds() {
     return seeds;
 }
 
+const std::vector<std::string>& TargetNames() {
+    static const std::vector<std::string> names{"wmf",      "emf",    "imageset", "rom",
+                                                "text",     "length", "script",   "simulator",
+                                                "emulator", "replies"};
+    return names;
+}
+
 Seeds SeedsOf(const std::string& target) {
     if (target == "wmf")
         return WmfSeeds();
@@ -164,6 +171,20 @@ Seeds SeedsOf(const std::string& target) {
         return EmfSeeds();
     if (target == "imageset")
         return ImageSetSeeds();
+    if (target == "rom")
+        return RomSeeds();
+    if (target == "text")
+        return TextSeeds();
+    if (target == "length")
+        return LengthSeeds();
+    if (target == "script")
+        return ScriptSeeds();
+    if (target == "simulator")
+        return SimulatorSeeds();
+    if (target == "emulator")
+        return EmulatorSeeds();
+    if (target == "replies")
+        return ReplySeeds();
     return {};
 }
 

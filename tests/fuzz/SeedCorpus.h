@@ -1,6 +1,7 @@
 #pragma once
 // The seeds of each fuzz target, made by our own writers: one small valid file per
-// record kind the readers handle, and image sets of each shape.
+// record kind the picture readers handle, image sets of each shape, the bundled ROM
+// images, the demo script and commands from the panels' builders.
 
 #include "link/Bytes.h"
 
@@ -15,7 +16,17 @@ using Seeds = std::vector<std::pair<std::string, q7::ByteString>>;
 Seeds WmfSeeds();
 Seeds EmfSeeds();
 Seeds ImageSetSeeds();
-// By target name: "wmf", "emf" or "imageset".
+Seeds RomSeeds();
+Seeds TextSeeds();
+Seeds LengthSeeds();
+Seeds ScriptSeeds();
+Seeds SimulatorSeeds();
+Seeds EmulatorSeeds();
+Seeds ReplySeeds();
+
+// Every target's name, as the fuzz executables are named after them (fuzz_<name>).
+const std::vector<std::string>& TargetNames();
+// By target name; none for an unknown one.
 Seeds SeedsOf(const std::string& target);
 
 } // namespace q7fuzz

@@ -26,10 +26,23 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <csignal>
 #include <memory>
 
 namespace {
+
+double OwnCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
 
 // One emulator process and a window opened on its terminal.
 struct EmulatorHarness {
@@ -168,6 +181,86 @@ class EmulatorWindowTest : public QObject {
         QCOMPARE(h.prompts.messages, std::vector<std::string>{"Autobaud failed"});
         QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
         QVERIFY(!h.port.IsOpen());
+    }
+
+    // Whatever the module does wrong, the window says so once and takes the next action.
+    void faultyModuleLeavesTheWindowUsable_data() {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("silent") << QStringList{"--silent"} << false;
+        QTest::newRow("garbage") << QStringList{"--garbage"} << false;
+        // Answers the autobaud byte, "V" and "z", then nothing.
+        QTest::newRow("drop-after") << QStringList{"--drop-after", "3"} << true;
+        // Every reply after the command's time-out.
+        QTest::newRow("reply-delay") << QStringList{"--reply-delay", "300"} << true;
+    }
+    void faultyModuleLeavesTheWindowUsable() {
+        QFETCH(QStringList, options);
+        QFETCH(bool, opens);
+        EmulatorHarness h;
+        QVERIFY(h.Start(options + QStringList{"--model", "dv-128-k1"}));
+        h.Open();
+        QCOMPARE(h.port.IsOpen(), opens);
+        if (!opens) {
+            QCOMPARE(h.prompts.messages, std::vector<std::string>{"Autobaud failed"});
+            QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+            return;
+        }
+        QVERIFY(h.prompts.messages.empty());
+        QVERIFY(!h.form->Send(q7::CommandBytes{'E'}).Refused());
+        QVERIFY2(h.LastLine().ends_with("[45] <No response>"), h.LastLine().c_str());
+        QTest::mouseClick(h.Find<QPushButton>("Button3"), Qt::LeftButton);
+        QCOMPARE(QString::fromStdString(h.LastLine()), h.terminal + " Closed");
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+    }
+
+    // The terminal vanishes while a script's note waits for its acknowledgement (a
+    // time-out of 500 s): the run stops with one line, the window spent no CPU while it
+    // waited and takes the next command.
+    void lostModuleMidScriptLeavesTheWindowUsable() {
+        EmulatorHarness h;
+        QVERIFY(h.Start({"--model", "dv-128-k1", "--drop-after", "4"}));
+        h.Open();
+        QVERIFY(h.port.IsOpen());
+        const QString script = h.dir.filePath("note.Q7ScrpObj");
+        {
+            QFile f(script);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QByteArray::fromHex("454E01F40014454545450C"));
+        }
+        h.prompts.fileAnswers.push_back(script.toStdString());
+        h.Find<QPushButton>("Button32")->click();
+        double cpuBefore = -1;
+        double cpuAfter = -1;
+        double waitedSeconds = 0;
+        QElapsedTimer waited;
+        QTimer::singleShot(1000, [&] {
+            cpuBefore = OwnCpuSeconds();
+            waited.start();
+        });
+        QTimer::singleShot(3000, [&] {
+            cpuAfter = OwnCpuSeconds();
+            waitedSeconds = static_cast<double>(waited.elapsed()) / 1000.0;
+            h.emulator.kill();
+        });
+        QElapsedTimer run;
+        run.start();
+        h.Find<QPushButton>("Button95")->click();
+        QVERIFY2(run.elapsed() < 60000, "the run did not end at the loss");
+        QVERIFY(cpuBefore >= 0 && cpuAfter >= 0);
+        qInfo("window CPU while waiting: %.3f s in %.2f s", cpuAfter - cpuBefore, waitedSeconds);
+        // Generous: a blocking wait measures under 1 %, a polling one a whole core.
+        QVERIFY2((cpuAfter - cpuBefore) / waitedSeconds < 0.05,
+                 qPrintable(QString("%1 s of CPU in %2 s of waiting")
+                                .arg(cpuAfter - cpuBefore)
+                                .arg(waitedSeconds)));
+        const auto& lines = h.form->Log()->Model().Lines();
+        QCOMPARE(std::count(lines.begin(), lines.end(), "Script aborted: the device was lost"),
+                 std::ptrdiff_t{1});
+        QVERIFY(!h.port.IsOpen());
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        // A command from the window still goes through the engine (to the simulation now).
+        QVERIFY(!h.form->Send(q7::CommandBytes{'E'}).Refused());
     }
 
     void queryVersionAndSpeedChange() {

@@ -8,6 +8,7 @@
 #include "q7test/MetafileWriter.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -16,6 +17,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 using namespace q7;
 using q7test::EmfWriter;
@@ -535,6 +538,23 @@ class PictureLoaderTest : public QObject {
         QVERIFY(!picture.Ok());
         QVERIFY2(QString::fromStdString(picture.Message()).contains(message),
                  picture.Message().c_str());
+    }
+
+    // A pipe would keep the reader waiting for a writer, a device would never end.
+    void onlyRegularFilesAreRead() {
+        QTemporaryDir dir;
+        const QString pipe = dir.filePath("pipe.jpg");
+        QVERIFY(::mkfifo(pipe.toLocal8Bit().constData(), 0600) == 0);
+        QVERIFY(QDir(dir.path()).mkdir("folder.bmp"));
+        QtPictureLoader loader;
+        for (const QString& path : {pipe, dir.filePath("folder.bmp"), dir.filePath("pipe.emf")}) {
+            if (path.endsWith(".emf"))
+                QVERIFY(QFile::link(pipe, path)); // followed: still the pipe
+            const Result<Picture> picture = loader.Load(path.toStdString());
+            QVERIFY(!picture.Ok());
+            QVERIFY2(picture.Message().find(path.toStdString()) != std::string::npos,
+                     picture.Message().c_str());
+        }
     }
 };
 

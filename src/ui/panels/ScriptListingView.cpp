@@ -35,6 +35,11 @@ void ScriptListingView::Show(const ScriptBuffer& script, int deviceClass) {
         if (script.loadCount != 0) {
             const ScriptListing listing = ListScript(script.loaded, deviceClass);
             for (const ListingLine& line : listing.lines) {
+                if (m_rowText.size() == kMaxRows) {
+                    addItem(QString("... %1 more lines: q7trellon-run --list lists them all")
+                                .arg(listing.lines.size() - kMaxRows));
+                    break;
+                }
                 if (line.address >= 0)
                     m_addressRows.emplace_back(line.address, static_cast<int>(m_rowText.size()));
                 m_rowText.push_back(QString::fromStdString(line.text));

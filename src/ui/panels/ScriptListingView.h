@@ -17,7 +17,10 @@ class ScriptListingView : public QListWidget {
     explicit ScriptListingView(QWidget* parent = nullptr);
 
     // Lists script.loaded again after a load or a change of device class; marks the row
-    // of nextPos - 1 unless no script is loaded.
+    // of nextPos - 1 unless no script is loaded. A long script shows its first kMaxRows
+    // lines and a last row that says how many more there are (the runner's --list prints
+    // them all): a list item costs some hundred bytes, a script may hold millions.
+    static constexpr std::size_t kMaxRows = 10000;
     void Show(const ScriptBuffer& script, int deviceClass);
     // The row marked, or -1.
     int MarkedRow() const { return m_marked; }

@@ -57,6 +57,25 @@ TEST(WriteFileWhole, AFolderInTheWayKeepsItsContent) {
     EXPECT_EQ(EntryCount(dir.Path()), 1);
 }
 
+#if __has_include(<sys/stat.h>)
+TEST(WriteFileWhole, APipeOrDeviceIsNeverReplacedByAFile) {
+    // Replacing it would put a regular file in place of a pipe, or of /dev/null for a
+    // user allowed to write /dev.
+    const TempDir dir;
+    const std::string fifo = dir.File("pipe");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path link = dir.Path() / "to-pipe";
+    fs::create_symlink(fifo, link);
+    for (const std::string& path : {fifo, link.string()}) {
+        const Status written = WriteFileWhole(path, ByteString{1});
+        ASSERT_FALSE(written) << path;
+        EXPECT_EQ(written.Message(), "Cannot write " + path + ": not a regular file");
+        EXPECT_TRUE(fs::is_fifo(fifo));
+    }
+    EXPECT_EQ(EntryCount(dir.Path()), 2);
+}
+#endif
+
 TEST(WriteFileWhole, APathWithoutAFileNameIsRefused) {
     const TempDir dir;
     const Status written = WriteFileWhole(dir.Path().string() + "/", ByteString{1});

@@ -1,10 +1,13 @@
 // Image-set index lines, entry headers and pixel data, from files the tests write.
 #include "pictures/ImageSet.h"
+#include "pictures/ByteSource.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include <sys/stat.h>
 
 using namespace q7;
 
@@ -85,6 +88,18 @@ TEST_F(ImageSetFiles, IndexBesideTheFileFoundInAnyCase) {
     EXPECT_TRUE(found->message.empty());
     ASSERT_EQ(found->entries.size(), 1u);
     EXPECT_EQ(found->entries[0].offset, 8u);
+}
+
+TEST_F(ImageSetFiles, OnlyARegularFileIsOpened) {
+    // Opening a pipe would wait for a writer for ever.
+    const std::string pipe = (dir / "set.vxi").string();
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    std::filesystem::create_directories(dir / "folder.vxi");
+    for (const std::string& path : {pipe, (dir / "folder.vxi").string()}) {
+        const auto source = FileByteSource::Open(path);
+        ASSERT_FALSE(source.Ok()) << path;
+        EXPECT_NE(source.Message().find(path), std::string::npos) << source.Message();
+    }
 }
 
 std::string Header(int w, int h, int set, int count = -1) {

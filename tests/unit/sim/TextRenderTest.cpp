@@ -106,6 +106,26 @@ TEST(Drawchar, ProportionalWidthBeyondTheCellHasNoInkColumns) {
     EXPECT_EQ(Rows(p)[0], "###bbbb...");
 }
 
+TEST(Drawchar, FixedSpacingGlyphWiderThanItsCellIsClippedAtTheLeftEdge) {
+    // A width over the cell gives a negative lead: the glyph starts left of x and must
+    // be cut at the panel's edge, not written into the row above.
+    RomRecipe recipe;
+    FontSpec f;
+    f.firstChar = 'W';
+    f.cellWidth = 3;
+    f.cellHeight = 1;
+    f.widths = {7};
+    f.rows = {{"###"}};
+    recipe.fonts.push_back(f);
+    const RomImage rom = ParseRomImage(SmallRom(recipe)).image;
+    SimPanel p = Blank(10, 2);
+    p.backColour = kBlue;
+    int x = 1;
+    drawchar(p, rom, 'W', x, 1, 0, 1, 1, kInk, false, true);
+    EXPECT_EQ(x, 4);
+    EXPECT_EQ(Rows(p), (std::vector<std::string>{"..........", "##bb......"}));
+}
+
 TEST(TextOperations, UnformattedStringWrapsAfterEachCharacterToColumnZero) {
     const RomImage rom = TestRom();
     SimPanel p = Blank(128, 32);
@@ -209,8 +229,7 @@ TEST(Drawchar, ACellCutByTheEdgeMatchesAWholeOne) {
                     whole.SetSize(40, 40);
                     whole.backColour = kBlue;
                     int x = 4;
-                    drawchar(whole, rom, c, x, 5, 0, magnify, magnify, kInk, proportional,
-                             opaque);
+                    drawchar(whole, rom, c, x, 5, 0, magnify, magnify, kInk, proportional, opaque);
                     // The same cell, moved so that the panel's left and top edges cut it.
                     SimPanel cut;
                     cut.SetSize(40, 40);
