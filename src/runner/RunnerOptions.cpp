@@ -7,7 +7,8 @@ namespace q7 {
 
 std::string RunnerUsage() {
     return "usage: q7trellon-run [options]\n"
-           "  --port PATH        open this serial port (autobaud, identification, status query)\n"
+           "  --port NAME        open this serial port (autobaud, identification, status query):\n"
+           "                     a device path, rfc2217://HOST:PORT or tcp://HOST:PORT\n"
            "  --no-display       open in No Display mode (the default without --port)\n"
            "  --speed ENTRY      an entry of the speed list, e.g. 9600, 115200, 128/129\n"
            "                     (default 9600)\n"
@@ -145,7 +146,7 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             o.version = true;
         } else if (a == "--port") {
             if (!value(v))
-                return {std::nullopt, "--port needs a PATH"};
+                return {std::nullopt, "--port needs a NAME"};
             o.port = v;
         } else if (a == "--no-display") {
             noDisplay = true;
