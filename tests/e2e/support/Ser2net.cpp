@@ -17,9 +17,8 @@
 
 namespace q7e2e {
 
-namespace {
+namespace {} // namespace
 
-// A loopback port nobody listens on now (the kernel's pick for port 0).
 int FreeLoopbackPort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
@@ -35,6 +34,8 @@ int FreeLoopbackPort() {
     ::close(fd);
     return port;
 }
+
+namespace {
 
 // Whether something listens on the loopback port, from the kernel's socket table. Not
 // by connecting: ser2net would open the line for that connection and could still be

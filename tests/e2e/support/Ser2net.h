@@ -9,6 +9,9 @@
 
 namespace q7e2e {
 
+// A loopback port nobody listens on now (the kernel's pick for port 0); 0 when none.
+int FreeLoopbackPort();
+
 // The ser2net binary, or "" when it is not installed (Q7_SER2NET overrides).
 std::string Ser2netPath();
 
