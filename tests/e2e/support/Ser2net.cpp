@@ -84,12 +84,16 @@ Ser2net::Ser2net(const std::string& devicePath, int baud) {
         std::ofstream config(m_configPath);
         const std::string device =
             "serialdev," + devicePath + "," + std::to_string(baud) + "n81,local";
+        // A module answers a command with a byte or a few: passed on at once, not held
+        // back for more (by default ser2net waits two characters' time, 1 ms at least).
+        const std::string options = "  options:\n    chardelay: false\n";
         config << "connection: &rfc2217\n"
                << "  accepter: telnet(rfc2217),tcp,127.0.0.1," << m_rfc2217Port << "\n"
                << "  connector: " << device << "\n"
-               << "connection: &raw\n"
+               << options << "connection: &raw\n"
                << "  accepter: tcp,127.0.0.1," << m_tcpPort << "\n"
-               << "  connector: " << device << "\n";
+               << "  connector: " << device << "\n"
+               << options;
         if (!config) {
             m_error = "cannot write " + m_configPath;
             return;
