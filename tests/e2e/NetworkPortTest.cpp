@@ -11,6 +11,8 @@
 #include "link/OpenComm.h"
 #include "q7test/TempDir.h"
 
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,6 +183,23 @@ TEST_P(NetworkLink, ABridgeStoppedMidTransferIsALostDevice) {
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<No Display>")) << world.LastLine();
 }
+
+#ifdef Q7_RUNNER_PATH
+// The runner opens what the window opens: the name decides the port.
+TEST_P(NetworkLink, TheRunnerOpensTheNetworkName) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
+    if (IsSkipped())
+        return;
+    QProcess runner;
+    runner.start(QString::fromUtf8(Q7_RUNNER_PATH),
+                 {"--port", QString::fromStdString(name), "--speed", "115200", "--send", "45"});
+    ASSERT_TRUE(runner.waitForFinished(30000));
+    const std::string out = runner.readAllStandardOutput().toStdString();
+    EXPECT_EQ(runner.exitCode(), 0) << out << runner.readAllStandardError().toStdString();
+    EXPECT_NE(out.find("[45] <Ack>"), std::string::npos) << out;
+    EXPECT_NE(out.find(name + " Closed"), std::string::npos) << out;
+}
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Bridges, NetworkLink, ::testing::Values(Bridge::Rfc2217, Bridge::Tcp),
                          BridgeName);
