@@ -179,8 +179,19 @@ void NetworkSerialPort::Close() {
     m_input.clear();
 }
 
+void NetworkSerialPort::DropNotifier() {
+    if (!m_notifier)
+        return;
+    m_notifier->setEnabled(false);
+    // Not deleted under its own signal: the event loop does it once the signal is done.
+    if (m_inNotifier)
+        m_notifier.release()->deleteLater();
+    else
+        m_notifier.reset();
+}
+
 void NetworkSerialPort::ReleaseSocket() {
-    m_notifier.reset();
+    DropNotifier();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -235,7 +246,7 @@ void NetworkSerialPort::MarkLost() {
     if (!m_open || m_lost)
         return;
     m_lost = true;
-    m_notifier.reset(); // a closed socket stays readable: it must not fire for ever
+    DropNotifier(); // a closed socket stays readable: it must not fire for ever
     if (m_lossNotifier) {
         QMetaObject::invokeMethod(
             this,
@@ -453,8 +464,10 @@ bool NetworkSerialPort::TakeDeviceLost() {
 void NetworkSerialPort::OnReadable() {
     // Idle input (a late reply, a notification, the far end closing): taken into the
     // buffer now, so a dropped connection is noticed without waiting for a command.
+    m_inNotifier = true;
     if (Usable())
         Pump(Steady::now());
+    m_inNotifier = false;
 }
 
 } // namespace q7

@@ -78,10 +78,12 @@ class NetworkSerialPort : public QObject, public SerialPort {
     bool Usable() const { return m_open && !m_lost && m_fd >= 0; }
     void MarkLost();
     void ReleaseSocket();
+    void DropNotifier();
     void OnReadable();
 
     int m_fd = -1;
     std::unique_ptr<QSocketNotifier> m_notifier;
+    bool m_inNotifier = false; // OnReadable is running
     PortScheme m_scheme = PortScheme::Tcp;
     std::string m_where; // HOST:PORT, for messages
     ComPortProtocol m_protocol;

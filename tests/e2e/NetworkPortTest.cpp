@@ -11,6 +11,7 @@
 #include "link/OpenComm.h"
 #include "q7test/TempDir.h"
 
+#include <QCoreApplication>
 #include <QProcess>
 
 #include <gtest/gtest.h>
@@ -182,6 +183,28 @@ TEST_P(NetworkLink, ABridgeStoppedMidTransferIsALostDevice) {
     // Later commands find no port.
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<No Display>")) << world.LastLine();
+}
+
+TEST_P(NetworkLink, AConnectionDroppedWhileIdleIsNoticedWithoutACommand) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    int notified = 0;
+    // As the window has it: told once, then it closes the link.
+    world.port.SetLossNotifier([&] {
+        ++notified;
+        world.engine.CheckDeviceLost();
+    });
+    bridge->Kill();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (notified == 0 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(notified, 1);
+    EXPECT_FALSE(world.port.IsOpen());
+    EXPECT_EQ(world.log.lines, std::vector<std::string>{q7::DeviceLostText(name)});
 }
 
 #ifdef Q7_RUNNER_PATH
