@@ -128,8 +128,9 @@ class Window : public QWidget {
     bool Closed() const { return m_closed; }
     void Show(const PanelStatus& status) {
         QString text =
-            QString("%1 bit/s   %2   last: %3")
-                .arg(status.baud)
+            QString("line %1   %2   last: %3")
+                .arg(status.baud == 0 ? QString("speed unknown")
+                                      : QString("%1 bit/s").arg(status.baud))
                 .arg(QString::fromStdString(status.card))
                 .arg(status.lastCommand.empty() ? QString("-")
                                                 : QString::fromStdString(status.lastCommand));

@@ -534,8 +534,11 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
                 break;
             out.pop_front();
         }
-        if (view && !view->Pump(status))
-            break; // the window was closed: the module is switched off
+        if (view) {
+            status.baud = q7emu::LineSpeed(pty.master);
+            if (!view->Pump(status))
+                break; // the window was closed: the module is switched off
+        }
     }
     if (!options.screenPath.empty())
         SaveScreen(screen, options.screenPath);
