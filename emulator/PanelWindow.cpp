@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <memory>
 
 namespace q7emu {
 
@@ -114,6 +115,7 @@ class Window : public QWidget {
   public:
     Window(const q7::SimPanel& panel, PanelInput& input, int zoom) {
         setWindowTitle("q7trellon-emu");
+        setObjectName("EmulatorPanelWindow");
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(4, 4, 4, 4);
         m_panel = new PanelWidget(panel, input, zoom);
@@ -156,7 +158,9 @@ class Window : public QWidget {
 class QtPanelView : public PanelView {
   public:
     QtPanelView(const ModuleScreen& screen, PanelInput& input, int zoom)
-        : m_app(m_argc, m_argv), m_window(screen.Panel(), input, PickZoom(screen, zoom)) {
+        : m_app(QCoreApplication::instance() ? nullptr
+                                             : std::make_unique<QApplication>(m_argc, m_argv)),
+          m_window(screen.Panel(), input, PickZoom(screen, zoom)) {
         m_window.show();
     }
     bool Pump(const PanelStatus& status) override {
@@ -183,7 +187,8 @@ class QtPanelView : public PanelView {
     int m_argc = 1;
     char m_name[16] = "q7trellon-emu";
     char* m_argv[2] = {m_name, nullptr};
-    QApplication m_app;
+    // Ours unless the process already has one (a test).
+    std::unique_ptr<QApplication> m_app;
     Window m_window;
     std::chrono::steady_clock::time_point m_lastPaint{};
 };
