@@ -96,7 +96,9 @@ int NetworkSerialPort::Open(const std::string& name, std::string& errorText) {
         return EINVAL;
     }
     m_scheme = address->scheme;
-    m_where = address->host + ":" + std::to_string(address->port);
+    const bool v6 = address->host.find(':') != std::string::npos;
+    m_where =
+        (v6 ? "[" + address->host + "]" : address->host) + ":" + std::to_string(address->port);
 
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
