@@ -4,10 +4,10 @@
 // --help and --version print and end.
 
 #include "connection/CommandLine.h"
+#include "platform/AnySerialPort.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
 #include "platform/QtPrompts.h"
-#include "platform/QtSerialPort.h"
 #include "platform/QtToneOutput.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
     q7::QtEventPump pump;
     q7::QtPrompts prompts;
     q7::QtNumberFormat numbers;
-    q7::QtSerialPort port;
+    q7::AnySerialPort port; // a device, rfc2217:// or tcp://
     q7::QtToneOutput tone;
 
     q7::ui::WindowPlatform platform{port,

@@ -157,6 +157,18 @@ std::string UsageText() {
             "  --drop-after N     stop answering after N commands\n"
             "  --pace             send and take bytes at the line's rate (10 bits a byte at\n"
             "                     the speed the terminal is set to), not at once\n\n"
+            "A visible module and a remote host:\n"
+            "  --show             open a window with the live panel (needs a display):\n"
+            "                     mouse presses are the module's touches, the arrow keys and\n"
+            "                     Enter its joystick; a status line shows the line speed,\n"
+            "                     the card and the last command\n"
+            "  --zoom N           the window's whole-number magnification (1-16; default:\n"
+            "                     the largest that fits the screen, at most 4)\n"
+            "  --listen PORT      also serve the module over raw TCP on PORT (one host at a\n"
+            "                     time), besides the terminal\n"
+            "  --listen-address ADDR\n"
+            "                     the address to listen on (default 127.0.0.1). There is no\n"
+            "                     authentication: whoever reaches the port drives the module\n\n"
             "The memory card:\n"
             "  --card DIR         keep the card in DIR between runs: the sectors in a sparse\n"
             "                     image (.q7card-sectors.img), each card file as a file; else\n"
@@ -214,6 +226,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
             options.modes.echoOnZ = true;
         } else if (arg == "--pace") {
             options.pace = true;
+        } else if (arg == "--show") {
+            options.show = true;
         } else if (arg == "--no-card") {
             options.card.present = false;
         } else if (arg == "--write-protect") {
@@ -221,9 +235,10 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         } else if (arg == "--long-sector-refusal") {
             options.card.longSectorRefusal = true;
         } else if (arg == "--model" || arg == "--status" || arg == "--link" || arg == "--trace" ||
-                   arg == "--screen" || arg == "--rom" || arg == "--reply-delay" || arg == "--partial-timeout" ||
-                   arg == "--drop-after" || arg == "--card" || arg == "--card-sectors" ||
-                   arg == "--fault") {
+                   arg == "--screen" || arg == "--rom" || arg == "--reply-delay" ||
+                   arg == "--partial-timeout" || arg == "--drop-after" || arg == "--card" ||
+                   arg == "--card-sectors" || arg == "--fault" || arg == "--zoom" ||
+                   arg == "--listen" || arg == "--listen-address") {
             const auto text = value();
             if (!text)
                 return fail(std::string(arg) + " needs a value");
@@ -256,6 +271,20 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 if (!count)
                     return fail("--card-sectors needs a sector count, 1 to 16777216");
                 options.card.sectors = static_cast<std::uint32_t>(*count);
+            } else if (arg == "--zoom") {
+                const auto zoom = Number(*text, 1, 16);
+                if (!zoom)
+                    return fail("--zoom needs a whole number, 1 to 16");
+                options.zoom = static_cast<int>(*zoom);
+            } else if (arg == "--listen") {
+                const auto port = Number(*text, 1, 65535);
+                if (!port)
+                    return fail("--listen needs a TCP port, 1 to 65535");
+                options.listenPort = static_cast<int>(*port);
+            } else if (arg == "--listen-address") {
+                if (text->empty())
+                    return fail("--listen-address needs an address");
+                options.listenAddress = std::string(*text);
             } else if (arg == "--fault") {
                 if (const auto error = ParseFault(*text, options.faults.card))
                     return fail(*error);

@@ -26,6 +26,12 @@ struct EmulatorOptions {
     std::string cardDir;    // --card: the card kept in this folder; else in memory
     CardState card;         // --no-card, --write-protect, --card-sectors, --long-sector-refusal
     bool pace = false;      // --pace: both directions at the line's rate
+    bool show = false;      // --show: a window with the live panel
+    int zoom = 0;           // --zoom: whole-number magnification of the window; 0 picks one
+    int listenPort = 0;     // --listen: also serve the module over raw TCP; 0 does not
+    // --listen-address: where to listen; anyone who reaches it drives the module, so
+    // by default only this machine.
+    std::string listenAddress = "127.0.0.1";
     bool help = false;
 };
 

@@ -85,6 +85,8 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
         unit.command.assign(rest.begin(), rest.begin() + static_cast<long>(measured.length));
         m_start += measured.length;
         unit.trace = q7::HexOfBytes(unit.command);
+        if (m_input)
+            m_input->Cancel(); // whatever waited for a touch, the host has moved on
         unit.reply = Answer(unit.command, unit);
         // A card command the card refused does not reach the screen either.
         const bool refusedByCard = unit.command[0] == '@' && unit.reply == ByteString{kNak};
@@ -141,6 +143,16 @@ void ModuleModel::ApplyFaults(ByteString& reply, bool countsAsCommand) {
 }
 
 ByteString ModuleModel::Answer(std::span<const Byte> command, Framed& unit) {
+    if (m_input) {
+        const PanelInput::Start start = m_input->Begin(command);
+        if (start.handled) {
+            if (start.reply)
+                return *start.reply;
+            unit.held = true;
+            unit.holdMs = start.holdMs;
+            return {};
+        }
+    }
     switch (command[0]) {
     case 'U':
         return {kAck};

@@ -4,6 +4,7 @@
 
 #include "CardStore.h"
 #include "ModuleProfile.h"
+#include "PanelInput.h"
 #include "link/Bytes.h"
 
 #include <array>
@@ -84,6 +85,10 @@ struct Framed {
     // A reply that trickles: it pauses pauseMs before each of these offsets (a fault).
     std::vector<std::size_t> pauses;
     int pauseMs = 0;
+    // A touch or joystick command that waits for the panel's input: no reply yet, it
+    // comes from HeldReply (after holdMs at most; -1: no limit).
+    bool held = false;
+    int holdMs = -1;
 };
 
 inline constexpr Byte kAck = 0x06;
@@ -111,6 +116,13 @@ class ModuleModel {
     void SetCommandHook(CommandHook hook) { m_hook = std::move(hook); }
     void SetCardStore(std::unique_ptr<CardStore> store) { m_store = std::move(store); }
     void SetCardState(const CardState& state) { m_cardState = state; }
+    // Someone works the panel: touch and joystick commands are answered from `input`
+    // (which must outlive the model), and may wait for it.
+    void SetPanelInput(PanelInput* input) { m_input = input; }
+    // The reply of a held command once its input came, or when its time ran out.
+    std::optional<ByteString> HeldReply(bool timedOut) {
+        return m_input ? m_input->Held(timedOut) : std::nullopt;
+    }
     const CardState& GetCardState() const { return m_cardState; }
 
     // Appends received bytes and returns every unit they complete, in order.
@@ -188,6 +200,7 @@ class ModuleModel {
     bool m_echoing = false;
     Byte m_status;
     CommandHook m_hook;
+    PanelInput* m_input = nullptr;
     ByteString m_pending;
     std::size_t m_start = 0; // first byte of m_pending not yet framed
     long m_commands = 0;

@@ -6,6 +6,10 @@
 #include "LineSpeed.h"
 #include "ModuleModel.h"
 #include "ModuleScreen.h"
+#include "PanelInput.h"
+#include "PanelWindow.h"
+#include "TcpHost.h"
+#include "link/OpcodeTable.h"
 
 #include <cerrno>
 #include <csignal>
@@ -14,6 +18,8 @@
 #include <cstring>
 #include <deque>
 #include <fcntl.h>
+#include <memory>
+#include <optional>
 #include <poll.h>
 #include <string>
 #include <sys/ioctl.h>
@@ -188,17 +194,21 @@ void SaveScreen(const q7emu::ModuleScreen& screen, const std::string& path) {
         Fail("cannot write the screen " + path + ": " + error);
 }
 
+// Where a reply goes: back to the host whose command it answers.
+enum class Channel { Terminal, Tcp };
+
 struct Outgoing {
     Ns due = 0;
     ByteString bytes;
     std::size_t sent = 0;
+    Channel channel = Channel::Terminal;
 };
 
 // How long after a speed change the acknowledgement waits.
 constexpr Ns kSpeedChangeAckDelayMs = 30;
 
 // A reply, in the pieces a trickling fault cuts it into, each due pauseMs after the last.
-void Queue(std::deque<Outgoing>& out, Ns due, q7emu::Framed& unit) {
+void Queue(std::deque<Outgoing>& out, Ns due, q7emu::Framed& unit, Channel channel) {
     std::size_t from = 0;
     for (const std::size_t at : unit.pauses) {
         const std::size_t to = std::min(at, unit.reply.size());
@@ -206,13 +216,14 @@ void Queue(std::deque<Outgoing>& out, Ns due, q7emu::Framed& unit) {
             out.push_back(Outgoing{due,
                                    ByteString(unit.reply.begin() + static_cast<long>(from),
                                               unit.reply.begin() + static_cast<long>(to)),
-                                   0});
+                                   0, channel});
         from = std::max(from, to);
         due += unit.pauseMs * kNsPerMs;
     }
     if (from < unit.reply.size())
         out.push_back(Outgoing{
-            due, ByteString(unit.reply.begin() + static_cast<long>(from), unit.reply.end()), 0});
+            due, ByteString(unit.reply.begin() + static_cast<long>(from), unit.reply.end()), 0,
+            channel});
 }
 
 int Run(const EmulatorOptions& options, const std::string& toolFolder) {
@@ -281,17 +292,83 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     sigaction(SIGUSR1, &dump, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
+    q7emu::TcpHost host;
+    if (options.listenPort != 0) {
+        if (!host.Listen(options.listenAddress, options.listenPort, error)) {
+            Fail(error);
+            return 1;
+        }
+        std::fprintf(stderr,
+                     "q7trellon-emu: also serving the module on %s (raw TCP, no "
+                     "authentication)\n",
+                     host.Where().c_str());
+    }
+    q7emu::PanelInput input;
+    std::unique_ptr<q7emu::PanelView> view;
+    q7emu::PanelStatus status;
+    if (options.show) {
+        view = q7emu::OpenPanelWindow(screen, input, options.zoom, error);
+        if (!view) {
+            Fail(error);
+            return 1;
+        }
+        model.SetPanelInput(&input);
+        const q7emu::CardState& card = model.GetCardState();
+        status.card = !card.present
+                          ? "no card"
+                          : "card: " + std::to_string(card.sectors) + " sectors" +
+                                (card.writeProtected ? ", write-protected" : "") +
+                                (options.cardDir.empty() ? "" : ", in " + options.cardDir);
+    }
+
     std::printf("%s\n", pty.path.c_str());
     std::fflush(stdout);
 
     std::deque<Outgoing> out;
     std::vector<Byte> buffer(65536);
     bool hungUp = false;
+    // A touch or joystick command waiting for the window's input, and where its reply goes.
+    struct Held {
+        Channel channel = Channel::Terminal;
+        Ns deadline = -1; // -1: no limit
+    };
+    std::optional<Held> held;
     // With --pace each direction passes bytes only as fast as the line would carry them:
     // the PC's bytes stay in the terminal (so its writes and drains take line time) until
     // their time has come, and replies are written as they would arrive.
     q7emu::LinePacer sending, receiving;
     Ns lastInput = NowNs();
+
+    // Frames what a host sent and queues the replies to it.
+    const auto take = [&](std::span<const Byte> bytes, Channel channel) {
+        for (auto& unit : model.Receive(bytes)) {
+            trace.Line(unit.trace);
+            if (!unit.command.empty() && !unit.unknown)
+                status.lastCommand = std::string(q7::LookupOpcode(unit.command).name);
+            Ns settleMs = 0;
+            if (unit.newBaud) {
+                // A module switches right away and answers at the new speed, once the PC
+                // has had time to follow (it waits 10 ms, resets its side and discards
+                // before it listens).
+                tcdrain(pty.master);
+                if (!q7emu::SetLineSpeed(pty.master, *unit.newBaud))
+                    Fail(SystemError("cannot set the speed " + std::to_string(*unit.newBaud)));
+                trace.Line("speed " + std::to_string(*unit.newBaud));
+                settleMs = kSpeedChangeAckDelayMs;
+            }
+            if (unit.held) {
+                held = Held{channel, unit.holdMs < 0 ? Ns{-1} : NowNs() + unit.holdMs * kNsPerMs};
+                continue;
+            }
+            if (unit.reply.empty())
+                continue;
+            Queue(out, NowNs() + (options.replyDelayMs + unit.delayMs + settleMs) * kNsPerMs, unit,
+                  channel);
+        }
+        if (held && !input.Waiting())
+            held.reset(); // a later command ended the wait
+    };
+
     while (!g_stop) {
         if (g_dumpScreen) {
             g_dumpScreen = 0;
@@ -305,10 +382,26 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
             if (wakeAt < 0 || at < wakeAt)
                 wakeAt = at;
         };
+        if (held) {
+            const bool timedOut = held->deadline >= 0 && now >= held->deadline;
+            if (auto reply = model.HeldReply(timedOut)) {
+                q7emu::Framed unit;
+                unit.reply = std::move(*reply);
+                Queue(out, now + options.replyDelayMs * kNsPerMs, unit, held->channel);
+                held.reset();
+            } else if (held->deadline >= 0) {
+                wakeBy(held->deadline);
+            }
+        }
+        if (view)
+            wakeBy(now + 15 * kNsPerMs); // the window's events, at about 60 rounds a second
         bool wantWrite = false;
+        bool wantTcpWrite = false;
         if (!out.empty()) {
             if (out.front().due > now)
                 wakeBy(out.front().due);
+            else if (out.front().channel == Channel::Tcp)
+                wantTcpWrite = true;
             else if (baud != 0 && sending.Allowed(now, baud) == 0)
                 wakeBy(sending.NextAt());
             else
@@ -347,12 +440,18 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
                 wakeBy(lastInput + quietNs);
             }
         }
-        pollfd fd{pty.master,
-                  static_cast<short>((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)), 0};
+        pollfd fds[3] = {
+            {pty.master, static_cast<short>((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)),
+             0},
+            {host.ListenFd(), POLLIN, 0},
+            {host.ClientFd(), static_cast<short>(POLLIN | (wantTcpWrite ? POLLOUT : 0)), 0},
+        };
+        pollfd& fd = fds[0];
         const Ns waitNs = wakeAt < 0 ? 0 : std::max<Ns>(0, wakeAt - now);
         timespec wait{static_cast<time_t>(waitNs / 1000000000),
                       static_cast<long>(waitNs % 1000000000)};
-        const int ready = ppoll(&fd, 1, wakeAt < 0 ? nullptr : &wait, &waiting);
+        // A descriptor of -1 is left out by poll.
+        const int ready = ppoll(fds, 3, wakeAt < 0 ? nullptr : &wait, &waiting);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -370,36 +469,54 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
                 lastInput = now;
                 if (baud != 0)
                     receiving.Passed(static_cast<std::size_t>(n));
-                for (auto& unit : model.Receive(
-                         std::span<const Byte>(buffer.data(), static_cast<std::size_t>(n)))) {
-                    trace.Line(unit.trace);
-                    Ns settleMs = 0;
-                    if (unit.newBaud) {
-                        // A module switches right away and answers at the new speed, once
-                        // the PC has had time to follow (it waits 10 ms, resets its side
-                        // and discards before it listens).
-                        tcdrain(pty.master);
-                        if (!q7emu::SetLineSpeed(pty.master, *unit.newBaud))
-                            Fail(SystemError("cannot set the speed " +
-                                             std::to_string(*unit.newBaud)));
-                        trace.Line("speed " + std::to_string(*unit.newBaud));
-                        settleMs = kSpeedChangeAckDelayMs;
-                    }
-                    if (unit.reply.empty())
-                        continue;
-                    Queue(out,
-                          NowNs() + (options.replyDelayMs + unit.delayMs + settleMs) * kNsPerMs,
-                          unit);
-                }
+                take(std::span<const Byte>(buffer.data(), static_cast<std::size_t>(n)),
+                     Channel::Terminal);
             } else if (n < 0 && errno == EIO) {
                 hungUp = true;
             }
         } else if (fd.revents & (POLLHUP | POLLERR)) {
             hungUp = true;
         }
+        if (fds[1].revents & POLLIN) {
+            std::string note;
+            host.Accept(note);
+            if (!note.empty())
+                trace.Line(note);
+            status.host = host.Connected() ? "TCP host " + host.Peer() : "";
+        }
+        if (fds[2].revents & (POLLIN | POLLHUP | POLLERR)) {
+            const long n = host.Read(buffer);
+            if (n > 0) {
+                lastInput = now;
+                take(std::span<const Byte>(buffer.data(), static_cast<std::size_t>(n)),
+                     Channel::Tcp);
+            } else if (n == 0) {
+                // The host left: what it half-sent and what was still going to it go too.
+                trace.Line("TCP host left, " + std::to_string(model.DropPartial()) +
+                           " bytes dropped");
+                std::erase_if(out, [](const Outgoing& o) { return o.channel == Channel::Tcp; });
+                if (held && held->channel == Channel::Tcp) {
+                    input.Cancel();
+                    held.reset();
+                }
+                status.host.clear();
+            }
+        }
         while (!out.empty() && out.front().due <= (now = NowNs())) {
             Outgoing& next = out.front();
             std::size_t count = next.bytes.size() - next.sent;
+            if (next.channel == Channel::Tcp) {
+                const long n = host.Write(std::span<const Byte>(next.bytes).subspan(next.sent));
+                if (n < 0) {
+                    out.pop_front(); // the host is gone
+                    continue;
+                }
+                next.sent += static_cast<std::size_t>(n);
+                if (next.sent < next.bytes.size())
+                    break;
+                out.pop_front();
+                continue;
+            }
             if (baud != 0)
                 count = std::min(count, sending.Allowed(now, baud));
             if (count == 0)
@@ -416,6 +533,11 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
             if (next.sent < next.bytes.size())
                 break;
             out.pop_front();
+        }
+        if (view) {
+            status.baud = q7emu::LineSpeed(pty.master);
+            if (!view->Pump(status))
+                break; // the window was closed: the module is switched off
         }
     }
     if (!options.screenPath.empty())

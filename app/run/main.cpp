@@ -2,9 +2,9 @@
 
 #include "connection/RomList.h"
 #include "link/Engine.h"
+#include "platform/AnySerialPort.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
-#include "platform/QtSerialPort.h"
 #include "platform/QtToneOutput.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         }
     }
 
-    q7::QtSerialPort port;
+    q7::AnySerialPort port; // a device, rfc2217:// or tcp://
     q7::QtEventPump pump;
     q7::SteadyClock clock;
     ConsolePrompts prompts(output);

@@ -76,10 +76,20 @@ void ForgetModule(LinkState& link) {
     link.orientation = orientation;
 }
 
-void ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& log) {
+bool ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& log) {
     const SpeedEntry speed = SpeedFromEntry(speedEntry);
     Services& svc = engine.Svc();
     SerialPort& port = svc.port;
+    if (engine.PortOpen()) {
+        // Telling the module would leave it at a speed the line cannot follow.
+        if (const std::string reason = port.FixedSpeedReason(); !reason.empty()) {
+            const std::string text = "Set Comm Speed " + speedEntry + " not possible: " + reason;
+            svc.prompts.Message(text);
+            if (log)
+                log(text);
+            return false;
+        }
+    }
     ByteString reply;
     if (engine.PortOpen()) {
         const Byte command[] = {'Q', static_cast<Byte>(speed.deviceIndex)};
@@ -103,6 +113,7 @@ void ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& l
     if (log)
         log("Set Comm Speed " + speedEntry + " " +
             Decoderesp(ExchangeTransaction(engine.PortOpen(), std::move(reply))));
+    return true;
 }
 
 void CheckResp(Engine& engine, const LogSink& log) {

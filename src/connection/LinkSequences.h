@@ -49,7 +49,9 @@ void ForgetModule(LinkState& link);
 
 // "Q" and the speed index straight to the port, then the PC side at the new rate;
 // logs "Set Comm Speed <entry> <outcome>". With no port only the line is written.
-void ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& log);
+// A port whose speed is fixed is left alone: the module is not told, the reason is
+// shown and logged, and the result is false (the link runs at the old speed).
+bool ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& log);
 
 // Reads what is waiting, a byte at a time, and logs "Check combuff <outcome>".
 void CheckResp(Engine& engine, const LogSink& log);

@@ -33,7 +33,7 @@ enum class ReadMode {
 
 // One serial port, open or closed. 8N1, no flow control, DTR and RTS held on.
 class SerialPort {
-public:
+  public:
     virtual ~SerialPort() = default;
 
     // Opens exclusively. Returns 0 or the system's error number (errno-style); on
@@ -47,6 +47,9 @@ public:
     virtual bool ReadSettings() = 0;
     // False when writing the settings fails.
     virtual bool WriteSettings(int baud) = 0;
+    // Empty when the speed may change while open; otherwise why it cannot (a bridge
+    // that carries the bytes at a speed of its own). Asked before the module is told.
+    virtual std::string FixedSpeedReason() const { return {}; }
 
     virtual void SetReadMode(ReadMode mode) = 0;
     virtual ReadMode GetReadMode() const = 0;
@@ -76,13 +79,13 @@ public:
 
 // "Let the user interface process pending events."
 class EventPump {
-public:
+  public:
     virtual ~EventPump() = default;
     virtual void ProcessEvents() = 0;
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Milliseconds, wrapping at 2^32; differences are taken unsigned.
     virtual std::uint32_t TickMs() = 0;
@@ -104,7 +107,7 @@ using FileFilters = std::vector<FileFilter>;
 
 // Everything that would be a modal dialog. The core never opens one itself.
 class Prompts {
-public:
+  public:
     virtual ~Prompts() = default;
     virtual void Message(std::string_view text) = 0;
     virtual bool Question(std::string_view text) = 0;
@@ -122,7 +125,7 @@ public:
 
 // Numbers in the user's locale: decimal and thousands separators.
 class NumberFormat {
-public:
+  public:
     virtual ~NumberFormat() = default;
     // Fixed decimals with thousands grouping, e.g. 1,234.567.
     virtual std::string Fixed(double value, int decimals) = 0;
@@ -130,7 +133,7 @@ public:
 
 // The "C" locale's form: '.' decimal, ',' thousands. Also the fallback of the fakes.
 class PlainNumberFormat : public NumberFormat {
-public:
+  public:
     std::string Fixed(double value, int decimals) override;
 };
 

@@ -13,7 +13,8 @@ std::string RunnerUsage() {
            "the simulator alone), sends commands and runs script objects through the same engine,\n"
            "prints the log on stdout and message-box texts on stderr as \"message: TEXT\".\n"
            "Link:\n"
-           "  --port PATH        open this serial port (autobaud, identification, status query)\n"
+           "  --port NAME        open this serial port (autobaud, identification, status query):\n"
+           "                     a device path, rfc2217://HOST:PORT or tcp://HOST:PORT\n"
            "  --no-display       open in No Display mode (the default without --port)\n"
            "  --speed ENTRY      an entry of the speed list, e.g. 9600, 115200, 128/129\n"
            "                     (default 9600)\n"
@@ -167,7 +168,7 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             o.version = true;
         } else if (a == "--port") {
             if (!value(v))
-                return {std::nullopt, "--port needs a PATH"};
+                return {std::nullopt, "--port needs a NAME"};
             o.port = v;
         } else if (a == "--no-display") {
             noDisplay = true;

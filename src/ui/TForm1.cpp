@@ -948,12 +948,17 @@ void TForm1::ComboBox5Change() {
         m_speedIndex = m_speed->currentIndex();
         return; // closed: the entry is for the next Open
     }
-    if (Guarded([this] { ChangeSpeed(m_engine, m_speed->currentText().toStdString(), Sink()); })) {
+    bool changed = false;
+    if (Guarded([this, &changed] {
+            changed = ChangeSpeed(m_engine, m_speed->currentText().toStdString(), Sink());
+        }) &&
+        changed) {
         m_speedIndex = m_speed->currentIndex();
         return;
     }
-    // Refused while another command waits: the link still runs at the old speed, and
-    // the list has to say so, or choosing the new entry again would send nothing.
+    // Refused while another command waits, or by a port at a fixed speed: the link still
+    // runs at the old speed, and the list has to say so, or choosing the new entry again
+    // would send nothing.
     const QSignalBlocker block(m_speed);
     m_speed->setCurrentIndex(m_speedIndex);
 }

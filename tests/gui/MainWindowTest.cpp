@@ -602,6 +602,20 @@ class MainWindowTest : public QObject {
         QCOMPARE(h.port.baud, 115200);
     }
 
+    void speedChangeOnAFixedSpeedPortKeepsTheOldEntry() {
+        WindowHarness h;
+        OpenClass1OnAPort(h);
+        h.port.fixedSpeedReason = "a raw bridge";
+        h.port.writes.clear();
+        auto* speed = h.Find<QComboBox>("ComboBox5");
+        speed->setCurrentText("115200");
+        QVERIFY(h.port.writes.empty());
+        QCOMPARE(h.port.baud, 9600);
+        QCOMPARE(speed->currentText(), QString("9600"));
+        QCOMPARE(h.prompts.messages.back(),
+                 std::string("Set Comm Speed 115200 not possible: a raw bridge"));
+    }
+
     void ctrlHeldSetsTheTopBit() {
         WindowHarness h;
         h.Create();

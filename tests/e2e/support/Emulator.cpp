@@ -14,6 +14,25 @@ std::string EmulatorPath() {
 }
 
 Emulator::Emulator(std::vector<std::string> options) {
+    Start(std::move(options));
+}
+
+Emulator::Emulator(std::vector<std::string> options, const QProcessEnvironment& environment) {
+    m_process.setProcessEnvironment(environment);
+    Start(std::move(options));
+}
+
+int Emulator::WaitForExit(int ms) {
+    if (m_process.state() != QProcess::NotRunning && !m_process.waitForFinished(ms))
+        return -1;
+    return m_process.exitStatus() == QProcess::NormalExit ? m_process.exitCode() : -1;
+}
+
+std::string Emulator::ErrorOutput() {
+    return m_process.readAllStandardError().toStdString();
+}
+
+void Emulator::Start(std::vector<std::string> options) {
     const std::string program = EmulatorPath();
     if (!QFileInfo(QString::fromStdString(program)).isExecutable()) {
         m_error = "emulator not found at " + program;

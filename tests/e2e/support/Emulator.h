@@ -15,6 +15,8 @@ std::string EmulatorPath();
 class Emulator {
   public:
     explicit Emulator(std::vector<std::string> options = {});
+    // With this environment instead of the test's own.
+    Emulator(std::vector<std::string> options, const QProcessEnvironment& environment);
     ~Emulator();
     Emulator(const Emulator&) = delete;
     Emulator& operator=(const Emulator&) = delete;
@@ -30,7 +32,12 @@ class Emulator {
     // SIGKILL: the pseudo-terminal vanishes under the tool's open port.
     void Kill();
 
+    // Waits up to `ms` for the emulator to end; its exit code and what it said on stderr.
+    int WaitForExit(int ms);
+    std::string ErrorOutput();
+
   private:
+    void Start(std::vector<std::string> options);
     QProcess m_process;
     std::string m_slavePath;
     std::string m_error;

@@ -5,9 +5,9 @@
 #include "PtyPeer.h"
 
 #include "link/Engine.h"
+#include "platform/AnySerialPort.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
-#include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
 #include "q7test/Fakes.h"
 
@@ -32,7 +32,7 @@ class CountingPump : public q7::EventPump {
 };
 
 struct RealWorld {
-    q7::QtSerialPort port;
+    q7::AnySerialPort port; // as the window has it: a device or a network name
     CountingPump pump;
     q7::SteadyClock clock;
     q7test::FakePrompts prompts;

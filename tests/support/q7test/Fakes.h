@@ -3,8 +3,8 @@
 // prompts and a vector log. Nothing here sleeps for real.
 
 #include "link/Engine.h"
-#include "script/ScriptBuffer.h"
 #include "link/Services.h"
+#include "script/ScriptBuffer.h"
 
 #include <deque>
 #include <functional>
@@ -18,7 +18,7 @@ using q7::Byte;
 using q7::ByteString;
 
 class FakeClock : public q7::Clock {
-public:
+  public:
     std::uint32_t now = 0;
     std::vector<int> sleeps;
     double timeOfDay = 12 * 3600.0;
@@ -34,7 +34,7 @@ public:
 };
 
 class FakePump : public q7::EventPump {
-public:
+  public:
     int calls = 0;
     std::function<void()> onPump;
     void ProcessEvents() override {
@@ -45,10 +45,10 @@ public:
 };
 
 class FakePrompts : public q7::Prompts {
-public:
+  public:
     std::vector<std::string> messages;
     std::vector<std::string> questions;
-    std::deque<bool> questionAnswers;            // default answer: yes
+    std::deque<bool> questionAnswers;                   // default answer: yes
     std::deque<std::optional<std::string>> fileAnswers; // default: cancelled
     std::vector<std::string> fileTitles;
     std::vector<q7::FileFilters> openFilters; // the filters of each open dialog
@@ -88,7 +88,7 @@ public:
         busyDepth += busy ? 1 : -1;
     }
 
-private:
+  private:
     std::optional<std::string> NextFile(std::string_view title) {
         fileTitles.emplace_back(title);
         if (fileAnswers.empty())
@@ -103,7 +103,7 @@ private:
 // arrive after `replyDelayMs` of virtual time; reads advance the virtual clock as a
 // real port's read time-outs would.
 class FakeSerialPort : public q7::SerialPort {
-public:
+  public:
     explicit FakeSerialPort(FakeClock& clock) : m_clock(clock) {}
 
     // Configuration.
@@ -113,6 +113,7 @@ public:
     bool writeSettingsOk = true;
     std::function<ByteString(const ByteString& written)> respond;
     std::uint32_t replyDelayMs = 0;
+    std::string fixedSpeedReason; // non-empty: the speed cannot change
 
     // Observations.
     bool open = false;
@@ -158,6 +159,7 @@ public:
         m_input.clear();
     }
     bool ReadSettings() override { return readSettingsOk; }
+    std::string FixedSpeedReason() const override { return fixedSpeedReason; }
     bool WriteSettings(int newBaud) override {
         if (writeSettingsOk)
             baud = newBaud;
@@ -193,7 +195,7 @@ public:
         return l;
     }
 
-private:
+  private:
     struct Pending {
         std::uint32_t at;
         Byte b;

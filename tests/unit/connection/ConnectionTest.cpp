@@ -167,6 +167,21 @@ TEST(ChangeSpeed, SettingsFailuresAreShownAndTheChangeGoesOn) {
     EXPECT_EQ(world.log.lines.back(), "Set Comm Speed 19200 <No response>");
 }
 
+TEST(ChangeSpeed, AFixedSpeedPortIsNotToldAnything) {
+    q7test::FakeWorld world;
+    world.port.open = true;
+    world.port.baud = 9600;
+    world.port.fixedSpeedReason = "the bridge runs at a speed of its own";
+    EXPECT_FALSE(q7::ChangeSpeed(world.engine, "115200", world.log.Sink()));
+    // The module would follow a "Q" the line cannot: nothing is sent or changed.
+    EXPECT_TRUE(world.port.writes.empty());
+    EXPECT_EQ(world.port.baud, 9600);
+    const std::string text =
+        "Set Comm Speed 115200 not possible: the bridge runs at a speed of its own";
+    EXPECT_EQ(world.prompts.messages, (std::vector<std::string>{text}));
+    EXPECT_EQ(world.log.lines.back(), text);
+}
+
 TEST(ChangeSpeed, WithoutPortOnlyLogs) {
     q7test::FakeWorld world;
     q7::ChangeSpeed(world.engine, "57600", world.log.Sink());

@@ -39,6 +39,23 @@ TEST(EmulatorOptions, ReadsEveryOption) {
     EXPECT_FALSE(o.help);
 }
 
+TEST(EmulatorOptions, AVisibleModuleAndATcpHostAreAskedFor) {
+    const auto plain = Parse({});
+    ASSERT_TRUE(plain.options);
+    // Headless, and reachable from this machine only unless told otherwise.
+    EXPECT_FALSE(plain.options->show);
+    EXPECT_EQ(plain.options->listenPort, 0);
+    EXPECT_EQ(plain.options->listenAddress, "127.0.0.1");
+
+    const auto parsed =
+        Parse({"--show", "--zoom", "3", "--listen", "7000", "--listen-address", "0.0.0.0"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_TRUE(parsed.options->show);
+    EXPECT_EQ(parsed.options->zoom, 3);
+    EXPECT_EQ(parsed.options->listenPort, 7000);
+    EXPECT_EQ(parsed.options->listenAddress, "0.0.0.0");
+}
+
 struct BadCase {
     std::vector<std::string_view> args;
     const char* error;
@@ -53,6 +70,9 @@ TEST(EmulatorOptions, RefusesBadArgumentsWithOneLine) {
         {{"--drop-after"}, "--drop-after needs a value"},
         {{"--link", ""}, "--link needs a path"},
         {{"--fast"}, "unknown option \"--fast\" (see --help)"},
+        {{"--zoom", "0"}, "--zoom needs a whole number, 1 to 16"},
+        {{"--listen", "65536"}, "--listen needs a TCP port, 1 to 65535"},
+        {{"--listen-address", ""}, "--listen-address needs an address"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);

@@ -1,0 +1,48 @@
+#pragma once
+// The port the window, the runner and the settings open: by the name's scheme a local
+// serial device, an rfc2217:// or a tcp:// port (PortName.h). Every operation goes to
+// the one opened last.
+
+#include "platform/NetworkSerialPort.h"
+#include "platform/QtSerialPort.h"
+
+namespace q7 {
+
+class AnySerialPort : public SerialPort {
+  public:
+    int Open(const std::string& name, std::string& errorText) override;
+    bool IsOpen() const override { return m_active->IsOpen(); }
+    void Close() override { m_active->Close(); }
+
+    bool ReadSettings() override { return m_active->ReadSettings(); }
+    bool WriteSettings(int baud) override { return m_active->WriteSettings(baud); }
+    std::string FixedSpeedReason() const override { return m_active->FixedSpeedReason(); }
+
+    void SetReadMode(ReadMode mode) override { m_active->SetReadMode(mode); }
+    ReadMode GetReadMode() const override { return m_active->GetReadMode(); }
+
+    int Write(std::span<const Byte> bytes) override { return m_active->Write(bytes); }
+    ByteString Read(int maxCount) override { return m_active->Read(maxCount); }
+    void Discard() override { m_active->Discard(); }
+    void Flush() override { m_active->Flush(); }
+
+    void SetDtr(bool on) override { m_active->SetDtr(on); }
+    void SetRts(bool on) override { m_active->SetRts(on); }
+    unsigned ReadAndClearLineErrors() override { return m_active->ReadAndClearLineErrors(); }
+    bool TakeDeviceLost() override { return m_active->TakeDeviceLost(); }
+
+    void SetLossNotifier(const std::function<void()>& notify) {
+        m_local.SetLossNotifier(notify);
+        m_network.SetLossNotifier(notify);
+    }
+
+    QtSerialPort& Local() { return m_local; }
+    NetworkSerialPort& Network() { return m_network; }
+
+  private:
+    QtSerialPort m_local;
+    NetworkSerialPort m_network;
+    SerialPort* m_active = &m_local;
+};
+
+} // namespace q7

@@ -1,0 +1,250 @@
+// The tool's link over the network: ser2net in front of the emulator's pseudo-terminal,
+// reached as rfc2217:// and as tcp://, through the same port the window opens.
+
+#include "Emulator.h"
+#include "RealWorld.h"
+#include "Ser2net.h"
+
+#include "card/SectorTransfers.h"
+#include "connection/IdentifyDevice.h"
+#include "connection/LinkSequences.h"
+#include "link/OpenComm.h"
+#include "q7test/TempDir.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using q7::ByteString;
+using q7e2e::Emulator;
+using q7e2e::Ser2net;
+
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+enum class Bridge { Rfc2217, Tcp };
+
+std::string BridgeName(const ::testing::TestParamInfo<Bridge>& info) {
+    return info.param == Bridge::Rfc2217 ? "Rfc2217" : "Tcp";
+}
+
+class NetworkLink : public ::testing::TestWithParam<Bridge> {
+  protected:
+    // The emulator, then ser2net in front of it at `baud`.
+    void Start(std::vector<std::string> options, int baud = 9600) {
+        if (q7e2e::Ser2netPath().empty())
+            GTEST_SKIP() << "ser2net is not installed (apt-get install ser2net); the network "
+                            "port is not tested end to end";
+        options.insert(options.end(), {"--trace", trace});
+        emulator = std::make_unique<Emulator>(std::move(options));
+        ASSERT_FALSE(emulator->SlavePath().empty()) << emulator->Error();
+        bridge = std::make_unique<Ser2net>(emulator->SlavePath(), baud);
+        ASSERT_TRUE(bridge->Ok()) << bridge->Error();
+        name = GetParam() == Bridge::Rfc2217 ? bridge->Rfc2217Name() : bridge->TcpName();
+    }
+    void TearDown() override {
+        world.port.Close();
+        bridge.reset();
+        emulator.reset();
+        std::remove(trace.c_str());
+    }
+    void Open(int baud = 9600) {
+        const q7::OpenCommResult result = q7::OpenComm(world.engine, name, baud);
+        ASSERT_TRUE(result.ok) << name << ": " << result.error << " " << result.errorText;
+        world.engine.Link().deviceConnected = true;
+    }
+
+    const std::string trace = testing::TempDir() + "q7-net-trace-" + std::to_string(::getpid()) +
+                              "-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + ".txt";
+    std::unique_ptr<Emulator> emulator;
+    std::unique_ptr<Ser2net> bridge;
+    std::string name;
+    q7e2e::RealWorld world;
+};
+
+TEST_P(NetworkLink, OpensIdentifiesAndSends) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const q7::IdentifyResult id = q7::IdentifyOnPort(world.engine, world.log.Sink(), [] {});
+    EXPECT_TRUE(id.identified);
+    EXPECT_FALSE(id.statusLine.empty());
+    EXPECT_TRUE(world.port.IsOpen());
+
+    world.Send({'E'});
+    EXPECT_TRUE(EndsWith(world.LastLine(), " [45] <Ack>")) << world.LastLine();
+    // A reply of several bytes, and a command with 0xFF in it (doubled on an rfc2217
+    // line, as it is on the way back).
+    world.Send({'V', 0x00});
+    EXPECT_TRUE(EndsWith(world.LastLine(), "<00 11 12 28 28>")) << world.LastLine();
+    world.Send({'C', 0x40, 0x40, 0x10, 0xFF, 0xFF});
+    EXPECT_TRUE(EndsWith(world.LastLine(), "[43 40 40 10 FF FF] <Ack>")) << world.LastLine();
+    EXPECT_NE(ReadText(trace).find("43 40 40 10 FF FF"), std::string::npos);
+    EXPECT_TRUE(world.prompts.messages.empty());
+}
+
+TEST_P(NetworkLink, SectorsMakeTheRoundTrip) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Open(115200));
+    q7test::TempDir dir;
+    // Every byte value, 0xFF runs included, over two and a half sectors.
+    ByteString data(1280);
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] = i % 7 == 0 ? 0xFF : static_cast<q7::Byte>(i * 31 + (i >> 8));
+    const std::string source = dir.WriteFile("out.bin", data);
+    ASSERT_TRUE(q7::WriteSectors(world.engine, source, 100, world.log.Sink()).Ok());
+    const std::string copy = dir.File("back.bin");
+    ASSERT_TRUE(q7::ReadSectors(world.engine, copy, 100, 3, false, world.log.Sink()).Ok());
+    ByteString expected = data;
+    expected.resize(3 * 512, 0x00);
+    EXPECT_EQ(q7test::TempDir::Read(copy), expected);
+}
+
+TEST_P(NetworkLink, SpeedChangeReachesTheLineOrIsRefused) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const bool changed = q7::ChangeSpeed(world.engine, "115200", world.log.Sink());
+    if (GetParam() == Bridge::Rfc2217) {
+        EXPECT_TRUE(changed);
+        EXPECT_EQ(world.LastLine(), "Set Comm Speed 115200 <Ack>");
+        EXPECT_EQ(world.engine.Link().baud, 115200);
+        EXPECT_TRUE(world.prompts.messages.empty());
+        // The module switched, and the bridge's line followed: the next command still
+        // gets its answer.
+        EXPECT_NE(ReadText(trace).find("speed 115200"), std::string::npos) << ReadText(trace);
+        world.Send({'E'});
+        EXPECT_TRUE(EndsWith(world.LastLine(), " [45] <Ack>")) << world.LastLine();
+    } else {
+        EXPECT_FALSE(changed);
+        ASSERT_EQ(world.prompts.messages.size(), 1u);
+        EXPECT_NE(world.prompts.messages[0].find("not possible"), std::string::npos);
+        EXPECT_EQ(world.LastLine(), world.prompts.messages[0]);
+        // The module was not told: it still answers at the old speed.
+        EXPECT_EQ(ReadText(trace).find("51 0D"), std::string::npos);
+        EXPECT_EQ(world.engine.Link().baud, 9600);
+        world.Send({'E'});
+        EXPECT_TRUE(EndsWith(world.LastLine(), " [45] <Ack>")) << world.LastLine();
+    }
+}
+
+TEST_P(NetworkLink, ABridgeStoppedMidTransferIsALostDevice) {
+    // Paced at 9600, 40 sectors take about 20 s: the bridge goes well before the end.
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1", "--pace"}));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    const auto start = std::chrono::steady_clock::now();
+    bool stopped = false;
+    world.pump.onPump = [&] {
+        if (!stopped && std::chrono::steady_clock::now() - start > 1500ms) {
+            stopped = true;
+            bridge->Kill();
+        }
+    };
+    q7test::TempDir dir;
+    const std::string copy = dir.File("back.bin");
+    const q7::TransferEnd end = q7::ReadSectors(world.engine, copy, 0, 40, false, world.log.Sink());
+    world.pump.onPump = nullptr;
+    EXPECT_TRUE(stopped);
+    EXPECT_FALSE(end.Ok());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+    EXPECT_FALSE(world.port.IsOpen());
+    EXPECT_TRUE(world.engine.LinkLost());
+    // One line says so, however many reads noticed it.
+    const std::string lost = q7::DeviceLostText(name);
+    EXPECT_EQ(std::count(world.log.lines.begin(), world.log.lines.end(), lost), 1)
+        << ::testing::PrintToString(world.log.lines);
+    // The old file is not replaced by a part of the sectors.
+    EXPECT_FALSE(std::filesystem::exists(copy));
+    // Later commands find no port.
+    world.Send({'E'});
+    EXPECT_TRUE(EndsWith(world.LastLine(), "<No Display>")) << world.LastLine();
+}
+
+TEST_P(NetworkLink, AConnectionDroppedWhileIdleIsNoticedWithoutACommand) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(Open());
+    int notified = 0;
+    // As the window has it: told once, then it closes the link.
+    world.port.SetLossNotifier([&] {
+        ++notified;
+        world.engine.CheckDeviceLost();
+    });
+    bridge->Kill();
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (notified == 0 && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(notified, 1);
+    EXPECT_FALSE(world.port.IsOpen());
+    EXPECT_EQ(world.log.lines, std::vector<std::string>{q7::DeviceLostText(name)});
+}
+
+#ifdef Q7_RUNNER_PATH
+// The runner opens what the window opens: the name decides the port.
+TEST_P(NetworkLink, TheRunnerOpensTheNetworkName) {
+    ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
+    if (IsSkipped())
+        return;
+    QProcess runner;
+    runner.start(QString::fromUtf8(Q7_RUNNER_PATH),
+                 {"--port", QString::fromStdString(name), "--speed", "115200", "--send", "45"});
+    ASSERT_TRUE(runner.waitForFinished(30000));
+    const std::string out = runner.readAllStandardOutput().toStdString();
+    EXPECT_EQ(runner.exitCode(), 0) << out << runner.readAllStandardError().toStdString();
+    EXPECT_NE(out.find("[45] <Ack>"), std::string::npos) << out;
+    EXPECT_NE(out.find(name + " Closed"), std::string::npos) << out;
+}
+#endif
+
+INSTANTIATE_TEST_SUITE_P(Bridges, NetworkLink, ::testing::Values(Bridge::Rfc2217, Bridge::Tcp),
+                         BridgeName);
+
+TEST(NetworkPort, RefusalsAreOpenErrorsWithTheirReason) {
+    q7e2e::RealWorld world;
+    struct Case {
+        std::string name;
+        std::string text;
+    };
+    // Nothing listens on port 1 of the loopback.
+    for (const Case& c : {Case{"rfc2217://127.0.0.1:1", "cannot connect to 127.0.0.1:1"},
+                          Case{"tcp://127.0.0.1", "tcp://HOST:PORT"},
+                          Case{"rfc2217://no-such-host.invalid:4000", "cannot find the host"}}) {
+        const q7::OpenCommResult result = q7::OpenComm(world.engine, c.name, 9600);
+        EXPECT_FALSE(result.ok) << c.name;
+        EXPECT_NE(result.error, 0) << c.name;
+        EXPECT_NE(result.error, q7::kErrorNoAutobaud) << c.name;
+        EXPECT_NE(result.errorText.find(c.text), std::string::npos)
+            << c.name << ": " << result.errorText;
+        EXPECT_FALSE(world.port.IsOpen());
+    }
+}
+
+} // namespace
