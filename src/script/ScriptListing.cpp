@@ -151,7 +151,7 @@ std::optional<long> TargetOf(std::span<const Byte> command) {
 
 } // namespace
 
-ScriptListing ListScript(std::span<const Byte> script, int deviceClass) {
+ScriptListing ListScript(std::span<const Byte> script, int deviceClass, std::size_t maxLines) {
     ScriptListing listing;
     listing.lines.push_back(
         {-1,
@@ -193,6 +193,10 @@ ScriptListing ListScript(std::span<const Byte> script, int deviceClass) {
     }
 
     for (const Cut& cut : cuts) {
+        if (listing.lines.size() >= maxLines) {
+            ++listing.omitted;
+            continue;
+        }
         const auto command = script.subspan(static_cast<std::size_t>(cut.address), cut.length);
         if (labels.count(cut.address))
             listing.lines.push_back({-1, LabelName(cut.address) + ":", false});
@@ -220,6 +224,10 @@ ScriptListing ListScript(std::span<const Byte> script, int deviceClass) {
     if (at < script.size()) {
         listing.lines.push_back({-1, "; " + listing.problem + "; the rest is raw bytes", false});
         for (std::size_t from = at; from < script.size(); from += kRawPerLine) {
+            if (listing.lines.size() >= maxLines) {
+                ++listing.omitted;
+                continue;
+            }
             const std::size_t count = std::min(kRawPerLine, script.size() - from);
             listing.lines.push_back(
                 {static_cast<long>(from),

@@ -18,6 +18,8 @@
 #include "link/Bytes.h"
 
 #include <span>
+#include <cstddef>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,9 +38,13 @@ struct ScriptListing {
     std::vector<ListingLine> lines;
     // Empty when every byte was cut into commands; else why the rest is raw.
     std::string problem;
+    // Commands (and raw lines) left out past maxLines.
+    std::size_t omitted = 0;
 };
 
-ScriptListing ListScript(std::span<const Byte> script, int deviceClass);
+// At most maxLines lines (a view of a long script); the rest is only counted in omitted.
+ScriptListing ListScript(std::span<const Byte> script, int deviceClass,
+                         std::size_t maxLines = std::numeric_limits<std::size_t>::max());
 // The lines joined, each ending in '\n'.
 std::string ListingText(const ScriptListing& listing);
 

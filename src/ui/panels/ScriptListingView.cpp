@@ -33,18 +33,16 @@ void ScriptListingView::Show(const ScriptBuffer& script, int deviceClass) {
         m_rowText.clear();
         m_marked = -1;
         if (script.loadCount != 0) {
-            const ScriptListing listing = ListScript(script.loaded, deviceClass);
+            const ScriptListing listing = ListScript(script.loaded, deviceClass, kMaxRows);
             for (const ListingLine& line : listing.lines) {
-                if (m_rowText.size() == kMaxRows) {
-                    addItem(QString("... %1 more lines: q7trellon-run --list lists them all")
-                                .arg(listing.lines.size() - kMaxRows));
-                    break;
-                }
                 if (line.address >= 0)
                     m_addressRows.emplace_back(line.address, static_cast<int>(m_rowText.size()));
                 m_rowText.push_back(QString::fromStdString(line.text));
                 addItem(kNoMarker + m_rowText.back());
             }
+            if (listing.omitted > 0)
+                addItem(QString("... %1 more lines: q7trellon-run --list lists them all")
+                            .arg(listing.omitted));
         }
     }
     int row = -1;
