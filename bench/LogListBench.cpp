@@ -48,7 +48,8 @@ void BM_LogLine(benchmark::State& state) {
     }
     const double seconds = static_cast<double>(wall.nsecsElapsed()) / 1e9;
     state.SetItemsProcessed(state.iterations());
-    state.counters["paints_per_s"] = seconds > 0 ? static_cast<double>(counter.paints) / seconds : 0;
+    state.counters["paints_per_s"] =
+        seconds > 0 ? static_cast<double>(counter.paints) / seconds : 0;
     state.counters["bytes_per_line"] =
         static_cast<double>(log->Model().MemoryBytes()) / static_cast<double>(log->Model().Size());
     state.counters["text_bytes_per_line"] = static_cast<double>(std::string(kLine).size());

@@ -12,16 +12,16 @@
 // Vireon-240x320.Q7Rom beside the executable (Disp/H/). Without one it stops.
 
 #include "commands/GraphicsCommands.h"
-#include "sim/Raster.h"
-#include "sim/TextRender.h"
 #include "commands/TextCommands.h"
 #include "link/LogModel.h"
 #include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
 #include "script/ScriptRunner.h"
 #include "sim/CommandSimulator.h"
+#include "sim/Raster.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
+#include "sim/TextRender.h"
 #include "sim/ToneGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -413,8 +413,7 @@ BENCHMARK(BM_RasterBox200x100)->UseManualTime();
 
 void BM_RasterFrameBox(benchmark::State& state) {
     SideBySide(
-        state, 16,
-        [](q7::SimPanel& panel, q7::PcColor c) { q7::FrameBox(panel, 0, 0, kW, kH, c); },
+        state, 16, [](q7::SimPanel& panel, q7::PcColor c) { q7::FrameBox(panel, 0, 0, kW, kH, c); },
         [](std::uint32_t* p, std::uint32_t c) {
             PlainBox(p, 0, 0, kW, 1, c);
             PlainBox(p, 0, kH - 1, kW, kH, c);
@@ -427,9 +426,7 @@ BENCHMARK(BM_RasterFrameBox)->UseManualTime();
 void BM_RasterCircle100(benchmark::State& state) {
     SideBySide(
         state, 1,
-        [](q7::SimPanel& panel, q7::PcColor c) {
-            q7::DrawEllipse(panel, 20, 60, 220, 260, c, c);
-        },
+        [](q7::SimPanel& panel, q7::PcColor c) { q7::DrawEllipse(panel, 20, 60, 220, 260, c, c); },
         [](std::uint32_t* p, std::uint32_t c) { PlainDisc(p, 120, 160, 100, c); });
 }
 BENCHMARK(BM_RasterCircle100)->UseManualTime();
@@ -525,8 +522,8 @@ void BM_RasterString44Magnified(benchmark::State& state) {
                 if (i < 0 || i >= font->charCount)
                     continue;
                 const int cw = font->widths[static_cast<std::size_t>(i)];
-                const Byte* glyph = font->glyphs.data() +
-                                    static_cast<std::size_t>(i) * font->cellHeight * font->bytesPerRow;
+                const Byte* glyph = font->glyphs.data() + static_cast<std::size_t>(i) *
+                                                              font->cellHeight * font->bytesPerRow;
                 for (int r = 0; r < font->cellHeight; ++r)
                     for (int k = 0; k < cw; ++k)
                         if ((glyph[r * font->bytesPerRow + k / 8] >> (7 - k % 8)) & 1)

@@ -98,12 +98,17 @@ double RunnerOnce(const Fixture& f) {
 class Window {
   public:
     explicit Window(const Fixture& f) {
-        q7::ui::WindowPlatform platform{port,    pump, clock, prompts,
-                                        numbers, tone, [] { return std::vector<std::string>{}; },
+        q7::ui::WindowPlatform platform{port,
+                                        pump,
+                                        clock,
+                                        prompts,
+                                        numbers,
+                                        tone,
+                                        [] { return std::vector<std::string>{}; },
                                         f.toolFolder};
         form = std::make_unique<q7::ui::TForm1>(platform, false);
-        settings = std::make_unique<q7::ui::TForm2>(form->Settings(), prompts, f.toolFolder,
-                                                    form.get());
+        settings =
+            std::make_unique<q7::ui::TForm2>(form->Settings(), prompts, f.toolFolder, form.get());
         screen = std::make_unique<q7::ui::TForm4>(form.get());
         form->SetSettingsDialog(settings.get());
         form->SetScreenWindow(screen.get());

@@ -2,8 +2,8 @@
 
 #include "link/WholeFile.h"
 
-#include <optional>
 #include "card/SectorReader.h"
+#include <optional>
 
 #include <cerrno>
 #include <cstring>

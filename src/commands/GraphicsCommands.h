@@ -8,8 +8,8 @@
 #include "commands/BuiltCommand.h"
 #include "commands/NamedColors.h"
 #include "link/Bytes.h"
-#include "link/Coordinates.h"
 #include "link/Color.h"
+#include "link/Coordinates.h"
 #include "link/Point.h"
 
 #include <array>

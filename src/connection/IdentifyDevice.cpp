@@ -148,7 +148,8 @@ std::vector<std::string> VersionQueryLines(const ByteString& reply) {
 }
 
 void QueryVersion(Engine& engine, const LogSink& log) {
-    const Transaction t = engine.sendcmd(CommandBytes{'V', 0x01}, SendOptions{.showOutcome = false}, log);
+    const Transaction t =
+        engine.sendcmd(CommandBytes{'V', 0x01}, SendOptions{.showOutcome = false}, log);
     if (!log)
         return;
     if (!t.moduleAsked && !t.HasReply()) {

@@ -13,7 +13,7 @@ enum Orientation : int {
 };
 
 struct LinkState {
-    std::string portName;        // the entry the port was opened with
+    std::string portName;         // the entry the port was opened with
     int baud = 0;                 // the speed the port runs at (0: none set)
     bool deviceConnected = false; // true after an Open on a port; Close leaves it
     int deviceClass = 0;          // 0, 1, 2 or 4: coordinate widths

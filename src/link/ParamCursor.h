@@ -12,7 +12,7 @@
 namespace q7 {
 
 class ParamCursor {
-public:
+  public:
     explicit ParamCursor(std::span<const Byte> command, std::size_t start = 1)
         : m_command(command), m_pos(start) {}
 
@@ -29,12 +29,14 @@ public:
     int ReadY(int deviceClass);
 
     std::size_t Position() const { return m_pos; }
-    std::size_t Remaining() const { return m_pos < m_command.size() ? m_command.size() - m_pos : 0; }
+    std::size_t Remaining() const {
+        return m_pos < m_command.size() ? m_command.size() - m_pos : 0;
+    }
     // True once a read wanted bytes the command does not have.
     bool Overrun() const { return m_overrun; }
     std::span<const Byte> Command() const { return m_command; }
 
-private:
+  private:
     std::span<const Byte> m_command;
     std::size_t m_pos;
     bool m_overrun = false;

@@ -23,8 +23,8 @@ enum class Outcome {
 };
 
 struct SendOptions {
-    bool log = true;         // one log line, and the command may be recorded
-    bool showOutcome = true; // the line ends in the outcome ("<Ack>" ...)
+    bool log = true;                             // one log line, and the command may be recorded
+    bool showOutcome = true;                     // the line ends in the outcome ("<Ack>" ...)
     std::optional<int> timeoutMs = std::nullopt; // empty: the opcode table's time-out
 };
 

@@ -1,10 +1,10 @@
 #include "runner/Runner.h"
 
 #include "card/CardSimulation.h"
-#include "card/SectorTransfers.h"
 #include "card/FatCommands.h"
 #include "card/FatFileRead.h"
 #include "card/FatFileWrite.h"
+#include "card/SectorTransfers.h"
 #include "connection/EngineSimHost.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"

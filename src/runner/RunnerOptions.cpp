@@ -131,7 +131,6 @@ std::optional<RunnerStep> ParseSectorTransfer(const std::string& text, bool read
     return step;
 }
 
-
 // A whole decimal number from min to max, nothing else.
 std::optional<int> ParseBounded(const std::string& text, int min, int max) {
     if (text.empty() || text.size() > 9)

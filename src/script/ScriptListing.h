@@ -17,9 +17,9 @@
 
 #include "link/Bytes.h"
 
-#include <span>
 #include <cstddef>
 #include <limits>
+#include <span>
 #include <string>
 #include <vector>
 

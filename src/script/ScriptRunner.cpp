@@ -36,7 +36,8 @@ bool ScriptRunner::step_script() {
 
     const auto start = static_cast<std::size_t>(script.nextPos - 1);
     const std::span<const Byte> rest(script.loaded.data() + start, script.loaded.size() - start);
-    const CommandLengthResult measured = CommandLength(rest, m_engine.Link().deviceClass, LengthRules::AsSent);
+    const CommandLengthResult measured =
+        CommandLength(rest, m_engine.Link().deviceClass, LengthRules::AsSent);
     if (measured.kind == CommandLengthResult::Kind::Unhandled) {
         m_engine.Svc().prompts.Message(measured.message);
         return false;

@@ -405,8 +405,7 @@ ByteString CommandSimulator::Version() {
     DrawCellText(m_panel, m_rom, firmware, 14, 5, kGreen, font);
     DrawCellText(m_panel, m_rom, "Vulk Rev: ", 0, 7, kWhite, font);
     DrawCellText(m_panel, m_rom, firmware.substr(1, 1), 10, 7, kGreen, font);
-    return {static_cast<Byte>(m_rom.deviceType & 0xFF), 0x00, 0x00, m_rom.hResCode,
-            m_rom.vResCode};
+    return {static_cast<Byte>(m_rom.deviceType & 0xFF), 0x00, 0x00, m_rom.hResCode, m_rom.vResCode};
 }
 
 int OrientationNumber(int code) {

@@ -156,8 +156,8 @@ void DrawLine(SimPanel& panel, int x1, int y1, int x2, int y2, PcColor colour) {
     if (panel.Inside(x1, y1) && panel.Inside(x2, y2)) {
         // Both ends on the raster: so is every point between them, and the steps are plain
         // pointer moves.
-        PcColor* at = panel.MutablePixels().data() +
-                      static_cast<std::ptrdiff_t>(y1) * panel.Width() + x1;
+        PcColor* at =
+            panel.MutablePixels().data() + static_cast<std::ptrdiff_t>(y1) * panel.Width() + x1;
         const std::ptrdiff_t stepX = sx;
         const std::ptrdiff_t stepY = static_cast<std::ptrdiff_t>(sy) * panel.Width();
         const std::ptrdiff_t major = dx >= dy ? stepX : stepY;

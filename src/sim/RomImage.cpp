@@ -1,7 +1,7 @@
 #include "sim/RomImage.h"
 
-#include "link/WholeFile.h"
 #include "link/DataFolder.h"
+#include "link/WholeFile.h"
 
 #include <cerrno>
 #include <cstring>

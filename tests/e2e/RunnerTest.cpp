@@ -380,7 +380,9 @@ TEST_F(Runner, FailuresHaveTheirExitStatus) {
         {"missingScript", {"--script", Path("none.Q7ScrpObj")}, 5, "message: "},
         {"unwritableBmp", {"--send", "45", "--bmp", Path("no-folder/x.bmp")}, 5, "message: "},
         {"unwritableLog", {"--log", Path("no-folder/x.log")}, 5, "cannot write the log file"},
-        {"recordIntoAFolder", {"--send", "45", "--record", Path("") + "/"}, 5,
+        {"recordIntoAFolder",
+         {"--send", "45", "--record", Path("") + "/"},
+         5,
          "message: Cannot write "},
     };
     for (const Case& c : cases) {
@@ -416,7 +418,8 @@ TEST_F(Runner, LostOrFailingModuleFailsTheRun) {
         ASSERT_FALSE(module.SlavePath().empty()) << module.Error();
         QStringList args = {"--port", QString::fromStdString(module.SlavePath())};
         for (int i = 0; i < 100; ++i)
-            args << "--send" << "45";
+            args << "--send"
+                 << "45";
         args << "--rom" << BundledRom("Dv-128-K1.Q7Rom");
         QProcess p;
         p.start(QString::fromUtf8(Q7_RUNNER_PATH), args);
@@ -487,8 +490,9 @@ QByteArray AsArray(const std::vector<unsigned char>& bytes) {
 }
 
 QStringList OnEmulator(const q7e2e::Emulator& emulator) {
-    return {"--port", QString::fromStdString(emulator.SlavePath()), "--speed", "115200", "--rom",
-            BundledRom("Vireon-240x320.Q7Rom")};
+    return {"--port",  QString::fromStdString(emulator.SlavePath()),
+            "--speed", "115200",
+            "--rom",   BundledRom("Vireon-240x320.Q7Rom")};
 }
 
 } // namespace
@@ -515,8 +519,12 @@ TEST_F(Runner, CardFilesRoundTripAtEveryBlockSize) {
             expected.emplace_back(out, AsArray(Pattern(size)));
         }
     }
-    args << "--single-ack" << "--block" << "10" << "--fat-write" << "S=" + Path("in513")
-         << "--fat-read" << "S=" + Path("outS");
+    args << "--single-ack"
+         << "--block"
+         << "10"
+         << "--fat-write"
+         << "S=" + Path("in513") << "--fat-read"
+         << "S=" + Path("outS");
     expected.emplace_back(Path("outS"), AsArray(Pattern(513)));
     const RunResult r = RunRunner(args);
     ASSERT_EQ(r.exitCode, 0) << r.err << r.out;
@@ -547,12 +555,21 @@ TEST_F(Runner, FailedCardTransfersHaveTheirExitStatus) {
          {"--fat-write", "E=" + Path("empty"), "--fat-read", "E=" + Path("keep")},
          6,
          "Read file on MC Fat, empty file <Ack>"},
-        {"missing card file", {}, {"--fat-read", "NONE=" + Path("keep")}, 6,
+        {"missing card file",
+         {},
+         {"--fat-read", "NONE=" + Path("keep")},
+         6,
          "Read file on MC Fat, empty file <Nak>"},
         // Answers the autobaud byte, "V" and "z", then nothing.
-        {"silent module", {"--drop-after", "3"}, {"--fat-write", "A=" + Path("some")}, 6,
+        {"silent module",
+         {"--drop-after", "3"},
+         {"--fat-write", "A=" + Path("some")},
+         6,
          "Timeout on first ACK"},
-        {"silent on read", {"--drop-after", "3"}, {"--fat-read", "A=" + Path("keep")}, 6,
+        {"silent on read",
+         {"--drop-after", "3"},
+         {"--fat-read", "A=" + Path("keep")},
+         6,
          "Timeout reading file length"},
         {"unreadable PC file", {}, {"--fat-write", "A=" + Path("none")}, 5, "Cannot read"},
         {"unwritable PC file", {}, {"--fat-read", "A=" + Path("no-folder/x")}, 5, "Cannot write"},

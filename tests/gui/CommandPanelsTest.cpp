@@ -150,14 +150,16 @@ void CommandPanelsTest::handlersInNoDisplayMode_data() {
                t.Spin("Groupw_WaitForTouch_Miliseconds", 65536);
                t.Find("Button102")->setEnabled(true);
            })
-        << "Button102" << "Wait for Touch 0.000 [77 FF FF] <No Display>"
+        << "Button102"
+        << "Wait for Touch 0.000 [77 FF FF] <No Display>"
         << "Cannot Simulate a TouchScreen";
     QTest::newRow("circle class 1 y 450")
         << Setup([](Tabs& t) {
                t.ctx->w.engine.Link().deviceClass = 1;
                t.Spin("GroupC_StartY", 450);
            })
-        << "Button37" << "Circle 0.000 [43 00 00 01 C2 00 08 00 1F] <No Display>" << noMessage;
+        << "Button37"
+        << "Circle 0.000 [43 00 00 01 C2 00 08 00 1F] <No Display>" << noMessage;
     QTest::newRow("block copy") << none << "Button94"
                                 << "Block Copy + Paste 0.000 [63 00 00 0F 0F 00 20] <No Display>"
                                 << noMessage;

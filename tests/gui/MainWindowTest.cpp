@@ -371,13 +371,15 @@ class MainWindowTest : public QObject {
     void endOfALinkShowsTheClosedState_data() {
         QTest::addColumn<QString>("ending");
         QTest::addColumn<QString>("lastLine");
-        QTest::newRow("close") << "close" << "/dev/pts/9 Closed";
-        QTest::newRow("device lost while idle")
-            << "lost idle" << "Device lost on /dev/pts/9: the port was closed";
+        QTest::newRow("close") << "close"
+                               << "/dev/pts/9 Closed";
+        QTest::newRow("device lost while idle") << "lost idle"
+                                                << "Device lost on /dev/pts/9: the port was closed";
         QTest::newRow("device lost during a command")
-            << "lost in command" << "Circle 0.000 [43 00 10 00 10 00 08 00 1F] <Device lost>";
-        QTest::newRow("failed open on another port")
-            << "failed open" << "/dev/pts/9 Closed";
+            << "lost in command"
+            << "Circle 0.000 [43 00 10 00 10 00 08 00 1F] <Device lost>";
+        QTest::newRow("failed open on another port") << "failed open"
+                                                     << "/dev/pts/9 Closed";
     }
     void endOfALinkShowsTheClosedState() {
         QFETCH(QString, ending);
@@ -648,8 +650,7 @@ class MainWindowTest : public QObject {
         h.form->LogLine("x");
         QCOMPARE(log->Model().Widest(), widest);
         log->ShowPending();
-        QCOMPARE(log->Area()->horizontalScrollBar()->maximum(),
-                 widest - log->viewport()->width());
+        QCOMPARE(log->Area()->horizontalScrollBar()->maximum(), widest - log->viewport()->width());
 
         // One notch away from the user: three lines up.
         const int before = bar->value();

@@ -50,8 +50,8 @@ QGroupBox* BuildMovePointerGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(button);
     const auto Button83Click = [&ctx, at] {
         const Point p = at.Value();
-        SendBuilt(ctx, BuildChecked(&BuildMovePointer, MovePointerPanel{p.x, p.y},
-                                    ctx.DeviceClass()));
+        SendBuilt(ctx,
+                  BuildChecked(&BuildMovePointer, MovePointerPanel{p.x, p.y}, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button83Click);
     return group;

@@ -127,7 +127,8 @@ QGroupBox* BuildWriteSectorGroup(PanelContext& ctx, QWidget* page) {
     auto* button = Button("Write Sect", "Button67", group);
     form.AddWide(button);
     const auto Button67Click = [&ctx, a] {
-        const auto path = ctx.GetPrompts().OpenFile("Write Sector from file", FileFilters{FileFilter{}}, {});
+        const auto path =
+            ctx.GetPrompts().OpenFile("Write Sector from file", FileFilters{FileFilter{}}, {});
         if (!path)
             return;
         const auto data = ReadSectorFile(ctx, *path);
@@ -306,7 +307,8 @@ QGroupBox* BuildWriteSectorsGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(button);
     const auto Button125Click = [&ctx, start] {
         Prompts& prompts = ctx.GetPrompts();
-        const auto path = prompts.OpenFile("Write Sectors from file", FileFilters{FileFilter{}}, {});
+        const auto path =
+            prompts.OpenFile("Write Sectors from file", FileFilters{FileFilter{}}, {});
         if (!path)
             return;
         prompts.SetBusy(true);

@@ -216,8 +216,8 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
 
     // A running script moves the address on every command: its labels follow at frame
     // rate, the rest of the display at once.
-    auto showNumbers = [&script, &ctx, alive = QPointer<QWidget>(page), addressLabel,
-                        counterLabel, currentAddress, listing] {
+    auto showNumbers = [&script, &ctx, alive = QPointer<QWidget>(page), addressLabel, counterLabel,
+                        currentAddress, listing] {
         if (!alive)
             return;
         const ScriptDisplay& d = script.display;

@@ -44,8 +44,14 @@ QGroupBox* BuildUnformattedStringGroup(PanelContext& ctx, QWidget* page) {
         if (!bytes)
             return;
         const Point p = at.Value();
-        const UnformattedStringPanel panel{p.x, p.y, FontNumber(font), proportional->isChecked(),
-                                           swatch->Color(), magX->value(), magY->value(), *bytes};
+        const UnformattedStringPanel panel{p.x,
+                                           p.y,
+                                           FontNumber(font),
+                                           proportional->isChecked(),
+                                           swatch->Color(),
+                                           magX->value(),
+                                           magY->value(),
+                                           *bytes};
         SendBuilt(ctx, BuildChecked(&BuildUnformattedString, panel, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button7Click);
@@ -208,8 +214,15 @@ QGroupBox* BuildTextButtonGroup(PanelContext& ctx, QWidget* page) {
             return;
         const Point p = at.Value();
         const ButtonState s = state->ItemIndex() == 1 ? ButtonState::Up : ButtonState::Down;
-        const TextButtonPanel panel{s, p.x, p.y, buttonColor->Color(), FontNumber(font),
-                                    textColor->Color(), magX->value(), magY->value(), *bytes};
+        const TextButtonPanel panel{s,
+                                    p.x,
+                                    p.y,
+                                    buttonColor->Color(),
+                                    FontNumber(font),
+                                    textColor->Color(),
+                                    magX->value(),
+                                    magY->value(),
+                                    *bytes};
         SendBuilt(ctx, BuildChecked(&BuildTextButton, panel, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button64Click);

@@ -18,8 +18,8 @@ ByteString Sector(Byte first) {
 TEST(SectorReader, AnswersAreOneOfFourKinds) {
     struct Case {
         const char* label;
-        ByteString reply;       // what the module sends after the command
-        std::uint32_t laterMs;  // when a second part of it comes (0: none)
+        ByteString reply;      // what the module sends after the command
+        std::uint32_t laterMs; // when a second part of it comes (0: none)
         ByteString later;
         Kind kind;
         std::size_t bytes;

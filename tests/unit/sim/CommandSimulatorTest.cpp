@@ -46,7 +46,9 @@ struct SimWorld {
         panel.SetSize(width, height);
         panel.changed = [this] { ++notifications; };
     }
-    void Send(const ByteString& command) { last = w.engine.sendcmd(command, SendOptions{}, w.log.Sink()); }
+    void Send(const ByteString& command) {
+        last = w.engine.sendcmd(command, SendOptions{}, w.log.Sink());
+    }
 };
 
 ByteString Cmd(char opcode, std::initializer_list<int> params) {
