@@ -25,6 +25,8 @@ struct EmulatorOptions {
     std::string romPath;    // --rom: else the bundled image of the model
     std::string cardDir;    // --card: the card kept in this folder; else in memory
     CardState card;         // --no-card, --write-protect, --card-sectors, --long-sector-refusal
+    // --stack, --extended-rc, --csd, --touch-cal, --flash (read when parsed), --erase-confirm
+    ModuleRegisters registers;
     bool pace = false;      // --pace: both directions at the line's rate
     bool help = false;
 };
@@ -38,6 +40,10 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
 // One "--fault WHAT=ARG" into faults; the error line when it is not understood.
 std::optional<std::string> ParseFault(std::string_view text, CardFaults& faults);
+// The same, with the echo test's faults too.
+std::optional<std::string> ParseFault(std::string_view text, Faults& faults);
+// "--csd HEX": 1 to 16 bytes in hex digits (blanks allowed between bytes), or "refuse".
+std::optional<ByteString> ParseCsd(std::string_view text);
 std::string UsageText();
 
 } // namespace q7emu
