@@ -124,8 +124,7 @@ std::optional<std::string> ParseFault(std::string_view text, CardFaults& f) {
         const auto n = indexed ? Number(indexed->second, 0, 511) : std::nullopt;
         if (!n)
             return bad("K:N, a sector and a byte offset 0 to 511 (sector-corrupt=642:3)");
-        f.corruptSector[static_cast<std::uint32_t>(indexed->first)] =
-            static_cast<std::size_t>(*n);
+        f.corruptSector[static_cast<std::uint32_t>(indexed->first)] = static_cast<std::size_t>(*n);
     } else if (what == "screen-copy") {
         if (arg != "refuse")
             return bad("\"refuse\"");
@@ -278,11 +277,11 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
         } else if (arg == "--long-sector-refusal") {
             options.card.longSectorRefusal = true;
         } else if (arg == "--model" || arg == "--status" || arg == "--link" || arg == "--trace" ||
-                   arg == "--screen" || arg == "--rom" || arg == "--reply-delay" || arg == "--partial-timeout" ||
-                   arg == "--drop-after" || arg == "--card" || arg == "--card-sectors" ||
-                   arg == "--fault" || arg == "--stack" || arg == "--extended-rc" ||
-                   arg == "--csd" || arg == "--touch-cal" || arg == "--flash" ||
-                   arg == "--erase-confirm") {
+                   arg == "--screen" || arg == "--rom" || arg == "--reply-delay" ||
+                   arg == "--partial-timeout" || arg == "--drop-after" || arg == "--card" ||
+                   arg == "--card-sectors" || arg == "--fault" || arg == "--stack" ||
+                   arg == "--extended-rc" || arg == "--csd" || arg == "--touch-cal" ||
+                   arg == "--flash" || arg == "--erase-confirm") {
             const auto text = value();
             if (!text)
                 return fail(std::string(arg) + " needs a value");

@@ -27,7 +27,7 @@ struct EmulatorOptions {
     CardState card;         // --no-card, --write-protect, --card-sectors, --long-sector-refusal
     // --stack, --extended-rc, --csd, --touch-cal, --flash (read when parsed), --erase-confirm
     ModuleRegisters registers;
-    bool pace = false;      // --pace: both directions at the line's rate
+    bool pace = false; // --pace: both directions at the line's rate
     bool help = false;
 };
 

@@ -135,7 +135,9 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
         run.log.RewriteLast(Step("Reading Sector ", k, s) + " <Ack>");
         run.progress.SetPosition(++position);
         if (!read.Ok()) {
+            // Not compared, but not verified either: it must not end in "OK".
             engine.Svc().prompts.Message("Incorrect length read back");
+            ++errors;
             continue;
         }
         for (std::size_t i = 0; i < kSectorBytes; ++i)
