@@ -301,15 +301,20 @@ void BuildMacros(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
 
 void BuildTestsTab(QWidget* page, PanelContext& ctx) {
     auto state = std::make_shared<TestsState>();
-    auto* columns = new QHBoxLayout(page);
+    // Two columns, and the transfer sequences with their long captions across both.
+    auto* page0 = new QVBoxLayout(page);
+    page0->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* columns = new QHBoxLayout;
+    page0->addLayout(columns);
     auto* left = new QVBoxLayout;
-    auto* middle = new QVBoxLayout;
     auto* right = new QVBoxLayout;
-    for (QVBoxLayout* column : {left, middle, right}) {
+    for (QVBoxLayout* column : {left, right}) {
         column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
         columns->addLayout(column);
     }
     columns->addStretch();
+    auto* bottom = new QVBoxLayout;
+    page0->addLayout(bottom);
 
     auto* toDisplay = kit::AddButton(left, "Copy Screen to Display", "Button22");
     auto* toScreen = kit::AddButton(left, "Copy Display to Screen", "Button24");
@@ -329,11 +334,11 @@ void BuildTestsTab(QWidget* page, PanelContext& ctx) {
     left->addWidget(ctx.CreateShellGroup(ShellGroup::Autobaud, page));
     BuildTestGroups(page, ctx, state, left);
 
-    BuildSequences(page, ctx, middle);
-    middle->addWidget(BuildEchoGroup(page, ctx, state));
-    BuildDiagnostics(page, ctx, middle);
-
+    right->addWidget(BuildEchoGroup(page, ctx, state));
+    BuildDiagnostics(page, ctx, right);
     BuildMacros(page, ctx, right);
+
+    BuildSequences(page, ctx, bottom);
 }
 
 } // namespace q7::ui
