@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -157,6 +158,23 @@ class TestsTabTest : public QObject {
         m.h.Find<QPushButton>("GroupRandomSectors_Start")->click();
         QCOMPARE(m.h.LastLine(), std::string("Verify of 2 Sectors - OK"));
         QVERIFY(!m.h.Find<QProgressBar>("ProgressBarTests")->styleSheet().contains("#ff0000"));
+    }
+
+    // "Stop" acts while the echo test waits, past the window's guard.
+    void stopEndsTheEchoTest() {
+        ModuleWindow m;
+        m.module = q7emu::ModuleModel(*q7emu::FindProfile("vireon-240x320"), {},
+                                      q7emu::Modes{.echoOnZ = true});
+        QVERIFY(m.Open());
+        int pumps = 0;
+        m.h.pump.onPump = [&] {
+            if (++pumps == 4)
+                m.h.Find<QPushButton>("Button117")->click();
+        };
+        m.h.Find<QPushButton>("Button116")->click();
+        m.h.pump.onPump = {};
+        QCOMPARE(m.h.LastLine(), std::string("Echo test stopped, Sent =4 Errs=0"));
+        QCOMPARE(m.h.Find<QLabel>("LabelEchoCounts")->text(), QString("Sent =4 Errs=0"));
     }
 
     void sequencesDriveTheFatTab() {

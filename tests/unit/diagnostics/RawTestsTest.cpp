@@ -42,6 +42,8 @@ TEST(SectorTest, EveryFailureHasItsTextAndARedBar) {
     refuse642.card.refuseSector = {642}; // the second sector drawn
     q7emu::Faults corrupt;
     corrupt.card.corruptSector = {{17634, 3}};
+    q7emu::Faults shortSector;
+    shortSector.card.shortSector = {{4148, 300}};
     const auto silentRead = [](const ByteString& w, ByteString& reply) {
         if (w.size() >= 2 && w[0] == '@' && w[1] == 'R')
             reply.clear();
@@ -60,6 +62,8 @@ TEST(SectorTest, EveryFailureHasItsTextAndARedBar) {
          5,
          5},
         {"corruptedByte", corrupt, {}, Kind::VerifyFailed, "Verify failed 1 errors found", 5, 0},
+        // The short sector is not compared, but counted: the test goes on and fails.
+        {"shortSector", shortSector, {}, Kind::VerifyFailed, "Verify failed 1 errors found", 5, 1},
         {"refusedRead", {}, nakRead, Kind::Aborted, "NAK returned from read Sector", 5, 0},
     };
     for (const Case& c : cases) {
