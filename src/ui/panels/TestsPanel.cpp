@@ -219,7 +219,7 @@ void BuildDiagnostics(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
     auto* stack = Button("Check Stack", "btchkstk", page);
     auto* rc = Button("Get extended RC", "btgetxrc", page);
     auto* misc = Button("Misc test", "Mis", page);
-    auto* page0 = Spin("SpinEditMisc", 0, 255, 0, page);
+    auto* pageNumber = Spin("SpinEditMisc", 0, 255, 0, page);
     auto* erase = Button("Erase Flash", "Button127", page);
     auto* confirm = Spin("SpinEraseConfirm", 0, 255, kFlashEraseConfirmDefault, page);
     confirm->setDisplayIntegerBase(16);
@@ -230,18 +230,19 @@ void BuildDiagnostics(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
     grid->addWidget(stack, 0, 0);
     grid->addWidget(rc, 0, 1);
     grid->addWidget(misc, 1, 0);
-    grid->addWidget(page0, 1, 1);
+    grid->addWidget(pageNumber, 1, 1);
     grid->addWidget(erase, 2, 0);
     grid->addWidget(confirm, 2, 1);
     grid->addWidget(csd, 3, 0);
     grid->addWidget(touch, 3, 1);
     for (QWidget* w :
-         std::initializer_list<QWidget*>{stack, rc, misc, page0, erase, confirm, csd, touch})
+         std::initializer_list<QWidget*>{stack, rc, misc, pageNumber, erase, confirm, csd, touch})
         ctx.RegisterVisibility(Visible::Extended, w);
     ctx.OnClick(stack, [&ctx] { CheckStack(ctx.GetEngine(), ctx.Sink()); });
     ctx.OnClick(rc, [&ctx] { GetExtendedRc(ctx.GetEngine(), ctx.Sink()); });
-    ctx.OnClick(misc,
-                [&ctx, page0] { ReadFlashPage(ctx.GetEngine(), page0->value(), {}, ctx.Sink()); });
+    ctx.OnClick(misc, [&ctx, pageNumber] {
+        ReadFlashPage(ctx.GetEngine(), pageNumber->value(), {}, ctx.Sink());
+    });
     ctx.OnClick(erase, [&ctx, confirm] {
         EraseFlash(ctx.GetEngine(), static_cast<std::uint8_t>(confirm->value()), ctx.Sink());
     });
@@ -302,10 +303,10 @@ void BuildMacros(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
 void BuildTestsTab(QWidget* page, PanelContext& ctx) {
     auto state = std::make_shared<TestsState>();
     // Two columns, and the transfer sequences with their long captions across both.
-    auto* page0 = new QVBoxLayout(page);
-    page0->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    auto* rows = new QVBoxLayout(page);
+    rows->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     auto* columns = new QHBoxLayout;
-    page0->addLayout(columns);
+    rows->addLayout(columns);
     auto* left = new QVBoxLayout;
     auto* right = new QVBoxLayout;
     for (QVBoxLayout* column : {left, right}) {
@@ -314,7 +315,7 @@ void BuildTestsTab(QWidget* page, PanelContext& ctx) {
     }
     columns->addStretch();
     auto* bottom = new QVBoxLayout;
-    page0->addLayout(bottom);
+    rows->addLayout(bottom);
 
     auto* toDisplay = kit::AddButton(left, "Copy Screen to Display", "Button22");
     auto* toScreen = kit::AddButton(left, "Copy Display to Screen", "Button24");
