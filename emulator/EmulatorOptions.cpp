@@ -1,5 +1,8 @@
 #include "EmulatorOptions.h"
 
+#include "link/WholeFile.h"
+
+#include <cctype>
 #include <charconv>
 #include <limits>
 
@@ -116,6 +119,12 @@ std::optional<std::string> ParseFault(std::string_view text, CardFaults& f) {
         if (!n)
             return bad("K:N, a sector and a byte count 0 to 511 (sector-short=5:300)");
         f.shortSector[static_cast<std::uint32_t>(indexed->first)] = static_cast<std::size_t>(*n);
+    } else if (what == "sector-corrupt") {
+        const auto indexed = Indexed(arg, 0, kSector);
+        const auto n = indexed ? Number(indexed->second, 0, 511) : std::nullopt;
+        if (!n)
+            return bad("K:N, a sector and a byte offset 0 to 511 (sector-corrupt=642:3)");
+        f.corruptSector[static_cast<std::uint32_t>(indexed->first)] = static_cast<std::size_t>(*n);
     } else if (what == "screen-copy") {
         if (arg != "refuse")
             return bad("\"refuse\"");
@@ -129,6 +138,39 @@ std::optional<std::string> ParseFault(std::string_view text, CardFaults& f) {
         return "unknown fault \"" + std::string(what) + "\" (see --help)";
     }
     return std::nullopt;
+}
+
+std::optional<std::string> ParseFault(std::string_view text, Faults& faults) {
+    const auto equals = text.find('=');
+    const std::string_view what = text.substr(0, equals);
+    if (what != "echo-corrupt" && what != "echo-drop")
+        return ParseFault(text, faults.card);
+    const auto n = equals == std::string_view::npos
+                       ? std::nullopt
+                       : Number(text.substr(equals + 1), 1, std::numeric_limits<long>::max());
+    if (!n)
+        return "--fault " + std::string(what) + " needs a packet count K, 1 or more";
+    (what == "echo-corrupt" ? faults.echo.corruptEvery : faults.echo.dropEvery) = *n;
+    return std::nullopt;
+}
+
+std::optional<ByteString> ParseCsd(std::string_view text) {
+    if (text == "refuse")
+        return ByteString{};
+    std::string digits;
+    for (const char c : text) {
+        if (c == ' ' || c == ':')
+            continue;
+        if (!std::isxdigit(static_cast<unsigned char>(c)))
+            return std::nullopt;
+        digits += c;
+    }
+    if (digits.empty() || digits.size() % 2 != 0 || digits.size() > 32)
+        return std::nullopt;
+    ByteString bytes;
+    for (std::size_t i = 0; i < digits.size(); i += 2)
+        bytes.push_back(static_cast<Byte>(std::stoi(digits.substr(i, 2), nullptr, 16)));
+    return bytes;
 }
 
 std::string UsageText() {
@@ -148,6 +190,15 @@ std::string UsageText() {
             "  --rom FILE         ROM image for the texts (default: the model's image in\n"
             "                     Disp/H/ of the images that ship with the tool)\n"
             "  --echo             a \"Z\" starts the packet echo test (else it is sleep)\n"
+            "  --stack N          \"h\" (stack use) answers N (0-255, default 64)\n"
+            "  --extended-rc N    \"x\" (extended result code) answers N (0-65535, default 0)\n"
+            "  --csd HEX          \"@D\" answers these 1 to 16 bytes (default: a 1 GiB card\n"
+            "                     of CSD version 1); \"refuse\" answers 15\n"
+            "  --touch-cal W,H    \"Y\" FF answers the words W and H (default 0,0)\n"
+            "  --flash FILE       the flash pages (256 of 512 bytes) start as FILE's bytes,\n"
+            "                     the rest FF; else all FF\n"
+            "  --erase-confirm BYTE  the byte after \"X\" 80 that erases the flash (default\n"
+            "                     0xA5, the tool's default); any other is refused with 15\n"
             "  --silent           answer nothing\n"
             "  --nak              answer every command with 0x15\n"
             "  --garbage          answer with bytes that are neither 0x06 nor 0x15\n"
@@ -195,6 +246,11 @@ std::string UsageText() {
             "  corrupt=N          data byte N (from 0) of every file read or written inverted\n"
             "  sector-refuse=K    \"@R\" and \"@W\" of sector K refused (repeatable)\n"
             "  sector-short=K:N   \"@R\" of sector K sends only its first N bytes\n"
+            "  sector-corrupt=K:N byte N of sector K inverted in \"@R\" and \"@r\" (repeatable)\n"
+            "  echo-corrupt=K     the echo test: every K-th packet comes back with its first\n"
+            "                     byte inverted\n"
+            "  echo-drop=K        the echo test: every K-th packet comes back without its\n"
+            "                     last byte\n"
             "  screen-copy=refuse \"@C\" answered 15, nothing copied\n"
             "  listing-delay=MS   \"@d\" sends each line, and its final byte, MS later\n"
             "  block-delay=MS     every file block of a read and acknowledgement of a write\n"
@@ -238,7 +294,9 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                    arg == "--screen" || arg == "--rom" || arg == "--reply-delay" ||
                    arg == "--partial-timeout" || arg == "--drop-after" || arg == "--card" ||
                    arg == "--card-sectors" || arg == "--fault" || arg == "--zoom" ||
-                   arg == "--listen" || arg == "--listen-address") {
+                   arg == "--listen" || arg == "--listen-address" || arg == "--stack" ||
+                   arg == "--extended-rc" || arg == "--csd" || arg == "--touch-cal" ||
+                   arg == "--flash" || arg == "--erase-confirm") {
             const auto text = value();
             if (!text)
                 return fail(std::string(arg) + " needs a value");
@@ -286,8 +344,40 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                     return fail("--listen-address needs an address");
                 options.listenAddress = std::string(*text);
             } else if (arg == "--fault") {
-                if (const auto error = ParseFault(*text, options.faults.card))
+                if (const auto error = ParseFault(*text, options.faults))
                     return fail(*error);
+            } else if (arg == "--stack" || arg == "--erase-confirm") {
+                const auto n = Number(*text, 0, 255);
+                if (!n)
+                    return fail(std::string(arg) + " needs a byte value, 0 to 255");
+                (arg == "--stack" ? options.registers.stackUse : options.registers.eraseConfirm) =
+                    static_cast<Byte>(*n);
+            } else if (arg == "--extended-rc") {
+                const auto n = Number(*text, 0, 65535);
+                if (!n)
+                    return fail("--extended-rc needs a number, 0 to 65535");
+                options.registers.extendedRc = static_cast<std::uint16_t>(*n);
+            } else if (arg == "--csd") {
+                const auto csd = ParseCsd(*text);
+                if (!csd)
+                    return fail("--csd needs 1 to 16 bytes in hex digits, or \"refuse\"");
+                options.registers.csd = *csd;
+            } else if (arg == "--touch-cal") {
+                const auto comma = text->find(',');
+                const auto w = Number(text->substr(0, comma), 0, 65535);
+                const auto h = comma == std::string_view::npos
+                                   ? std::nullopt
+                                   : Number(text->substr(comma + 1), 0, 65535);
+                if (!w || !h)
+                    return fail("--touch-cal needs W,H, two numbers 0 to 65535 (240,320)");
+                options.registers.touchWidth = static_cast<std::uint16_t>(*w);
+                options.registers.touchHeight = static_cast<std::uint16_t>(*h);
+            } else if (arg == "--flash") {
+                const std::size_t size = options.registers.flash.size();
+                auto bytes = q7::ReadFileWhole(std::string(*text), size);
+                if (!bytes)
+                    return fail("--flash: " + bytes.Message());
+                std::copy(bytes->begin(), bytes->end(), options.registers.flash.begin());
             } else if (text->empty()) {
                 return fail(std::string(arg) + " needs a path");
             } else if (arg == "--link") {

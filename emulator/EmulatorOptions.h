@@ -25,10 +25,12 @@ struct EmulatorOptions {
     std::string romPath;    // --rom: else the bundled image of the model
     std::string cardDir;    // --card: the card kept in this folder; else in memory
     CardState card;         // --no-card, --write-protect, --card-sectors, --long-sector-refusal
-    bool pace = false;      // --pace: both directions at the line's rate
-    bool show = false;      // --show: a window with the live panel
-    int zoom = 0;           // --zoom: whole-number magnification of the window; 0 picks one
-    int listenPort = 0;     // --listen: also serve the module over raw TCP; 0 does not
+    // --stack, --extended-rc, --csd, --touch-cal, --flash (read when parsed), --erase-confirm
+    ModuleRegisters registers;
+    bool pace = false;  // --pace: both directions at the line's rate
+    bool show = false;  // --show: a window with the live panel
+    int zoom = 0;       // --zoom: whole-number magnification of the window; 0 picks one
+    int listenPort = 0; // --listen: also serve the module over raw TCP; 0 does not
     // --listen-address: where to listen; anyone who reaches it drives the module, so
     // by default only this machine.
     std::string listenAddress = "127.0.0.1";
@@ -44,6 +46,10 @@ struct ParsedOptions {
 ParsedOptions ParseOptions(std::span<const std::string_view> args);
 // One "--fault WHAT=ARG" into faults; the error line when it is not understood.
 std::optional<std::string> ParseFault(std::string_view text, CardFaults& faults);
+// The same, with the echo test's faults too.
+std::optional<std::string> ParseFault(std::string_view text, Faults& faults);
+// "--csd HEX": 1 to 16 bytes in hex digits (blanks allowed between bytes), or "refuse".
+std::optional<ByteString> ParseCsd(std::string_view text);
 std::string UsageText();
 
 } // namespace q7emu

@@ -1,6 +1,7 @@
 #include "ModuleModel.h"
 
 #include "ModuleFraming.h"
+#include "diagnostics/FlashCommands.h"
 #include "link/Coordinates.h"
 
 #include <algorithm>
@@ -21,7 +22,19 @@ std::uint32_t Sector24(std::span<const Byte> at) {
 constexpr std::array<Byte, 16> kCsd = {0x40, 0x0E, 0x00, 0x32, 0x5B, 0x59, 0x00, 0x00,
                                        0x07, 0xFF, 0x7F, 0x80, 0x0A, 0x40, 0x00, 0xB5};
 
+// "h" (stack use) and "x" (extended result code) are single bytes the tool's length rules
+// do not know; the module answers them.
+bool IsDiagnosticQuery(Byte op) {
+    return op == 'h' || op == 'x';
+}
+
 } // namespace
+
+ModuleRegisters::ModuleRegisters() : eraseConfirm(q7::kFlashEraseConfirmDefault) {}
+
+ByteString ModuleRegisters::DefaultCsd() {
+    return {kCsd.begin(), kCsd.end()};
+}
 
 std::optional<unsigned> BaudOfSpeedIndex(Byte index) {
     // Index 14 and 15 are sent for the nominal 128000 and 256000 too; the tool opens its
@@ -67,6 +80,20 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
         if (ReceiveFileData(out))
             continue;
         const std::span<const Byte> rest(m_pending.data() + m_start, m_pending.size() - m_start);
+        if (IsDiagnosticQuery(rest[0])) {
+            Framed unit;
+            unit.command = {rest[0]};
+            ++m_start;
+            unit.trace = q7::HexOfBytes(unit.command);
+            if (rest[0] == 'h')
+                unit.reply = {m_registers.stackUse};
+            else
+                unit.reply = {static_cast<Byte>(m_registers.extendedRc >> 8),
+                              static_cast<Byte>(m_registers.extendedRc)};
+            ApplyFaults(unit.reply);
+            out.push_back(std::move(unit));
+            continue;
+        }
         // Framed by the layouts the tool writes for this class, as the module reads them.
         const auto measured = ModuleCommandLength(rest, DeviceClass(), (m_status & 0x08) == 0);
         if (measured.kind == Kind::Unhandled) {
@@ -166,9 +193,7 @@ ByteString ModuleModel::Answer(std::span<const Byte> command, Framed& unit) {
     case 'o':
         return ByteString(4, 0x00); // no touch
     case 'X':
-        if (command[1] == 0x00)
-            return ByteString(512, 0xFF); // an erased flash page
-        return {kAck};
+        return AnswerFlash(command[1], command[2]);
     case 'Y':
         return AnswerControl(command[1], command[2]);
     case 'Q':
@@ -203,11 +228,47 @@ ByteString ModuleModel::AnswerControl(Byte sub, Byte value) {
         setBit(0x10, value != 0);
         break;
     case 0xFF: // touch calibration: two words
-        return ByteString(4, 0x00);
+        return {static_cast<Byte>(m_registers.touchWidth >> 8),
+                static_cast<Byte>(m_registers.touchWidth),
+                static_cast<Byte>(m_registers.touchHeight >> 8),
+                static_cast<Byte>(m_registers.touchHeight)};
     default:
         break;
     }
     return {kAck};
+}
+
+// "X" 00 page: the page; "X" 80 confirm: the erase, refused for a wrong confirmation.
+ByteString ModuleModel::AnswerFlash(Byte sub, Byte value) {
+    ByteString& flash = m_registers.flash;
+    const std::size_t pageBytes = ModuleRegisters::kFlashPageBytes;
+    if (sub == 0x00) {
+        const std::size_t at = std::size_t{value} * pageBytes;
+        if (at + pageBytes > flash.size())
+            return {kNak};
+        return {flash.begin() + static_cast<long>(at),
+                flash.begin() + static_cast<long>(at + pageBytes)};
+    }
+    if (sub == 0x80) {
+        if (value != m_registers.eraseConfirm)
+            return {kNak};
+        std::fill(flash.begin(), flash.end(), Byte{0xFF});
+    }
+    return {kAck};
+}
+
+// The echo of one burst, with the echo faults.
+ByteString ModuleModel::Echo(std::span<const Byte> bytes) {
+    ByteString reply(bytes.begin(), bytes.end());
+    if (reply.empty())
+        return reply;
+    ++m_echoBursts;
+    const EchoFaults& f = m_faults.echo;
+    if (f.corruptEvery > 0 && m_echoBursts % f.corruptEvery == 0)
+        reply[0] = static_cast<Byte>(~reply[0]);
+    if (f.dropEvery > 0 && m_echoBursts % f.dropEvery == 0)
+        reply.pop_back();
+    return reply;
 }
 
 // File data in, or acknowledgements for file data out, or the echo test; false when the
@@ -222,7 +283,7 @@ bool ModuleModel::ReceiveFileData(std::vector<Framed>& out) {
         } else {
             unit.command.assign(m_pending.begin() + static_cast<long>(m_start), m_pending.end());
             m_start = m_pending.size();
-            unit.reply = unit.command;
+            unit.reply = Echo(unit.command);
         }
         unit.trace = q7::HexOfBytes(unit.command);
         ApplyFaults(unit.reply, false);
@@ -490,6 +551,9 @@ ByteString ModuleModel::AnswerSectorRead(std::uint32_t sector) const {
                 static_cast<Byte>(sector)};
     }
     ByteString reply(data->begin(), data->end());
+    if (const auto bad = m_faults.card.corruptSector.find(sector);
+        bad != m_faults.card.corruptSector.end() && bad->second < reply.size())
+        reply[bad->second] = static_cast<Byte>(~reply[bad->second]);
     if (const auto cut = m_faults.card.shortSector.find(sector);
         cut != m_faults.card.shortSector.end())
         reply.resize(std::min(cut->second, reply.size()));
@@ -545,14 +609,22 @@ ByteString ModuleModel::AnswerCard(std::span<const Byte> command, Framed& unit) 
         return CardWrite(Sector24(command.subspan(2)), data) ? ByteString{kAck} : ByteString{kNak};
     }
     case 'D':
-        return {kCsd.begin(), kCsd.end()};
+        if (m_registers.csd.empty())
+            return {kNak};
+        return m_registers.csd;
     case 'A':
         m_byteAddress = std::uint32_t{command[2]} << 24 | std::uint32_t{command[3]} << 16 |
                         std::uint32_t{command[4]} << 8 | command[5];
         return {kAck};
     case 'r': {
         const auto sector = CardRead(m_byteAddress / 512);
-        return {sector ? (*sector)[m_byteAddress % 512] : kNak};
+        if (!sector)
+            return {kNak};
+        Byte b = (*sector)[m_byteAddress % 512];
+        if (const auto bad = m_faults.card.corruptSector.find(m_byteAddress / 512);
+            bad != m_faults.card.corruptSector.end() && bad->second == m_byteAddress % 512)
+            b = static_cast<Byte>(~b);
+        return {b};
     }
     case 'w': {
         auto sector = CardRead(m_byteAddress / 512);

@@ -47,6 +47,16 @@ struct CardFaults {
     bool refuseScreenCopy = false;                      // "@C" answered 0x15
     int listingLineDelayMs = 0;                         // "@d" sends each line this much later
     int blockDelayMs = 0; // every file block or its acknowledgement waits
+    // "@R" of a sector, and "@r" of a byte in it, with this byte of it inverted.
+    std::map<std::uint32_t, std::size_t> corruptSector{};
+};
+
+// Faults of the packet echo test, counted in bursts: the bytes that come in one read
+// (the tool waits for each packet's echo before it sends the next, so a burst is a packet
+// unless the line splits it).
+struct EchoFaults {
+    long corruptEvery = 0; // every K-th burst goes back with its first byte inverted
+    long dropEvery = 0;    // every K-th burst goes back without its last byte
 };
 
 struct Faults {
@@ -55,6 +65,26 @@ struct Faults {
     bool garbage = false; // answer with bytes that are neither 0x06 nor 0x15
     long dropAfter = -1;  // stop answering after this many commands; -1 never
     CardFaults card{};
+    EchoFaults echo{};
+};
+
+// What the module's diagnostics read: its stack use ("h"), its extended result code
+// ("x"), the card register ("@D"), the touch calibration ("Y" FF) and its flash pages
+// ("X" 00 page; "X" 80 with the confirmation byte erases them).
+struct ModuleRegisters {
+    static constexpr std::size_t kFlashPages = 256;
+    static constexpr std::size_t kFlashPageBytes = 512;
+    Byte stackUse = 0x40;
+    std::uint16_t extendedRc = 0;
+    // The 16 bytes of a 1 GiB card; fewer bytes give a short reply, none a refusal.
+    ByteString csd = DefaultCsd();
+    std::uint16_t touchWidth = 0;
+    std::uint16_t touchHeight = 0;
+    ByteString flash = ByteString(kFlashPages * kFlashPageBytes, 0xFF); // erased
+    Byte eraseConfirm;
+
+    ModuleRegisters();
+    static ByteString DefaultCsd();
 };
 
 // The card in the module's slot.
@@ -123,6 +153,8 @@ class ModuleModel {
     std::optional<ByteString> HeldReply(bool timedOut) {
         return m_input ? m_input->Held(timedOut) : std::nullopt;
     }
+    void SetRegisters(ModuleRegisters registers) { m_registers = std::move(registers); }
+    const ModuleRegisters& Registers() const { return m_registers; }
     const CardState& GetCardState() const { return m_cardState; }
 
     // Appends received bytes and returns every unit they complete, in order.
@@ -187,6 +219,8 @@ class ModuleModel {
     ByteString AnswerCard(std::span<const Byte> command, Framed& unit);
     ByteString AnswerSectorRead(std::uint32_t sector) const;
     ByteString AnswerControl(Byte sub, Byte value);
+    ByteString AnswerFlash(Byte sub, Byte value);
+    ByteString Echo(std::span<const Byte> bytes);
     // countsAsCommand: file data and acknowledgements do not count for dropAfter.
     void ApplyFaults(ByteString& reply, bool countsAsCommand = true);
     Framed Drop(std::size_t count);
@@ -198,6 +232,8 @@ class ModuleModel {
     Faults m_faults;
     Modes m_modes;
     bool m_echoing = false;
+    long m_echoBursts = 0;
+    ModuleRegisters m_registers;
     Byte m_status;
     CommandHook m_hook;
     PanelInput* m_input = nullptr;

@@ -248,6 +248,7 @@ int Run(const EmulatorOptions& options, const std::string& toolFolder) {
     if (options.status)
         model.SetStatus(*options.status);
     model.SetCardState(options.card);
+    model.SetRegisters(options.registers);
     if (!options.cardDir.empty()) {
         auto store = q7emu::FolderCard::Open(options.cardDir, error);
         if (!store) {

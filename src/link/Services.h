@@ -111,6 +111,9 @@ class Prompts {
     virtual ~Prompts() = default;
     virtual void Message(std::string_view text) = 0;
     virtual bool Question(std::string_view text) = 0;
+    // The same with No as the default answer (Enter declines): for a question before
+    // something that can destroy data.
+    virtual bool QuestionDefaultNo(std::string_view text) { return Question(text); }
     // Empty optional when cancelled.
     virtual std::optional<std::string> OpenFile(std::string_view title, const FileFilters& filters,
                                                 const std::string& folder) = 0;

@@ -60,6 +60,11 @@ bool QtPrompts::Question(std::string_view text) {
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool QtPrompts::QuestionDefaultNo(std::string_view text) {
+    return QMessageBox::question(m_parent, Caption(), ToQ(text), QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 std::optional<std::string> QtPrompts::OpenFile(std::string_view title, const FileFilters& filters,
                                                const std::string& folder) {
     const QString name = QFileDialog::getOpenFileName(

@@ -15,6 +15,7 @@ class QtPrompts : public Prompts {
 
     void Message(std::string_view text) override;
     bool Question(std::string_view text) override;
+    bool QuestionDefaultNo(std::string_view text) override;
     std::optional<std::string> OpenFile(std::string_view title, const FileFilters& filters,
                                         const std::string& folder) override;
     std::optional<std::string> SaveFile(std::string_view title, const FileFilter& filter,

@@ -264,7 +264,14 @@ void CardTabsTest::oldFormatFieldsAndCardGroupsAreMarked() {
     perType.sort();
     QCOMPARE(perType, (QStringList{"GroupAtC", "GroupAtI", "GroupAtO", "GroupAtP", "GroupAtV"}));
     QCOMPARE(t.ctx->visibility.count(Visible::ConnectedDisplay), std::size_t{2});
-    QCOMPARE(t.ctx->visibility.count(Visible::Extended), std::size_t{1});
+    // On "Raw SD" only the multi-sector read is for the extended layout.
+    QStringList extended;
+    auto [xFrom, xTo] = t.ctx->visibility.equal_range(Visible::Extended);
+    for (auto it = xFrom; it != xTo; ++it)
+        if (it->second.first->objectName().startsWith("GroupRead") ||
+            it->second.first->objectName().startsWith("GroupWrite"))
+            extended << it->second.first->objectName();
+    QCOMPARE(extended, QStringList{"GroupReadSectors"});
 }
 
 void CardTabsTest::multiSectorTransfers() {

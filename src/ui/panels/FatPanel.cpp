@@ -140,8 +140,10 @@ QGroupBox* BuildWriteGroup(PanelContext& ctx, QWidget* parent,
                            [doubleAck] { doubleAck->setChecked(true); });
     auto* button = Button("Write File", "Button48", group);
     form.AddAcross(button);
-    const auto Button48Click = [&ctx, state, block, name, append, doubleAck] {
-        const auto path = ctx.GetPrompts().OpenFile({}, FileFilters{FileFilter{}}, {});
+    const auto Button48Click = [&ctx, state, button, block, name, append, doubleAck] {
+        auto path = TakePresetPcFile(button);
+        if (!path)
+            path = ctx.GetPrompts().OpenFile({}, FileFilters{FileFilter{}}, {});
         if (!path)
             return;
         const auto cardName = EightBitText(ctx, name->text());
@@ -171,9 +173,10 @@ QGroupBox* BuildReadGroup(PanelContext& ctx, QWidget* parent,
     form.AddWide(doubleAck);
     auto* button = Button("Read File", "Button100", group);
     form.AddAcross(button);
-    const auto Button100Click = [&ctx, state, block, name, doubleAck] {
-        const auto path =
-            ctx.GetPrompts().SaveFile("Enter filename to save to", FileFilter{}, {}, true);
+    const auto Button100Click = [&ctx, state, button, block, name, doubleAck] {
+        auto path = TakePresetPcFile(button);
+        if (!path)
+            path = ctx.GetPrompts().SaveFile("Enter filename to save to", FileFilter{}, {}, true);
         if (!path)
             return;
         const auto cardName = EightBitText(ctx, name->text());

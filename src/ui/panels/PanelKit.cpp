@@ -275,4 +275,12 @@ PointSpins AddPoint(Form& form, QWidget* parent, const QString& prefix, const QS
     return spins;
 }
 
+std::optional<std::string> TakePresetPcFile(QObject* button) {
+    const QString path = button->property(kPresetPcFile).toString();
+    if (path.isEmpty())
+        return std::nullopt;
+    button->setProperty(kPresetPcFile, QVariant());
+    return path.toStdString();
+}
+
 } // namespace q7::ui::kit

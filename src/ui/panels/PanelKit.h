@@ -107,6 +107,13 @@ void SendBuilt(PanelContext& ctx, const BuiltCommand& built, bool log = true,
 // property set to true; the "New Fmt Images" toggle hides them and shows them again.
 inline constexpr const char* kOldImageFormatField = "oldImageFormatField";
 
+// A "Write File" or "Read File" button of the "Fat" tab carrying this property (a
+// non-empty path) takes it as the PC file on its next click instead of asking, then
+// clears it: the transfer sequences of the "Tests" tab run the panels without a dialog.
+inline constexpr const char* kPresetPcFile = "presetPcFile";
+// Takes the preset path off the button, if it has one.
+std::optional<std::string> TakePresetPcFile(QObject* button);
+
 // Finds a control of the window by object name (other tabs' controls, status boxes).
 template <typename T> T* Find(PanelContext& ctx, const char* name) {
     return ctx.Window() ? ctx.Window()->findChild<T*>(QString::fromLatin1(name)) : nullptr;

@@ -143,6 +143,43 @@ TEST(EmulatorOptions, RefusesBadFaultsWithOneLine) {
     }
 }
 
+TEST(EmulatorOptions, ReadsTheDiagnosticRegistersAndEchoFaults) {
+    const auto parsed =
+        Parse({"--stack", "21", "--extended-rc", "0x0102", "--touch-cal", "240,320", "--csd",
+               "40 0E 00", "--erase-confirm", "0x5A", "--fault", "echo-corrupt=3", "--fault",
+               "echo-drop=5", "--fault", "sector-corrupt=642:3"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const auto& o = *parsed.options;
+    EXPECT_EQ(o.registers.stackUse, 21);
+    EXPECT_EQ(o.registers.extendedRc, 0x0102);
+    EXPECT_EQ(o.registers.touchWidth, 240);
+    EXPECT_EQ(o.registers.touchHeight, 320);
+    EXPECT_EQ(o.registers.csd, (q7::ByteString{0x40, 0x0E, 0x00}));
+    EXPECT_EQ(o.registers.eraseConfirm, 0x5A);
+    EXPECT_EQ(o.faults.echo.corruptEvery, 3);
+    EXPECT_EQ(o.faults.echo.dropEvery, 5);
+    EXPECT_EQ(o.faults.card.corruptSector.at(642), 3u);
+    EXPECT_TRUE(Parse({"--csd", "refuse"}).options->registers.csd.empty());
+    EXPECT_EQ(Parse({}).options->registers.csd.size(), 16u);
+
+    const BadCase bad[] = {
+        {{"--csd", "4"}, "--csd needs 1 to 16 bytes in hex digits, or \"refuse\""},
+        {{"--csd", "00112233445566778899AABBCCDDEEFF00"},
+         "--csd needs 1 to 16 bytes in hex digits, or \"refuse\""},
+        {{"--touch-cal", "240"}, "--touch-cal needs W,H, two numbers 0 to 65535 (240,320)"},
+        {{"--stack", "256"}, "--stack needs a byte value, 0 to 255"},
+        {{"--fault", "echo-drop=0"}, "--fault echo-drop needs a packet count K, 1 or more"},
+        {{"--flash", "/no/such/file"}, ""},
+    };
+    for (const auto& c : bad) {
+        const auto parsed = Parse(c.args);
+        EXPECT_FALSE(parsed.options) << c.error;
+        if (*c.error) {
+            EXPECT_EQ(parsed.error, c.error);
+        }
+    }
+}
+
 TEST(EmulatorOptions, HelpListsTheModels) {
     EXPECT_TRUE(Parse({"--help"}).options->help);
     const auto text = q7emu::UsageText();

@@ -1,0 +1,85 @@
+#include "diagnostics/EchoTest.h"
+
+#include "diagnostics/WriteVerifyTests.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace q7 {
+namespace {
+
+void Log(const LogSink& sink, std::string_view line) {
+    if (sink)
+        sink(line);
+}
+
+} // namespace
+
+std::string EchoCountsText(const EchoTest::Counts& counts) {
+    return "Sent =" + std::to_string(counts.sent) + " Errs=" + std::to_string(counts.errors);
+}
+
+void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()>& packetSize,
+                   const std::function<void(const std::string&)>& showCounts, const LogSink& sink) {
+    if (!engine.PortOpen()) {
+        Log(sink, NoModuleLine("Echo"));
+        return;
+    }
+    m_stop = false;
+    m_running = true;
+    m_counts = {};
+    SerialPort& port = engine.Port();
+    const ReadMode oldMode = port.GetReadMode();
+    port.SetReadMode(ReadMode::Normal);
+    const Byte start[] = {'Z'};
+    port.Write(start);
+    std::string endLine = "Echo test stopped";
+    while (!m_stop) {
+        if (engine.StopRequested())
+            break;
+        if (!engine.PortOpen() || engine.CheckDeviceLost()) {
+            endLine = "Echo test ended: the device was lost";
+            break;
+        }
+        const int chosen = std::clamp(packetSize ? packetSize() : 0, 0, kEchoPacketMax);
+        const int n = chosen != 0 ? chosen : static_cast<int>(1 + random.Draw(99));
+        ByteString packet(static_cast<std::size_t>(n));
+        for (Byte& b : packet)
+            b = static_cast<Byte>(1 + random.Draw(255));
+        port.Write(packet);
+
+        ByteString received;
+        int empty = 0;
+        while (received.size() < packet.size() && empty < kEchoEmptyReads) {
+            const ByteString got = port.Read(static_cast<int>(packet.size() - received.size()));
+            if (got.empty()) {
+                ++empty;
+                if (engine.StopRequested() || !engine.PortOpen())
+                    break;
+                continue;
+            }
+            empty = 0;
+            received.insert(received.end(), got.begin(), got.end());
+        }
+        ++m_counts.sent;
+        ++m_counts.packets;
+        if (received != packet) {
+            char errors[16];
+            std::snprintf(errors, sizeof errors, "%X", port.ReadAndClearLineErrors());
+            Log(sink, "Error in packet " + std::to_string(m_counts.packets));
+            Log(sink, "Sent_____=>" + HexOfBytes(packet));
+            Log(sink, "Received_<=" + HexOfBytes(received));
+            Log(sink, std::string("Errors ") + errors);
+            ++m_counts.errors;
+        }
+        if (showCounts)
+            showCounts(EchoCountsText(m_counts));
+        engine.Svc().pump.ProcessEvents();
+    }
+    if (engine.PortOpen())
+        port.SetReadMode(oldMode);
+    Log(sink, endLine + ", " + EchoCountsText(m_counts));
+    m_running = false;
+}
+
+} // namespace q7
