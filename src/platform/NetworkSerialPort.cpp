@@ -1,5 +1,7 @@
 #include "platform/NetworkSerialPort.h"
 
+#include "platform/NormalRead.h"
+
 #include <QMetaObject>
 #include <QSocketNotifier>
 
@@ -31,7 +33,6 @@ constexpr milliseconds kConnectTimeout{5000};
 // How long the server has to accept COM-PORT-OPTION and to confirm a rate.
 constexpr milliseconds kNegotiationTimeout{2000};
 // Normal mode: 300 ms of silence between two bytes ends a read.
-constexpr milliseconds kInterByteTimeout{300};
 // What arrives while nobody reads is kept up to this much, as a device's buffer would.
 constexpr std::size_t kMaxBuffered = 1u << 20;
 
@@ -344,27 +345,10 @@ void NetworkSerialPort::TakeBuffered(ByteString& out, std::size_t maxCount) {
 }
 
 ByteString NetworkSerialPort::ReadNormal(std::size_t count) {
-    ByteString out;
-    const auto start = Steady::now();
-    const auto total = start + milliseconds(static_cast<long long>(count) + 1);
-    std::optional<Steady::time_point> lastByte;
-    TakeBuffered(out, count);
-    if (!out.empty())
-        lastByte = start;
-    while (out.size() < count && Usable()) {
-        auto limit = total;
-        if (lastByte)
-            limit = std::min(limit, *lastByte + kInterByteTimeout);
-        const auto before = out.size();
-        Pump(limit);
-        TakeBuffered(out, count);
-        const auto now = Steady::now();
-        if (out.size() > before)
-            lastByte = now;
-        else if (now >= limit)
-            break;
-    }
-    return out;
+    return ReadNormalMode(
+        count, [this](ByteString& out, std::size_t max) { TakeBuffered(out, max); },
+        [this](std::chrono::steady_clock::time_point deadline) { Pump(deadline); },
+        [this] { return Usable(); });
 }
 
 ByteString NetworkSerialPort::ReadQuick(std::size_t count) {

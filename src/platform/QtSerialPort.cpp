@@ -1,5 +1,7 @@
 #include "platform/QtSerialPort.h"
 
+#include "platform/NormalRead.h"
+
 #include <QMetaObject>
 
 #include <algorithm>
@@ -31,7 +33,6 @@ using std::chrono::milliseconds;
 // the descriptor shows no hang-up (a read that returns 0 leaves a stale errno behind).
 constexpr int kReadErrorsForLoss = 20;
 // Normal mode: 300 ms of silence between two bytes ends a read.
-constexpr milliseconds kInterByteTimeout{300};
 
 std::string SystemText(int error) {
     return std::strerror(error);
@@ -312,27 +313,10 @@ bool QtSerialPort::WaitForInput(SteadyTime deadline) {
 }
 
 ByteString QtSerialPort::ReadNormal(std::size_t count) {
-    ByteString out;
-    const auto start = Steady::now();
-    const auto total = start + milliseconds(static_cast<long long>(count) + 1);
-    std::optional<SteadyTime> lastByte;
-    TakeBuffered(out, count);
-    if (!out.empty())
-        lastByte = start;
-    while (out.size() < count && Usable()) {
-        auto limit = total;
-        if (lastByte)
-            limit = std::min(limit, *lastByte + kInterByteTimeout);
-        const auto before = out.size();
-        WaitForInput(limit);
-        TakeBuffered(out, count);
-        const auto now = Steady::now();
-        if (out.size() > before)
-            lastByte = now;
-        else if (now >= limit)
-            break;
-    }
-    return out;
+    return ReadNormalMode(
+        count, [this](ByteString& out, std::size_t max) { TakeBuffered(out, max); },
+        [this](std::chrono::steady_clock::time_point deadline) { WaitForInput(deadline); },
+        [this] { return Usable(); });
 }
 
 ByteString QtSerialPort::ReadQuick(std::size_t count) {
