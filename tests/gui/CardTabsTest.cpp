@@ -22,8 +22,7 @@ using namespace q7::ui;
 
 namespace {
 
-struct Tabs {
-    std::unique_ptr<FakePanelContext> ctx = std::make_unique<FakePanelContext>();
+struct Tabs : PanelTabs {
     QCheckBox* v2Images = nullptr;
     std::unique_ptr<q7emu::ModuleModel> module;
 
@@ -32,17 +31,6 @@ struct Tabs {
         v2Images->setObjectName("CheckBoxV2Images");
         BuildRawSDTab(new QWidget(&ctx->window), *ctx);
         BuildTestsTab(new QWidget(&ctx->window), *ctx);
-    }
-    template <typename T = QWidget> T* Find(const char* name) const {
-        T* found = ctx->window.findChild<T*>(name);
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
-    void Spin(const char* name, int value) const { Find<QSpinBox>(name)->setValue(value); }
-    QString LastLine() const {
-        return ctx->lines.empty() ? QString() : QString::fromStdString(ctx->lines.back());
     }
     QStringList Lines() const {
         QStringList lines;

@@ -27,9 +27,7 @@ using namespace q7::ui;
 namespace {
 
 // All eight tabs of these panels on pages of one window, as the main window has them.
-struct Tabs {
-    std::unique_ptr<FakePanelContext> ctx = std::make_unique<FakePanelContext>();
-
+struct Tabs : PanelTabs {
     Tabs() {
         for (auto build :
              {&BuildGeneralTab, &BuildGraphicsPt1Tab, &BuildGraphicsPt2Tab, &BuildTextFunctionsTab,
@@ -37,20 +35,7 @@ struct Tabs {
             build(new QWidget(&ctx->window), *ctx);
     }
 
-    template <typename T = QWidget> T* Find(const char* name) const {
-        T* found = ctx->window.findChild<T*>(name);
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    // The pages are never shown, so a simulated mouse click could miss a radio button's
-    // caption; click() emits the same clicked() a user's click does.
-    void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
-    void Spin(const char* name, int value) const { Find<QSpinBox>(name)->setValue(value); }
     void Type(const char* name, const QString& text) const { Find<QLineEdit>(name)->setText(text); }
-    QString LastLine() const {
-        return ctx->lines.empty() ? QString() : QString::fromStdString(ctx->lines.back());
-    }
     std::vector<std::string>& Messages() const { return ctx->w.prompts.messages; }
     // A module on the fake port that answers every command with `reply`.
     void OpenPort(ByteString reply) const {

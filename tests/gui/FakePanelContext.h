@@ -10,10 +10,13 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QSpinBox>
+#include <QString>
 #include <QWidget>
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -111,4 +114,23 @@ class FakePanelContext : public q7::ui::PanelContext {
   private:
     q7::DeviceCapabilities m_caps;
     bool m_inHandler = false;
+};
+
+// A test's tab pages on a FakePanelContext, and finding and working their controls by
+// object name. The pages are never shown, so a simulated mouse click could miss a radio
+// button's caption; click() emits the same clicked() a user's click does.
+struct PanelTabs {
+    std::unique_ptr<FakePanelContext> ctx = std::make_unique<FakePanelContext>();
+
+    template <typename T = QWidget> T* Find(const char* name) const {
+        T* found = ctx->window.findChild<T*>(name);
+        if (!found)
+            qFatal("no control %s", name);
+        return found;
+    }
+    void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
+    void Spin(const char* name, int value) const { Find<QSpinBox>(name)->setValue(value); }
+    QString LastLine() const {
+        return ctx->lines.empty() ? QString() : QString::fromStdString(ctx->lines.back());
+    }
 };

@@ -26,8 +26,7 @@ using namespace q7::ui;
 
 namespace {
 
-struct FatTab {
-    std::unique_ptr<FakePanelContext> ctx = std::make_unique<FakePanelContext>();
+struct FatTab : PanelTabs {
     q7emu::ModuleModel module{*q7emu::FindProfile("vireon-240x320")};
     q7test::TempDir dir;
     // Replaces the module's answer to the PC's write number `at` (counted from 0).
@@ -50,13 +49,6 @@ struct FatTab {
             return reply;
         };
     }
-    template <typename T = QWidget> T* Find(const char* name) const {
-        T* found = ctx->window.findChild<T*>(name);
-        if (!found)
-            qFatal("no control %s", name);
-        return found;
-    }
-    void Click(const char* name) const { Find<QAbstractButton>(name)->click(); }
     void ChooseFile(const std::string& path) { ctx->w.prompts.fileAnswers.push_back(path); }
     QString BarStyle() const { return Find<QProgressBar>("ProgressBarFat")->styleSheet(); }
     bool BarRed() const { return BarStyle().contains("#ff0000"); }
