@@ -499,12 +499,20 @@ class WindowToolsTest : public QObject {
         auto* start = new QPushButton("Start!", &root);
         auto* high = new QSpinBox(&root);
         high->setObjectName("GroupAtR_AddH");
+        auto* longHigh = new QSpinBox(&root);
+        longHigh->setObjectName("GroupAtA_AddH");
+        auto* copy = new QPushButton("Copy Screen to Display", &root);
         auto* own = new QPushButton("Echo", &root);
         own->setToolTip("its own");
         auto* plain = new QPushButton("Circle", &root);
-        QCOMPARE(q7::ui::ApplyTooltips(&root), 2);
+        QCOMPARE(q7::ui::ApplyTooltips(&root), 4);
         QVERIFY(start->toolTip().contains("overwritten"));
         QVERIFY(high->toolTip().contains("High byte"));
+        // "@A" takes its high part as a word; the screen copy sends one image command and
+        // writes nothing to the card.
+        QVERIFY(longHigh->toolTip().contains("High word"));
+        QVERIFY(copy->toolTip().contains("one image command"));
+        QVERIFY(!copy->toolTip().contains("card"));
         QCOMPARE(own->toolTip(), QString("its own"));
         QVERIFY(plain->toolTip().isEmpty());
         // The window applies them to its own controls too.
