@@ -111,9 +111,10 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
             return Abort(run, kStoppedLine);
         const std::span<const Byte> sector(data.data() + k * kSectorBytes, kSectorBytes);
         const BuiltCommand write = BuildWriteSector(s >> 16, s & 0xFFFF, sector);
-        // The transaction's line takes the progress line's place, then becomes it again.
+        // The transaction's line takes the progress line's place and stays in the log; the
+        // progress line follows it.
         const Transaction t = engine.sendcmd(write.bytes, SendOptions{}, run.log.rewriteLast);
-        run.log.RewriteLast(Step("Writing Sector ", k, s) + " " + Decoderesp(t));
+        run.log.Append(Step("Writing Sector ", k, s) + " " + Decoderesp(t));
         if (!t.moduleAsked || t.reply.empty() || t.reply[0] != 0x06)
             return Abort(run, "Write Sector failed");
         engine.Svc().pump.ProcessEvents();
