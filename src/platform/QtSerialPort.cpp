@@ -457,8 +457,10 @@ void QtSerialPort::Discard() {
     // instead of a flush of both directions.
     if (m_port.bytesAvailable() == 0 && m_port.bytesToWrite() == 0) {
         Byte stale[256];
+        // Zero: nothing there (the port reads without a minimum count); a hang-up
+        // shows as an error instead, and the next wait notices it.
         const ssize_t n = ::read(Descriptor(), stale, sizeof stale);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+        if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
             return;
     }
 #endif
