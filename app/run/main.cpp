@@ -5,9 +5,9 @@
 #include "platform/AnySerialPort.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
-#include "platform/QtToneOutput.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
+#include "platform/ToneModule.h"
 #include "runner/Runner.h"
 #include "runner/RunnerOptions.h"
 #include "runner/RunnerOutput.h"
@@ -92,13 +92,13 @@ int main(int argc, char** argv) {
     q7::Engine engine(q7::Services{port, pump, clock, prompts, numbers});
 
     std::unique_ptr<q7::WavTone> wav;
-    std::unique_ptr<q7::QtToneOutput> speaker;
+    std::unique_ptr<q7::LoadedToneOutput> speaker;
     q7::ToneGenerator* tone = nullptr;
     if (!options.soundWav.empty()) {
         wav = std::make_unique<q7::WavTone>();
         tone = wav.get();
     } else {
-        speaker = std::make_unique<q7::QtToneOutput>();
+        speaker = std::make_unique<q7::LoadedToneOutput>(q7::ToneModuleFolders(q7::ToolFolder()));
         tone = speaker.get();
     }
 
@@ -115,6 +115,7 @@ int main(int argc, char** argv) {
         [&](const std::string& text) { output.Message(text); },
     };
 
+    port.Local().SetNoticeLog([&](std::string_view line) { output.Line(line); });
     int code = q7::RunHeadless(options, env);
     // Nothing played when the link never opened: an earlier capture of that name stays.
     if (wav && code != q7::RunnerOpenFailed) {

@@ -16,9 +16,35 @@ class ParamCursor {
     explicit ParamCursor(std::span<const Byte> command, std::size_t start = 1)
         : m_command(command), m_pos(start) {}
 
-    Byte ReadByte();
+    // Inline: the image and sound commands read one per pixel or note.
+    Byte ReadByte() {
+        if (m_pos >= m_command.size()) {
+            m_overrun = true;
+            return 0;
+        }
+        return m_command[m_pos++];
+    }
     // High byte first.
-    int ReadWord();
+    int ReadWord() {
+        if (Remaining() < 2) {
+            const int high = ReadByte();
+            return high * 256 + ReadByte();
+        }
+        const int word = m_command[m_pos] * 256 + m_command[m_pos + 1];
+        m_pos += 2;
+        return word;
+    }
+    // The next `count` bytes, all there or none: fewer left yields an empty span and
+    // marks the cursor overrun without moving it.
+    std::span<const Byte> Take(std::size_t count) {
+        if (Remaining() < count) {
+            m_overrun = true;
+            return {};
+        }
+        const std::span<const Byte> bytes = m_command.subspan(m_pos, count);
+        m_pos += count;
+        return bytes;
+    }
     // Four bytes, high first.
     std::uint32_t ReadLong();
     // Up to (not including) the next 0x00, which is consumed. A text without its

@@ -113,10 +113,13 @@ VisibilityPredicate RuleFor(Visible rule) {
 } // namespace
 
 TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
-    : QMainWindow(parent), m_guardPump(platform.pump), m_prompts(platform.prompts),
-      m_tone(platform.tone), m_listPorts(platform.listPorts),
-      m_engine(
-          Services{platform.port, m_guardPump, platform.clock, platform.prompts, platform.numbers}),
+    : QMainWindow(parent),
+      // While a script runs the engine asks for a pass after every command.
+      m_framePump(platform.pump, platform.clock,
+                  [this] { return m_script.status == ScriptStatus::Running; }),
+      m_guardPump(m_framePump), m_prompts(platform.prompts), m_tone(platform.tone),
+      m_listPorts(platform.listPorts), m_engine(Services{platform.port, m_guardPump, platform.clock,
+                                                         platform.prompts, platform.numbers}),
       m_extended(extended), m_toolFolder(platform.toolFolder), m_byIdFolder(platform.byIdFolder),
       m_memory(QString::fromStdString(platform.configFolder)) {
     setObjectName("TForm1");

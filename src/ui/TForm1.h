@@ -11,6 +11,7 @@
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
 #include "sim/ToneGenerator.h"
+#include "ui/FramePump.h"
 #include "ui/PanelContext.h"
 #include "ui/WindowMemory.h"
 
@@ -230,6 +231,7 @@ class TForm1 : public QMainWindow, public PanelContext {
         std::function<void()> onHidden;
     };
 
+    FramePump m_framePump;
     GuardPump m_guardPump;
     Prompts& m_prompts;
     ToneGenerator& m_tone;
