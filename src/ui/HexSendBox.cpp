@@ -2,7 +2,7 @@
 
 #include "link/Bytes.h"
 #include "link/OpcodeTable.h"
-#include "ui/PanelContext.h"
+#include "ui/PanelSender.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -31,7 +31,7 @@ std::string DescribeHexCommand(const std::string& text) {
     return info;
 }
 
-HexSendBox::HexSendBox(PanelContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+HexSendBox::HexSendBox(PanelSender& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName("HexSendBox");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);

@@ -14,7 +14,7 @@ class QPushButton;
 
 namespace q7::ui {
 
-class PanelContext;
+class PanelSender;
 
 // What the field says about its text: empty for no text, or a problem, or the
 // command's name, reply length and time-out.
@@ -23,7 +23,7 @@ std::string DescribeHexCommand(const std::string& text);
 class HexSendBox : public QWidget {
     Q_OBJECT
   public:
-    HexSendBox(PanelContext& ctx, QWidget* parent = nullptr);
+    explicit HexSendBox(PanelSender& ctx, QWidget* parent = nullptr);
 
     QLineEdit* Field() const { return m_field; }
     QLabel* Info() const { return m_info; }
@@ -32,7 +32,7 @@ class HexSendBox : public QWidget {
   private:
     void Describe();
 
-    PanelContext& m_ctx;
+    PanelSender& m_ctx;
     QLineEdit* m_field = nullptr;
     QLabel* m_info = nullptr;
     QPushButton* m_send = nullptr;
