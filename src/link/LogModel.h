@@ -145,7 +145,6 @@ class LogModel {
     long long Find(std::string_view needle, std::size_t from, bool forward = true) const;
 
     int Widest() const { return m_widest; }
-    void ResetWidest() { m_widest = 0; }
     // Bytes held for the lines and their index, for the memory benchmark.
     std::size_t MemoryBytes() const;
 

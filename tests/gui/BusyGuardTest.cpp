@@ -1,8 +1,8 @@
 // The window's busy rule: a handler started by a click that arrives while another one
 // waits in the event pump is refused; a handler the running one calls itself runs.
 
-#include "q7test/Fakes.h"
 #include "ui/BusyGuard.h"
+#include "q7test/Fakes.h"
 
 #include <QObject>
 #include <QTest>
@@ -47,7 +47,8 @@ struct Case {
 const std::vector<Case>& Cases() {
     static const std::vector<Case> cases = {
         {"a click while a handler waits is refused",
-         [](World& w) { w.Handler("A", [&] { w.Wait([&] { w.Handler("B"); }); }); }, "A B-refused "},
+         [](World& w) { w.Handler("A", [&] { w.Wait([&] { w.Handler("B"); }); }); },
+         "A B-refused "},
         {"the handler's own handlers run",
          [](World& w) {
              w.Handler("A", [&] {
