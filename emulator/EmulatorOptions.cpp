@@ -259,6 +259,7 @@ std::string UsageText() {
     return text;
 }
 
+// NOLINTNEXTLINE(readability-function-size): one branch per option, in the order of the usage text
 ParsedOptions ParseOptions(std::span<const std::string_view> args) {
     EmulatorOptions options;
     options.profile = FindProfile("dv-128-k1");
@@ -269,7 +270,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 return std::nullopt;
             return args[++i];
         };
-        const auto fail = [&](std::string why) { return ParsedOptions{std::nullopt, why}; };
+        const auto fail = [&](const std::string& why) { return ParsedOptions{std::nullopt, why}; };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--silent") {

@@ -422,7 +422,7 @@ std::map<std::string, ByteString> ModuleModel::Files() const {
     return files;
 }
 
-void ModuleModel::PutFile(const std::string& name, ByteString data) {
+void ModuleModel::PutFile(const std::string& name, const ByteString& data) {
     m_store->WriteFile(name, data);
 }
 

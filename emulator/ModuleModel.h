@@ -183,7 +183,7 @@ class ModuleModel {
     // The card's FAT files, by name as sent (compared without regard to case). They are
     // kept apart from the raw sectors: the emulator has no file system on them.
     std::map<std::string, ByteString> Files() const;
-    void PutFile(const std::string& name, ByteString data);
+    void PutFile(const std::string& name, const ByteString& data);
 
   private:
     // While a file goes to or comes from the card, the bytes on the line are not commands.

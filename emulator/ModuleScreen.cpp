@@ -154,8 +154,9 @@ bool ModuleScreen::CardCommand(std::span<const Byte> command) {
     if (command.size() < 2 || !m_card.read)
         return true;
     const int cls = m_link.deviceClass;
-    const auto pair = static_cast<std::size_t>(q7::CoordinateBytes(q7::Axis::X, cls) +
-                                               q7::CoordinateBytes(q7::Axis::Y, cls));
+    const int pairBytes =
+        q7::CoordinateBytes(q7::Axis::X, cls) + q7::CoordinateBytes(q7::Axis::Y, cls);
+    const auto pair = static_cast<std::size_t>(pairBytes);
     q7::ParamCursor c(command, 2);
     const auto sectorAt = [&c] {
         const std::uint32_t high = c.ReadByte();

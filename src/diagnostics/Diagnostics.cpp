@@ -1,8 +1,8 @@
 #include "diagnostics/Diagnostics.h"
 
+#include "diagnostics/CardVerify.h"
 #include "diagnostics/CsdRegister.h"
 #include "diagnostics/FlashCommands.h"
-#include "diagnostics/WriteVerifyTests.h"
 #include "link/WholeFile.h"
 
 namespace q7 {

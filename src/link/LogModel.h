@@ -151,7 +151,6 @@ class LogModel {
     long long Find(std::string_view needle, std::size_t from, bool forward = true) const;
 
     int Widest() const { return m_widest; }
-    void ResetWidest() { m_widest = 0; }
     // Bytes held in memory for the lines and their records, for the memory benchmark.
     std::size_t MemoryBytes() const;
     // Blocks whose lines are in the spill store, not in memory.

@@ -142,6 +142,7 @@ class EmfReader {
     Metafile& m_out;
 };
 
+// NOLINTNEXTLINE(readability-function-size): one case per record type
 void EmfReader::Record(std::uint32_t type, const LeView& r) {
     switch (type) {
     case 2:

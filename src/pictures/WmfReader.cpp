@@ -107,6 +107,7 @@ void WmfReader::Bitmap(const LeView& p, std::size_t dibAt, MfPoint dest, MfPoint
     Add(std::move(r));
 }
 
+// NOLINTNEXTLINE(readability-function-size): one case per record function
 void WmfReader::Record(std::uint16_t function, const LeView& p) {
     switch (function) {
     case 0x0103:

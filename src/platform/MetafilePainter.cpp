@@ -289,6 +289,7 @@ std::size_t PointsNeeded(MfKind kind) {
     }
 }
 
+// NOLINTNEXTLINE(readability-function-size): one case per record kind
 void Player::Play(const MfRecord& r) {
     const std::size_t n = r.points.size();
     if (n < PointsNeeded(r.kind))

@@ -124,6 +124,7 @@ bool PointerLayout(std::optional<Byte> sub, FieldVisitor& v) {
     }
 }
 
+// NOLINTNEXTLINE(readability-function-size): one case per opcode
 bool Layout(const OpcodeKey& key, int deviceClass, FieldVisitor& v, std::string& problem) {
     if (key.opcode == '@')
         return key.sub && ExtendedLayout(*key.sub, v);

@@ -119,6 +119,7 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
             return std::nullopt;
         }
         return 2 * w.Pair() + 9;
+    // NOLINTNEXTLINE(bugprone-branch-clone): one case per opcode, as the table lists them
     case 'O':
         return 6;
     case 'P':
@@ -170,6 +171,7 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
 }
 
 // The rules by first byte, with the same convention as ExtendedLength.
+// NOLINTNEXTLINE(readability-function-size): one case per opcode
 std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths& w, bool& known) {
     known = true;
     switch (op) {

@@ -446,9 +446,7 @@ std::uint64_t FieldWriter::Field(FieldKind kind, std::string_view name, std::uin
     if (kind == FieldKind::Char && value.size() == 3 && value.front() == '\'' &&
         value.back() == '\'')
         number = static_cast<unsigned char>(value[1]);
-    else if (!value.empty() && value[0] != '#')
-        number = ParseNumber(value);
-    else if (kind == FieldKind::Color)
+    else if ((!value.empty() && value[0] != '#') || kind == FieldKind::Color)
         number = ParseNumber(value);
     if (!number && kind == FieldKind::Target && IsIdentifier(value)) {
         m_asm.AddFixup(std::string(value), valueColumn);

@@ -42,6 +42,7 @@ CommandSimulator::CommandSimulator(DisplayState display, SimHost& host)
     : m_panel(display.panel), m_rom(display.rom), m_link(display.link),
       m_settings(display.settings), m_host(host) {}
 
+// NOLINTNEXTLINE(readability-function-size): one case per opcode
 std::optional<ByteString> CommandSimulator::Simulate(std::span<const Byte> command,
                                                      ParamCursor& c) {
     if (command.empty())

@@ -4,7 +4,7 @@
 #include "link/Engine.h"
 #include "link/OpcodeTable.h"
 #include "script/CommandLength.h"
-#include "ui/PanelContext.h"
+#include "ui/PanelSender.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -78,7 +78,7 @@ std::string DescribeHexCommand(const std::string& text, int deviceClass, bool ne
     return info;
 }
 
-HexSendBox::HexSendBox(PanelContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+HexSendBox::HexSendBox(PanelSender& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName("HexSendBox");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -108,9 +108,9 @@ HexSendBox::HexSendBox(PanelContext& ctx, QWidget* parent) : QWidget(parent), m_
 
 namespace {
 
-bool NewImageFormat(PanelContext& ctx) {
+bool NewImageFormat(const QWidget* box) {
     // The module's image format, as the status query and "New Fmt Images" set it.
-    const QWidget* window = ctx.Window();
+    const QWidget* window = box->window();
     const auto* box = window ? window->findChild<QCheckBox*>("CheckBoxV2Images") : nullptr;
     return !box || box->isChecked();
 }
@@ -119,7 +119,7 @@ bool NewImageFormat(PanelContext& ctx) {
 
 void HexSendBox::Describe() {
     const std::string info = DescribeHexCommand(m_field->text().toStdString(), m_ctx.DeviceClass(),
-                                                NewImageFormat(m_ctx));
+                                                NewImageFormat(this));
     m_info->setText(QString::fromStdString(info));
     m_send->setEnabled(ParseHexBytes(m_field->text().toStdString()).has_value());
 }
@@ -131,7 +131,7 @@ void HexSendBox::SendClick() {
         return;
     }
     const std::string problem =
-        HexLengthProblem(*bytes, m_ctx.DeviceClass(), NewImageFormat(m_ctx));
+        HexLengthProblem(*bytes, m_ctx.DeviceClass(), NewImageFormat(this));
     if (!problem.empty() &&
         !m_ctx.GetPrompts().QuestionDefaultNo(
             problem +

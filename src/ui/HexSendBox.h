@@ -20,7 +20,7 @@ class QPushButton;
 
 namespace q7::ui {
 
-class PanelContext;
+class PanelSender;
 
 // What the field says about its text: empty for no text, or a problem, or the
 // command's name, reply length and time-out; for a command whose length is not the one
@@ -35,7 +35,7 @@ std::string HexLengthProblem(std::span<const Byte> bytes, int deviceClass, bool 
 class HexSendBox : public QWidget {
     Q_OBJECT
   public:
-    HexSendBox(PanelContext& ctx, QWidget* parent = nullptr);
+    explicit HexSendBox(PanelSender& ctx, QWidget* parent = nullptr);
 
     QLineEdit* Field() const { return m_field; }
     QLabel* Info() const { return m_info; }
@@ -51,7 +51,7 @@ class HexSendBox : public QWidget {
     void Remember(const QString& text);
     void Recall(int step);
 
-    PanelContext& m_ctx;
+    PanelSender& m_ctx;
     QLineEdit* m_field = nullptr;
     QLabel* m_info = nullptr;
     QPushButton* m_send = nullptr;

@@ -74,7 +74,7 @@ void Button49Click(PanelContext& ctx, QLineEdit* pattern) {
 QGroupBox* BuildNamedGroup(PanelContext& ctx, QWidget* page, const QString& caption,
                            const QString& name, const char* initial, const QString& buttonCaption,
                            const QString& buttonName,
-                           std::function<void(PanelContext&, QLineEdit*)> click) {
+                           const std::function<void(PanelContext&, QLineEdit*)>& click) {
     auto* group = Group(caption, name, page);
     Form form(group);
     auto* file = Edit(initial, name + "_File", group);

@@ -1,8 +1,8 @@
 // The diagnostics and the echo test against the emulator's module.
 #include "diagnostics/Diagnostics.h"
 #include "DiagnosticsWorld.h"
-#include "diagnostics/EchoTest.h"
 #include "diagnostics/FlashCommands.h"
+#include "diagnostics/PacketEcho.h"
 #include "q7test/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -123,8 +123,8 @@ TEST(Diagnostics, EraseNeedsTheConfirmationByte) {
 }
 
 // Runs the echo test until `packets` have gone, then presses Stop.
-EchoTest::Counts Echo(DiagnosticsWorld& d, int size, int packets) {
-    EchoTest echo;
+PacketEcho::Counts Echo(DiagnosticsWorld& d, int size, int packets) {
+    PacketEcho echo;
     d.m.w.pump.onPump = [&] {
         if (echo.Totals().sent >= packets)
             echo.Stop();
@@ -180,7 +180,7 @@ TEST(EchoTest, SilenceIsAnErrorForEveryPacket) {
 TEST(EchoTest, EndsWithOneLineWhenStoppedOrLostOrWithoutAPort) {
     {
         DiagnosticsWorld d({}, q7emu::Modes{.echoOnZ = true});
-        EchoTest echo;
+        PacketEcho echo;
         d.m.w.pump.onPump = [&] { d.m.w.engine.StopWaits(true); }; // the window closes
         echo.Run(
             d.m.w.engine, d.random, [] { return 5; }, {}, d.Sink());
@@ -188,7 +188,7 @@ TEST(EchoTest, EndsWithOneLineWhenStoppedOrLostOrWithoutAPort) {
     }
     {
         DiagnosticsWorld d({}, q7emu::Modes{.echoOnZ = true});
-        EchoTest echo;
+        PacketEcho echo;
         d.m.w.pump.onPump = [&] { d.m.w.port.Vanish(); };
         echo.Run(
             d.m.w.engine, d.random, [] { return 5; }, {}, d.Sink());
@@ -197,7 +197,7 @@ TEST(EchoTest, EndsWithOneLineWhenStoppedOrLostOrWithoutAPort) {
     {
         DiagnosticsWorld d;
         d.NoPort();
-        EchoTest echo;
+        PacketEcho echo;
         echo.Run(
             d.m.w.engine, d.random, [] { return 5; }, {}, d.Sink());
         EXPECT_EQ(d.lines, (std::vector<std::string>{"Echo <No Display>"}));

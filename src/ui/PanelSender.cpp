@@ -1,10 +1,10 @@
-#include "ui/PanelContext.h"
+#include "ui/PanelSender.h"
 
 #include "platform/QtPictureLoader.h"
 
 namespace q7::ui {
 
-PictureLoader& PanelContext::Pictures() {
+PictureLoader& PanelSender::Pictures() {
     static QtPictureLoader loader; // holds no state
     return loader;
 }

@@ -1,6 +1,6 @@
-#include "diagnostics/EchoTest.h"
+#include "diagnostics/PacketEcho.h"
 
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/CardVerify.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,12 +15,13 @@ void Log(const LogSink& sink, std::string_view line) {
 
 } // namespace
 
-std::string EchoCountsText(const EchoTest::Counts& counts) {
+std::string EchoCountsText(const PacketEcho::Counts& counts) {
     return "Sent =" + std::to_string(counts.sent) + " Errs=" + std::to_string(counts.errors);
 }
 
-void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()>& packetSize,
-                   const std::function<void(const std::string&)>& showCounts, const LogSink& sink) {
+void PacketEcho::Run(Engine& engine, TestRandom& random, const std::function<int()>& packetSize,
+                     const std::function<void(const std::string&)>& showCounts,
+                     const LogSink& sink) {
     if (!engine.PortOpen()) {
         Log(sink, NoModuleLine("Echo"));
         return;

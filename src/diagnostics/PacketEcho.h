@@ -17,7 +17,7 @@ inline constexpr int kEchoPacketDefault = 30;
 // Reads in a row that bring nothing, after which a packet counts as complete.
 inline constexpr int kEchoEmptyReads = 5;
 
-class EchoTest {
+class PacketEcho {
   public:
     struct Counts {
         std::int64_t packets = 0;
@@ -40,6 +40,6 @@ class EchoTest {
 };
 
 // "Sent =12 Errs=0", the group's label.
-std::string EchoCountsText(const EchoTest::Counts& counts);
+std::string EchoCountsText(const PacketEcho::Counts& counts);
 
 } // namespace q7

@@ -1,4 +1,4 @@
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/CardVerify.h"
 
 #include "card/FatCommands.h"
 #include "card/FatExchange.h"
