@@ -108,9 +108,9 @@ HexSendBox::HexSendBox(PanelSender& ctx, QWidget* parent) : QWidget(parent), m_c
 
 namespace {
 
-bool NewImageFormat(const QWidget* box) {
+bool NewImageFormat(const QWidget* field) {
     // The module's image format, as the status query and "New Fmt Images" set it.
-    const QWidget* window = box->window();
+    const QWidget* window = field->window();
     const auto* box = window ? window->findChild<QCheckBox*>("CheckBoxV2Images") : nullptr;
     return !box || box->isChecked();
 }
