@@ -5,24 +5,24 @@
 namespace q7::fat {
 
 void LineDrain::Sent(std::size_t bytes) {
-    m_since = m_engine.Svc().clock.TickMs();
+    m_since = m_engine.GetClock().TickMs();
     m_lineMs = static_cast<std::uint32_t>(LineTimeMs(bytes, m_engine.Link().baud));
 }
 
 bool LineDrain::Drained() {
-    return m_engine.Svc().clock.TickMs() - m_since >= m_lineMs;
+    return m_engine.GetClock().TickMs() - m_since >= m_lineMs;
 }
 
 WaitResult AwaitByte(Engine& engine, LineDrain& drain, bool pumpFirst, int pauseMs) {
     int attempts = 0;
     while (attempts < kWaitAttempts) {
         if (pumpFirst)
-            engine.Svc().pump.ProcessEvents();
+            engine.ProcessEvents();
         if (engine.StopRequested())
             return {WaitEnd::Stopped, 0};
         if (!engine.PortOpen())
             return {WaitEnd::Lost, 0};
-        const ByteString got = engine.Port().Read(1);
+        const ByteString got = LineExchange(engine).Read(1);
         if (!got.empty())
             return {WaitEnd::Byte, got[0]};
         if (engine.CheckDeviceLost())
@@ -31,7 +31,7 @@ WaitResult AwaitByte(Engine& engine, LineDrain& drain, bool pumpFirst, int pause
         if (drain.Drained())
             ++attempts;
         if (pauseMs > 0)
-            engine.Svc().clock.SleepMs(pauseMs);
+            engine.GetClock().SleepMs(pauseMs);
     }
     return {WaitEnd::None, 0};
 }

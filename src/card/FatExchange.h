@@ -4,6 +4,7 @@
 // phase, the busy cursor, and the elapsed time and throughput of the end line.
 
 #include "link/Engine.h"
+#include "link/LineExchange.h"
 #include "link/Progress.h"
 
 #include <cstdint>
@@ -44,17 +45,6 @@ struct WaitResult {
 // Up to kWaitAttempts counted one-byte reads until one byte comes. pumpFirst lets the
 // window process its events before each read; pauseMs sleeps after each empty read.
 WaitResult AwaitByte(Engine& engine, LineDrain& drain, bool pumpFirst, int pauseMs);
-
-// Quick read mode for the data phase; the normal mode is back on every way out.
-class QuickReads {
-  public:
-    explicit QuickReads(SerialPort& port) : m_port(port) { m_port.SetReadMode(ReadMode::Quick); }
-    ~QuickReads() { Normal(); }
-    void Normal() { m_port.SetReadMode(ReadMode::Normal); }
-
-  private:
-    SerialPort& m_port;
-};
 
 // The busy cursor for as long as the transfer runs.
 class BusyCursor {

@@ -26,9 +26,9 @@ constexpr std::uint32_t kLivePumpMs = 100;
 Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
                    const std::string& cardName, ProgressSink& progress, bool resetProgress,
                    bool logAll, bool doubleAck, const LogSink& sink) {
-    Prompts& prompts = engine.Svc().prompts;
-    Clock& clock = engine.Svc().clock;
-    SerialPort& port = engine.Port();
+    Prompts& prompts = engine.GetPrompts();
+    Clock& clock = engine.GetClock();
+    LineExchange port(engine);
     const auto log = [&sink](const std::string& line) {
         if (sink)
             sink(line);
@@ -101,7 +101,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
     QuickReads quick(port);
     const std::uint32_t start = clock.TickMs();
     BusyCursor busy(prompts);
-    engine.Svc().pump.ProcessEvents();
+    engine.ProcessEvents();
 
     ByteString ackLog = ack;
     if (doubleAck && 1 < b && b < s)
@@ -123,7 +123,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
         // Events are served at every acknowledgement; a long run without one (no
         // handshaking, a slow line) still lets the window live, so it can be closed.
         if (clock.TickMs() - pumped >= kLivePumpMs) {
-            engine.Svc().pump.ProcessEvents();
+            engine.ProcessEvents();
             pumped = clock.TickMs();
             if (engine.StopRequested()) {
                 stopped = WaitEnd::Stopped;
@@ -162,7 +162,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
                     log("[" + HexOfBytes(ackLog) + "] <" + HexOfBytes(receiveLog) + ">");
                     receiveLog.clear();
                 }
-                engine.Svc().pump.ProcessEvents();
+                engine.ProcessEvents();
                 pumped = clock.TickMs();
                 progress.SetPosition(++position);
                 port.Write(ack);
@@ -190,8 +190,8 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
     // The file first: the end line and success only once it is on the disk.
     if (Status committed = file.Commit(); !committed)
         return failShown(committed.Message());
-    log("End Read FAT, " + EndLineTail(engine.Svc().numbers, seconds, s,
-                                       Decoderesp(ExchangeTransaction(true, answer))));
+    log("End Read FAT, " +
+        EndLineTail(engine.Numbers(), seconds, s, Decoderesp(ExchangeTransaction(true, answer))));
     progress.SetPosition(finalPosition);
     return Success();
 }

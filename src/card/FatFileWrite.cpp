@@ -39,8 +39,8 @@ struct Failer {
 Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
                     const std::string& cardName, ProgressSink& progress, bool resetProgress,
                     bool logAll, const LogSink& sink) {
-    Prompts& prompts = engine.Svc().prompts;
-    Clock& clock = engine.Svc().clock;
+    Prompts& prompts = engine.GetPrompts();
+    Clock& clock = engine.GetClock();
     const auto log = [&sink](const std::string& line) {
         if (sink)
             sink(line);
@@ -75,7 +75,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
 
     const CommandBytes command =
         BuildWriteFatCommand(handshake, cardName, static_cast<std::uint32_t>(n));
-    SerialPort& port = engine.Port();
+    LineExchange port(engine);
     // A late byte of an earlier command must not pass for the first acknowledgement.
     port.Discard();
     const int written = port.Write(command);
@@ -101,7 +101,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         return fail.Line("Abort response from start of transfer = " + std::to_string(first.byte));
 
     BusyCursor busy(prompts);
-    engine.Svc().pump.ProcessEvents();
+    engine.ProcessEvents();
 
     // p: the 1-based position of the next byte to send.
     std::uint64_t p = 1;
@@ -115,7 +115,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         WaitEnd broken = WaitEnd::Byte;
         for (std::size_t at = 0; at < block.size(); at += kPieceBytes) {
             if (at != 0) {
-                engine.Svc().pump.ProcessEvents();
+                engine.ProcessEvents();
                 if (engine.StopRequested())
                     broken = WaitEnd::Stopped;
                 else if (!engine.PortOpen() || engine.CheckDeviceLost())
@@ -163,7 +163,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         log("[" + HexOfBytes(logBuffer) + "]");
     const Transaction final = ExchangeTransaction(true, ByteString{last.byte});
     const std::string endLine =
-        "End Write FAT, " + EndLineTail(engine.Svc().numbers, seconds, n, Decoderesp(final));
+        "End Write FAT, " + EndLineTail(engine.Numbers(), seconds, n, Decoderesp(final));
     log(endLine);
     quick.Normal();
     if (last.byte != kAck) {

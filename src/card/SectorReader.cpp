@@ -1,5 +1,7 @@
 #include "card/SectorReader.h"
 
+#include "link/LineExchange.h"
+
 namespace q7 {
 
 CommandBytes BuildReadSector(std::uint32_t sector) {
@@ -25,20 +27,8 @@ SectorRead ReadSector(Engine& engine, std::uint32_t sector, const SendOptions& o
         return read;
     }
     // At low speeds 512 bytes outlast the command's time-out: the rest still comes.
-    int empty = 0;
-    while (read.bytes.size() < kSectorBytes && empty < kSectorEmptyReads) {
-        if (!engine.PortOpen() || engine.StopRequested())
-            break;
-        const ByteString got = engine.Port().Read(1);
-        if (got.empty()) {
-            ++empty;
-            if (engine.CheckDeviceLost())
-                break;
-            continue;
-        }
-        empty = 0;
-        read.bytes.insert(read.bytes.end(), got.begin(), got.end());
-    }
+    LineExchange(engine).ReadMore(read.bytes,
+                                  ReadRule{.count = kSectorBytes, .emptyReads = kSectorEmptyReads});
     if (read.bytes.size() > kSectorBytes)
         read.bytes.resize(kSectorBytes);
     read.kind = read.bytes.size() == kSectorBytes ? SectorRead::Kind::Ok : SectorRead::Kind::Short;

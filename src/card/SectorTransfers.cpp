@@ -46,8 +46,8 @@ TransferEnd Finished() {
 std::string TotalTimeLine(Engine& engine, std::uint32_t startMs) {
     // The tick counter is monotonic (a transfer across midnight stays positive);
     // differences are taken unsigned across its wrap.
-    const std::uint32_t spent = engine.Svc().clock.TickMs() - startMs;
-    return "Total time =  " + engine.Svc().numbers.Fixed(spent / 1000.0, 3);
+    const std::uint32_t spent = engine.GetClock().TickMs() - startMs;
+    return "Total time =  " + engine.Numbers().Fixed(spent / 1000.0, 3);
 }
 
 TransferEnd WriteSectors(Engine& engine, const std::string& path, std::int64_t startSector,
@@ -66,7 +66,7 @@ TransferEnd WriteSectors(Engine& engine, const std::string& path, std::int64_t s
     }
 
     const bool portWasOpen = engine.PortOpen();
-    const std::uint32_t startMs = engine.Svc().clock.TickMs();
+    const std::uint32_t startMs = engine.GetClock().TickMs();
     std::int64_t sector = startSector;
     std::int64_t sent = 0;
     std::int64_t unacknowledged = 0;
@@ -135,7 +135,7 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
         return Failed();
     }
 
-    const std::uint32_t startMs = engine.Svc().clock.TickMs();
+    const std::uint32_t startMs = engine.GetClock().TickMs();
     // What was read before a failure or a stop stays only with keepPartial.
     const auto keepWhatCame = [&]() -> TransferEnd {
         if (file && keepPartial) {

@@ -1,6 +1,7 @@
 #include "diagnostics/EchoTest.h"
 
 #include "diagnostics/WriteVerifyTests.h"
+#include "link/LineExchange.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -28,7 +29,7 @@ void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()
     m_stop = false;
     m_running = true;
     m_counts = {};
-    SerialPort& port = engine.Port();
+    LineExchange port(engine);
     const ReadMode oldMode = port.GetReadMode();
     port.SetReadMode(ReadMode::Normal);
     const Byte start[] = {'Z'};
@@ -49,18 +50,9 @@ void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()
         port.Write(packet);
 
         ByteString received;
-        int empty = 0;
-        while (received.size() < packet.size() && empty < kEchoEmptyReads) {
-            const ByteString got = port.Read(static_cast<int>(packet.size() - received.size()));
-            if (got.empty()) {
-                ++empty;
-                if (engine.StopRequested() || !engine.PortOpen())
-                    break;
-                continue;
-            }
-            empty = 0;
-            received.insert(received.end(), got.begin(), got.end());
-        }
+        port.ReadMore(received, ReadRule{.count = packet.size(),
+                                         .emptyReads = kEchoEmptyReads,
+                                         .chunk = static_cast<int>(packet.size())});
         ++m_counts.sent;
         ++m_counts.packets;
         if (received != packet) {
@@ -74,7 +66,7 @@ void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()
         }
         if (showCounts)
             showCounts(EchoCountsText(m_counts));
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
     }
     if (engine.PortOpen())
         port.SetReadMode(oldMode);

@@ -74,7 +74,7 @@ bool StartRawTest(TestRun& run, std::string_view title, bool cardHasFat) {
         run.log.Append(NoModuleLine(title));
         return false;
     }
-    return !cardHasFat || run.engine.Svc().prompts.QuestionDefaultNo(kBootSectorQuestion);
+    return !cardHasFat || run.engine.GetPrompts().QuestionDefaultNo(kBootSectorQuestion);
 }
 
 std::string VerifyLine(std::int64_t errors) {
@@ -92,7 +92,7 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
     if (!StartRawTest(run, "Write Random Sectors + Verify", cardHasFat))
         return {};
     const int n = std::clamp(sectors, 1, kSectorTestMax);
-    BusyCursor busy(engine.Svc().prompts);
+    BusyCursor busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     run.log.Append("");
     run.progress.SetMaximum(2 * n);
@@ -106,7 +106,7 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
     for (std::size_t k = 0; k < numbers.size(); ++k) {
         const std::uint32_t s = numbers[k];
         run.log.RewriteLast(Step("Writing Sector ", k, s));
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
         if (Interrupted(engine))
             return Abort(run, kStoppedLine);
         const std::span<const Byte> sector(data.data() + k * kSectorBytes, kSectorBytes);
@@ -116,7 +116,7 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
         run.log.RewriteLast(Step("Writing Sector ", k, s) + " " + Decoderesp(t));
         if (!t.moduleAsked || t.reply.empty() || t.reply[0] != 0x06)
             return Abort(run, "Write Sector failed");
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
         run.progress.SetPosition(++position);
     }
     run.log.RewriteLast("Writing " + std::to_string(n) + " Sector(s) - Done");
@@ -136,7 +136,7 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
         run.progress.SetPosition(++position);
         if (!read.Ok()) {
             // Not compared, but not verified either: it must not end in "OK".
-            engine.Svc().prompts.Message("Incorrect length read back");
+            engine.GetPrompts().Message("Incorrect length read back");
             ++errors;
             continue;
         }
@@ -159,7 +159,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
     if (!StartRawTest(run, "Write Random Bytes + Verify", cardHasFat))
         return {};
     const int n = std::clamp(bytes, 1, kByteTestMax);
-    BusyCursor busy(engine.Svc().prompts);
+    BusyCursor busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     run.log.Append("");
     run.progress.SetMaximum(2 * n);
@@ -175,7 +175,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
     for (std::size_t k = 0; k < addresses.size(); ++k) {
         const std::uint32_t a = addresses[k];
         run.log.RewriteLast(Step("Writing Byte ", k, a));
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
         if (Interrupted(engine))
             return Abort(run, kStoppedLine);
         engine.sendcmd(setAddress(a), quiet, {});
@@ -183,7 +183,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
         run.log.RewriteLast(Step("Writing Byte ", k, a) + " " + Decoderesp(t));
         if (!t.moduleAsked || t.reply.empty() || t.reply[0] != 0x06)
             return Abort(run, "Write Byte failed");
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
         run.progress.SetPosition(++position);
     }
     run.log.RewriteLast("Writing " + std::to_string(n) + " Bytes(s) - Done");
@@ -202,7 +202,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
             return Abort(run, kStoppedLine);
         if (t.reply.size() != 1) {
             run.progress.SetColour(ProgressColour::Red);
-            engine.Svc().prompts.Message("Incorrect length read back");
+            engine.GetPrompts().Message("Incorrect length read back");
             return Ended(TestOutcome::Kind::Aborted);
         }
         run.log.RewriteLast(Step("Reading Byte ", k, a) + " <Ack>");
@@ -310,7 +310,7 @@ class FileTest {
             m_run.log.Append(NoModuleLine(m_title));
             return false;
         }
-        Prompts& prompts = m_run.engine.Svc().prompts;
+        Prompts& prompts = m_run.engine.GetPrompts();
         if (!fastSpeed && !prompts.Question("Do you really want to do this at " +
                                             std::string(speedEntry) + " Baud"))
             return false;
@@ -328,7 +328,7 @@ class FileTest {
     bool Write(const std::string& path, std::span<const Byte> data) {
         const Status written = WriteFileWhole(path, data);
         if (!written)
-            m_run.engine.Svc().prompts.Message(written.Message());
+            m_run.engine.GetPrompts().Message(written.Message());
         return written.Ok();
     }
 
@@ -343,7 +343,7 @@ class FileTest {
         for (const auto& [written, readBack] : pairs) {
             const Result<std::int64_t> found = CompareTestFiles(written, readBack);
             if (!found) {
-                m_run.engine.Svc().prompts.Message(found.Message());
+                m_run.engine.GetPrompts().Message(found.Message());
                 return Aborted();
             }
             errors += *found;
@@ -391,7 +391,7 @@ TestOutcome WriteRandomFatFiles(TestRun& run, int files, bool fastSpeed,
     FileTest test(run, "Write Random Fat files + Verify");
     if (!test.Start(fastSpeed, speedEntry))
         return {};
-    BusyCursor busy(engine.Svc().prompts);
+    BusyCursor busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     const std::vector<int> blocks = FileTestBlockSizes(files);
     const std::vector<std::uint32_t> sizes = DrawFileSizes(run.random, blocks);
@@ -435,7 +435,7 @@ TestOutcome AppendRandomFatFiles(TestRun& run, bool fastSpeed, std::string_view 
     FileTest test(run, "Append Rand Fat files + Verify");
     if (!test.Start(fastSpeed, speedEntry))
         return {};
-    BusyCursor busy(engine.Svc().prompts);
+    BusyCursor busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     constexpr std::array<int, 4> kBlocks = {0, 1, 10, 50};
     const std::vector<std::uint32_t> sizes =
