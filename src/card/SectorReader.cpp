@@ -2,6 +2,8 @@
 
 #include "link/LineExchange.h"
 
+#include <algorithm>
+
 namespace q7 {
 
 CommandBytes BuildReadSector(std::uint32_t sector) {
@@ -29,8 +31,19 @@ SectorRead ReadSector(Engine& engine, std::uint32_t sector, const SendOptions& o
     // At low speeds 512 bytes outlast the command's time-out: the rest still comes.
     LineExchange(engine).ReadMore(read.bytes,
                                   ReadRule{.count = kSectorBytes, .emptyReads = kSectorEmptyReads});
-    if (read.bytes.size() > kSectorBytes)
+    if (read.bytes.size() > kSectorBytes) {
+        read.surplus = read.bytes.size() - kSectorBytes;
         read.bytes.resize(kSectorBytes);
+    }
+    if (read.bytes.size() == kSectorBytes) {
+        // Whatever follows a whole sector is taken off the line until it goes quiet, so
+        // that it can never pass for the start of the next sector.
+        ByteString rest;
+        LineExchange(engine).ReadMore(
+            rest, ReadRule{.count = kSectorSurplusMax,
+                           .quietMs = std::max(LineTimeMs(3, engine.Link().baud), 1)});
+        read.surplus += rest.size();
+    }
     read.kind = read.bytes.size() == kSectorBytes ? SectorRead::Kind::Ok : SectorRead::Kind::Short;
     return read;
 }

@@ -144,6 +144,7 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
         }
         return Failed();
     };
+    std::uint64_t surplus = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         const auto sector = static_cast<std::uint32_t>(start + i);
         // Closing the window stops every wait: the loop ends too.
@@ -160,11 +161,16 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
                 ",bytes read = " + std::to_string(read.bytes.size()));
             return keepWhatCame();
         }
+        // The reader took them off the line: they are told once, at the end.
+        surplus += read.surplus;
         if (file) {
             if (const Status written = file->Write(read.bytes); !written)
                 return FileError(written.Message());
         }
     }
+    if (surplus > 0)
+        Log("Read Sectors: " + std::to_string(surplus) +
+            " bytes that came beyond their sectors were discarded");
     Log(TotalTimeLine(engine, startMs));
     if (file) {
         if (const Status written = file->Commit(); !written)

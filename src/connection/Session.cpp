@@ -85,9 +85,8 @@ TransferEnd Session::ReadSectors(const std::optional<std::string>& path, std::in
     return q7::ReadSectors(m_engine, path, start, count, keepPartial, m_log);
 }
 
-Status Session::WriteFatFile(const std::string& pcPath, Byte handshake,
-                             const std::string& cardName, ProgressSink& progress,
-                             bool resetProgress, bool logAll) {
+Status Session::WriteFatFile(const std::string& pcPath, Byte handshake, const std::string& cardName,
+                             ProgressSink& progress, bool resetProgress, bool logAll) {
     return q7::WriteFatFile(m_engine, pcPath, handshake, cardName, progress, resetProgress, logAll,
                             m_log);
 }

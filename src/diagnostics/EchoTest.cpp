@@ -53,6 +53,13 @@ void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()
         port.ReadMore(received, ReadRule{.count = packet.size(),
                                          .emptyReads = kEchoEmptyReads,
                                          .chunk = static_cast<int>(packet.size())});
+        if (received.size() == packet.size()) {
+            ByteString surplus;
+            port.ReadMore(surplus,
+                          ReadRule{.count = kEchoSurplusMax,
+                                   .quietMs = std::max(LineTimeMs(2, engine.Link().baud), 1)});
+            m_counts.surplus += static_cast<std::int64_t>(surplus.size());
+        }
         ++m_counts.sent;
         ++m_counts.packets;
         if (received != packet) {
@@ -70,7 +77,10 @@ void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()
     }
     if (engine.PortOpen())
         port.SetReadMode(oldMode);
-    Log(sink, endLine + ", " + EchoCountsText(m_counts));
+    std::string surplusNote;
+    if (m_counts.surplus > 0)
+        surplusNote = ", " + std::to_string(m_counts.surplus) + " surplus bytes discarded";
+    Log(sink, endLine + ", " + EchoCountsText(m_counts) + surplusNote);
     m_running = false;
 }
 
