@@ -38,10 +38,15 @@ SectorRead ReadSector(Engine& engine, std::uint32_t sector, const SendOptions& o
     if (read.bytes.size() == kSectorBytes) {
         // Whatever follows a whole sector is taken off the line until it goes quiet, so
         // that it can never pass for the start of the next sector.
+        // Quick reads: an empty one costs about 1 ms instead of 2, per sector.
+        LineExchange line(engine);
+        const ReadMode mode = line.GetReadMode();
+        line.SetReadMode(ReadMode::Quick);
         ByteString rest;
-        LineExchange(engine).ReadMore(
-            rest, ReadRule{.count = kSectorSurplusMax,
-                           .quietMs = std::max(LineTimeMs(3, engine.Link().baud), 1)});
+        line.ReadMore(rest, ReadRule{.count = kSectorSurplusMax,
+                                     .quietMs = std::max(LineTimeMs(3, engine.Link().baud), 1)});
+        if (engine.PortOpen())
+            line.SetReadMode(mode);
         read.surplus += rest.size();
     }
     read.kind = read.bytes.size() == kSectorBytes ? SectorRead::Kind::Ok : SectorRead::Kind::Short;
