@@ -52,9 +52,8 @@ TEST(Session, KeepsOneLinkAcrossManyOperations) {
     EXPECT_EQ(world.port.openCalls, 1);
     EXPECT_EQ(world.port.closeCalls, 1);
     EXPECT_FALSE(session.IsOpen());
-    const std::vector<ByteString> after(world.port.writes.begin() +
-                                            static_cast<long>(writesAfterOpen),
-                                        world.port.writes.end());
+    const std::vector<ByteString> after(
+        world.port.writes.begin() + static_cast<long>(writesAfterOpen), world.port.writes.end());
     EXPECT_EQ(after, (std::vector<ByteString>{{'o', 0x04},
                                               {'o', 0x04},
                                               {'o', 0x04},
