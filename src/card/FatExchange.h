@@ -1,7 +1,7 @@
 #pragma once
 // What the two FAT block transfers share: waiting for one byte that only starts to count
-// once the bytes just written have had time to leave, the quick read mode for the data
-// phase, the busy cursor, and the elapsed time and throughput of the end line.
+// once the bytes just written have had time to leave, and the elapsed time and throughput
+// of the end line. The quick read mode and the busy cursor are LineExchange's.
 
 #include "link/Engine.h"
 #include "link/LineExchange.h"
@@ -45,18 +45,6 @@ struct WaitResult {
 // Up to kWaitAttempts counted one-byte reads until one byte comes. pumpFirst lets the
 // window process its events before each read; pauseMs sleeps after each empty read.
 WaitResult AwaitByte(Engine& engine, LineDrain& drain, bool pumpFirst, int pauseMs);
-
-// The busy cursor for as long as the transfer runs.
-class BusyCursor {
-  public:
-    explicit BusyCursor(Prompts& prompts) : m_prompts(prompts) { m_prompts.SetBusy(true); }
-    ~BusyCursor() { m_prompts.SetBusy(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-  private:
-    Prompts& m_prompts;
-};
 
 // Block count of the progress bar: 1 with no handshaking, else the size in blocks,
 // rounded up (0 for an empty file).

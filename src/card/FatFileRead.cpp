@@ -100,7 +100,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
     StagedFile file(pcPath);
     QuickReads quick(port);
     const std::uint32_t start = clock.TickMs();
-    BusyCursor busy(prompts);
+    BusyScope busy(prompts);
     engine.ProcessEvents();
 
     ByteString ackLog = ack;

@@ -100,7 +100,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
     if (first.byte != kAck)
         return fail.Line("Abort response from start of transfer = " + std::to_string(first.byte));
 
-    BusyCursor busy(prompts);
+    BusyScope busy(prompts);
     engine.ProcessEvents();
 
     // p: the 1-based position of the next byte to send.

@@ -6,6 +6,7 @@
 #include "card/FatFileWrite.h"
 #include "card/RawCardCommands.h"
 #include "card/SectorReader.h"
+#include "link/LineExchange.h"
 #include "link/WholeFile.h"
 
 #include <algorithm>
@@ -19,18 +20,6 @@
 
 namespace q7 {
 namespace {
-
-// The busy cursor for the life of a test.
-class BusyCursor {
-  public:
-    explicit BusyCursor(Prompts& prompts) : m_prompts(prompts) { m_prompts.SetBusy(true); }
-    ~BusyCursor() { m_prompts.SetBusy(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-  private:
-    Prompts& m_prompts;
-};
 
 TestOutcome Ended(TestOutcome::Kind kind, std::int64_t errors = 0) {
     return TestOutcome{kind, errors, {}};
@@ -92,7 +81,7 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
     if (!StartRawTest(run, "Write Random Sectors + Verify", cardHasFat))
         return {};
     const int n = std::clamp(sectors, 1, kSectorTestMax);
-    BusyCursor busy(engine.GetPrompts());
+    BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     run.log.Append("");
     run.progress.SetMaximum(2 * n);
@@ -159,7 +148,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
     if (!StartRawTest(run, "Write Random Bytes + Verify", cardHasFat))
         return {};
     const int n = std::clamp(bytes, 1, kByteTestMax);
-    BusyCursor busy(engine.GetPrompts());
+    BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     run.log.Append("");
     run.progress.SetMaximum(2 * n);
@@ -391,7 +380,7 @@ TestOutcome WriteRandomFatFiles(TestRun& run, int files, bool fastSpeed,
     FileTest test(run, "Write Random Fat files + Verify");
     if (!test.Start(fastSpeed, speedEntry))
         return {};
-    BusyCursor busy(engine.GetPrompts());
+    BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     const std::vector<int> blocks = FileTestBlockSizes(files);
     const std::vector<std::uint32_t> sizes = DrawFileSizes(run.random, blocks);
@@ -435,7 +424,7 @@ TestOutcome AppendRandomFatFiles(TestRun& run, bool fastSpeed, std::string_view 
     FileTest test(run, "Append Rand Fat files + Verify");
     if (!test.Start(fastSpeed, speedEntry))
         return {};
-    BusyCursor busy(engine.GetPrompts());
+    BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     constexpr std::array<int, 4> kBlocks = {0, 1, 10, 50};
     const std::vector<std::uint32_t> sizes =
