@@ -107,9 +107,8 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
     if (doubleAck && 1 < b && b < s)
         ackLog.push_back(kAck);
     port.Write(ackLog);
-    LineDrain drain(engine);
     // The first data byte cannot come before the acknowledgements and itself have passed.
-    drain.Sent(ackLog.size() + 1);
+    port.NoteSent(ackLog.size() + 1);
 
     std::uint64_t remaining = s;
     ByteString receiveLog;
@@ -145,7 +144,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
                 stopped = WaitEnd::Lost;
                 break;
             }
-            if (drain.Drained())
+            if (port.Drained())
                 ++emptyReads;
             continue;
         }
@@ -166,7 +165,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
                 pumped = clock.TickMs();
                 progress.SetPosition(++position);
                 port.Write(ack);
-                drain.Sent(2);
+                port.NoteSent(2);
                 ackLog = ack;
                 sinceAck = 0;
                 ++acksSent;

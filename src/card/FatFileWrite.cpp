@@ -80,8 +80,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
     port.Discard();
     const int written = port.Write(command);
     port.Flush();
-    LineDrain drain(engine);
-    drain.Sent(command.size());
+    port.NoteSent(command.size());
     if (written < static_cast<int>(command.size()))
         prompts.Message("Write failure");
 
@@ -89,7 +88,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
     const std::string appendNote = (handshake & 0x80) != 0 ? ", with Append" : "";
     QuickReads quick(port);
 
-    const WaitResult first = AwaitByte(engine, drain, false, 1);
+    const WaitResult first = AwaitByte(port, false, 1);
     if (first.end == WaitEnd::Lost || first.end == WaitEnd::Stopped)
         return fail.Line(StoppedText("Write FAT", first.end));
     if (first.end == WaitEnd::None)
@@ -128,13 +127,13 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         if (broken != WaitEnd::Byte)
             return fail.Line(StoppedText("Write FAT", broken) + ", i =" + std::to_string(p));
         // Counted from the last piece: at worst the wait starts counting late.
-        drain.Sent(block.size());
+        port.NoteSent(block.size());
         if (logAll)
             logBuffer.insert(logBuffer.end(), block.begin(), block.end());
 
         WaitResult ack{WaitEnd::Byte, kAck};
         if (b != 0 && p + b <= n) {
-            ack = AwaitByte(engine, drain, true, 0);
+            ack = AwaitByte(port, true, 0);
             if (ack.end == WaitEnd::Byte && logAll) {
                 log("[" + HexOfBytes(logBuffer) + "] <" + HexOfBytes(ByteString{ack.byte}) + ">");
                 logBuffer.clear();
@@ -152,7 +151,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         p += step;
     }
 
-    const WaitResult last = AwaitByte(engine, drain, true, 0);
+    const WaitResult last = AwaitByte(port, true, 0);
     if (last.end == WaitEnd::Lost || last.end == WaitEnd::Stopped)
         return fail.Line(StoppedText("Write FAT", last.end) + ", i =" + std::to_string(p));
     if (last.end == WaitEnd::None)

@@ -10,11 +10,16 @@ LineExchange::LineExchange(Engine& engine) : m_engine(engine), m_port(engine.Por
 
 int LineExchange::Write(std::span<const Byte> bytes) {
     const int handed = m_port.Write(bytes);
-    // A write returns once the system has the bytes, not once they are on the line: the
-    // module cannot have answered before they are out.
-    m_writtenAt = m_engine.GetClock().TickMs();
-    m_lineMs = static_cast<std::uint32_t>(LineTimeMs(bytes.size(), m_engine.Link().baud));
+    NoteSent(bytes.size());
     return handed;
+}
+
+void LineExchange::NoteSent(std::size_t bytes) {
+    // A write returns once the system has the bytes, not once they are on the line: the
+    // module cannot have answered before they are out. (A flush would block for whole
+    // sleep slices; the time is known from the speed.)
+    m_writtenAt = m_engine.GetClock().TickMs();
+    m_lineMs = static_cast<std::uint32_t>(LineTimeMs(bytes, m_engine.Link().baud));
 }
 
 bool LineExchange::Drained() {

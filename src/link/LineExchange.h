@@ -57,6 +57,9 @@ class LineExchange {
     // Hands the bytes to the system and notes when they will have left the line (at the
     // link's speed, 10 bits a byte). Returns the count handed over.
     int Write(std::span<const Byte> bytes);
+    // Notes that `bytes` handed over just now need their line time from now on (a block
+    // written in pieces counts as a whole from its last piece).
+    void NoteSent(std::size_t bytes);
     // True once the bytes written last have had time to leave the line.
     bool Drained();
 
