@@ -89,8 +89,6 @@ int main(int argc, char** argv) {
     q7::SteadyClock clock;
     ConsolePrompts prompts(output);
     q7::QtNumberFormat numbers;
-    q7::Engine engine(q7::Services{port, pump, clock, prompts, numbers});
-
     std::unique_ptr<q7::WavTone> wav;
     std::unique_ptr<q7::LoadedToneOutput> speaker;
     q7::ToneGenerator* tone = nullptr;
@@ -105,9 +103,9 @@ int main(int argc, char** argv) {
     const std::string toolFolder = q7::ToolFolder();
     // The list the settings dialog reads.
     const std::string romListFile = q7::LocateRomList(toolFolder, q7::UserConfigFolder()).read;
+    q7::Session session(q7::Services{port, pump, clock, prompts, numbers}, *tone);
     q7::RunnerEnvironment env{
-        engine,
-        *tone,
+        session,
         toolFolder,
         romListFile,
         [&](std::string_view line) { output.Line(line); },

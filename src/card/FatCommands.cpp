@@ -1,6 +1,7 @@
 #include "card/FatCommands.h"
 
 #include "link/Coordinates.h"
+#include "link/LineExchange.h"
 
 namespace q7 {
 
@@ -115,23 +116,8 @@ std::vector<std::string> DirListingLines(const ByteString& reply) {
 }
 
 void ReadRestOfListing(Engine& engine, ByteString& reply) {
-    Clock& clock = engine.Svc().clock;
-    const int quietMs = ListingQuietMs(engine.Link().baud);
-    std::uint32_t lastByte = clock.TickMs();
-    while (reply.size() < kDirListingMaxBytes) {
-        if (!engine.PortOpen() || engine.StopRequested())
-            return;
-        const ByteString got = engine.Port().Read(1);
-        if (!got.empty()) {
-            reply.insert(reply.end(), got.begin(), got.end());
-            lastByte = clock.TickMs();
-            continue;
-        }
-        if (engine.CheckDeviceLost())
-            return;
-        if (clock.TickMs() - lastByte >= static_cast<std::uint32_t>(quietMs))
-            return;
-    }
+    LineExchange(engine).ReadMore(reply, ReadRule{.count = kDirListingMaxBytes,
+                                                  .quietMs = ListingQuietMs(engine.Link().baud)});
 }
 
 } // namespace q7

@@ -1,6 +1,7 @@
 #include "diagnostics/PacketEcho.h"
 
 #include "diagnostics/CardVerify.h"
+#include "link/LineExchange.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -29,7 +30,7 @@ void PacketEcho::Run(Engine& engine, TestRandom& random, const std::function<int
     m_stop = false;
     m_running = true;
     m_counts = {};
-    SerialPort& port = engine.Port();
+    LineExchange port(engine);
     const ReadMode oldMode = port.GetReadMode();
     port.SetReadMode(ReadMode::Normal);
     const Byte start[] = {'Z'};
@@ -50,17 +51,15 @@ void PacketEcho::Run(Engine& engine, TestRandom& random, const std::function<int
         port.Write(packet);
 
         ByteString received;
-        int empty = 0;
-        while (received.size() < packet.size() && empty < kEchoEmptyReads) {
-            const ByteString got = port.Read(static_cast<int>(packet.size() - received.size()));
-            if (got.empty()) {
-                ++empty;
-                if (engine.StopRequested() || !engine.PortOpen())
-                    break;
-                continue;
-            }
-            empty = 0;
-            received.insert(received.end(), got.begin(), got.end());
+        port.ReadMore(received, ReadRule{.count = packet.size(),
+                                         .emptyReads = kEchoEmptyReads,
+                                         .chunk = static_cast<int>(packet.size())});
+        if (received.size() == packet.size()) {
+            ByteString surplus;
+            port.ReadMore(surplus,
+                          ReadRule{.count = kEchoSurplusMax,
+                                   .quietMs = std::max(LineTimeMs(2, engine.Link().baud), 1)});
+            m_counts.surplus += static_cast<std::int64_t>(surplus.size());
         }
         ++m_counts.sent;
         ++m_counts.packets;
@@ -75,11 +74,14 @@ void PacketEcho::Run(Engine& engine, TestRandom& random, const std::function<int
         }
         if (showCounts)
             showCounts(EchoCountsText(m_counts));
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
     }
     if (engine.PortOpen())
         port.SetReadMode(oldMode);
-    Log(sink, endLine + ", " + EchoCountsText(m_counts));
+    std::string surplusNote;
+    if (m_counts.surplus > 0)
+        surplusNote = ", " + std::to_string(m_counts.surplus) + " surplus bytes discarded";
+    Log(sink, endLine + ", " + EchoCountsText(m_counts) + surplusNote);
     m_running = false;
 }
 

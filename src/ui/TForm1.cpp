@@ -1,6 +1,5 @@
 #include "ui/TForm1.h"
 
-#include "card/CardSimulation.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
 #include "connection/SpeedTable.h"
@@ -122,31 +121,23 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
                   [this] { return m_script.status == ScriptStatus::Running; }),
       m_guard(m_framePump), m_prompts(platform.prompts), m_tone(platform.tone),
       m_listPorts(platform.listPorts),
-      m_engine(Services{platform.port, m_guard.Pump(), platform.clock, platform.prompts,
-                        platform.numbers}),
-      m_extended(extended), m_toolFolder(platform.toolFolder), m_byIdFolder(platform.byIdFolder),
+      m_session(Services{platform.port, m_guard.Pump(), platform.clock, platform.prompts,
+                         platform.numbers},
+                platform.tone),
+      m_engine(m_session.GetEngine()), m_script(m_session.Script()), m_rom(m_session.Rom()),
+      m_panel(m_session.Panel()), m_simulator(&m_session.Simulator()), m_extended(extended),
+      m_toolFolder(platform.toolFolder), m_byIdFolder(platform.byIdFolder),
       m_memory(QString::fromStdString(platform.configFolder)) {
     setObjectName("TForm1");
     setWindowTitle("Q7 Trellon");
     resize(1024, 665);
 
-    m_simHost = std::make_unique<EngineSimHost>(m_engine, m_tone);
-    m_simulator = std::make_unique<CommandSimulator>(
-        DisplayState{m_panel, m_rom, m_engine.Link(), m_engine.Settings()}, *m_simHost);
-    m_engine.AttachSimulator(m_simulator.get());
-    m_engine.AttachScript(&m_script);
     m_engine.SetControlKeyMask([] {
         return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ? Byte{0x80}
                                                                                   : Byte{0x00};
     });
-    m_engine.SetDefaultLog([this](std::string_view line) { LogLine(line); });
+    m_session.SetLog([this](std::string_view line) { LogLine(line); });
     m_simulator->orientationChanged = [this] { PanelGeometryChanged(); };
-    // The card-backed simulations read the module's sectors unlogged and unrecorded;
-    // a refused or short sector is told in a message box.
-    m_simHost->sectorReader = MakeCardSectorReader(m_engine);
-    m_simulator->cardSimulation = MakeCardSimulation(
-        m_panel, m_engine.Link(), [this](std::string_view message) { m_prompts.Message(message); },
-        [this] { return m_engine.StopRequested(); });
 
     // Start-up, in the order the window has always done it.
     m_engine.Link().orientation = OrientationPortrait;
@@ -472,11 +463,11 @@ std::uint32_t MsOfDay(Clock& clock) {
 } // namespace
 
 void TForm1::LogLine(std::string_view text) {
-    m_log->LogLine(text, MsOfDay(m_engine.Svc().clock), m_engine.FieldsOfLineBeingLogged(text));
+    m_log->LogLine(text, MsOfDay(m_engine.GetClock()), m_engine.FieldsOfLineBeingLogged(text));
 }
 
 void TForm1::RewriteLastLogLine(std::string_view text) {
-    m_log->RewriteLastLine(text, MsOfDay(m_engine.Svc().clock),
+    m_log->RewriteLastLine(text, MsOfDay(m_engine.GetClock()),
                            m_engine.FieldsOfLineBeingLogged(text));
 }
 

@@ -2,9 +2,9 @@
 // The main window: connection controls, the tabbed command panels, the log, the
 // card status and the simulated screen. It owns the one engine, ROM image and panel.
 
-#include "connection/EngineSimHost.h"
 #include "connection/PortNames.h"
 #include "connection/QueryStatus.h"
+#include "connection/Session.h"
 #include "link/Engine.h"
 #include "script/ScriptBuffer.h"
 #include "sim/CommandSimulator.h"
@@ -209,12 +209,13 @@ class TForm1 final : public QMainWindow, public PanelContext {
     Prompts& m_prompts;
     ToneGenerator& m_tone;
     std::function<std::vector<std::string>()> m_listPorts;
-    Engine m_engine;
-    ScriptBuffer m_script;
-    RomImage m_rom;
-    SimPanel m_panel;
-    std::unique_ptr<EngineSimHost> m_simHost;
-    std::unique_ptr<CommandSimulator> m_simulator;
+    // The core, composed in one place; the names below are its parts.
+    Session m_session;
+    Engine& m_engine;
+    ScriptBuffer& m_script;
+    RomImage& m_rom;
+    SimPanel& m_panel;
+    CommandSimulator* m_simulator;
     const bool m_extended;
     std::string m_toolFolder;
     std::string m_picturesFolder;

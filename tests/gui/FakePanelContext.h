@@ -3,7 +3,6 @@
 // sends through an engine in No Display mode (or to the fake port once a test opens
 // it), logs into `lines` and registers its controls into plain lists a test reads.
 
-#include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
 #include "sim/CommandSimulator.h"
 #include "ui/BusyGuard.h"
@@ -27,12 +26,10 @@ class FakePanelContext : public q7::ui::PanelContext {
     using Visible = q7::ui::Visible;
 
     q7test::FakeWorld w;
-    q7::SimPanel panel;
-    q7::RomImage rom;
-    q7test::FakeSimHost host{w};
+    q7::SimPanel& panel = w.session.Panel();
+    q7::RomImage& rom = w.session.Rom();
     // Not attached to the engine unless a test does so: only the orientation turns it.
-    q7::CommandSimulator simulator{
-        q7::DisplayState{panel, rom, w.engine.Link(), w.engine.Settings()}, host};
+    q7::CommandSimulator& simulator = w.session.Simulator();
     std::vector<std::string> lines;
     std::vector<QComboBox*> fontSelectors;
     std::multimap<Visible, std::pair<QWidget*, std::function<void()>>> visibility;

@@ -168,6 +168,22 @@ TEST(EchoTest, CorruptedAndDroppedBytesAreErrors) {
     EXPECT_TRUE(d.Logged("Errors 0"));
 }
 
+// A module that echoes two bytes too many after every fourth packet: the surplus is
+// discarded and counted, never taken for the start of the next packet's echo.
+TEST(EchoTest, SurplusEchoBytesAreDiscardedAndCounted) {
+    DiagnosticsWorld d({}, q7emu::Modes{.echoOnZ = true});
+    int packets = 0;
+    d.m.tamper = [&packets](const ByteString& written, ByteString& reply) {
+        if (written != ByteString{'Z'} && ++packets % 4 == 0)
+            reply.insert(reply.end(), {0x01, 0x02});
+    };
+    const auto counts = Echo(d, 20, 12);
+    EXPECT_EQ(counts.errors, 0);
+    EXPECT_EQ(counts.surplus, 6);
+    EXPECT_EQ(d.lines, (std::vector<std::string>{
+                           "Echo test stopped, Sent =12 Errs=0, 6 surplus bytes discarded"}));
+}
+
 TEST(EchoTest, SilenceIsAnErrorForEveryPacket) {
     q7emu::Faults faults;
     faults.silent = true;
