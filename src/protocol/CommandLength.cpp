@@ -1,6 +1,6 @@
-#include "script/CommandLength.h"
+#include "protocol/CommandLength.h"
 
-#include "link/Coordinates.h"
+#include "protocol/FieldWidths.h"
 
 #include <cstdint>
 #include <optional>
