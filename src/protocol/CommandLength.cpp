@@ -1,5 +1,6 @@
 #include "protocol/CommandLength.h"
 
+#include "protocol/CommandDescription.h"
 #include "protocol/FieldWidths.h"
 
 #include <cstdint>
@@ -82,20 +83,17 @@ std::optional<std::uint64_t> Plus(std::optional<std::uint64_t> a, std::uint64_t 
     return *a + b;
 }
 
-// Coordinate widths in bytes. The script rules use one width W for x and y (2 on class 1,
-// else 1); as sent, x is a word on classes 1, 2 and 4 and y on class 1 only.
+// Coordinate widths in bytes under the script rules: one width W for x and y, 2 on class
+// 1, else 1.
 struct Widths {
     std::uint64_t x = 1;
     std::uint64_t y = 1;
     int deviceClass = 0;
-    bool asSent = false;
-    bool module = false; // the module's own framing (implies asSent)
-    bool newImageFormat = true;
 
     std::uint64_t Pair() const { return x + y; }
 };
 
-// The rules after "@", by sub-opcode. known is false for a sub-opcode without a rule; an
+// The script rules after "@", by sub-opcode. known is false for a sub-opcode without a rule; an
 // empty length with known true means a field that decides it has not arrived yet.
 std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Widths& w,
                                             bool& known) {
@@ -109,16 +107,7 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
         return 2;
     case 'I':
         // x, y[, width, height, colour mode], sector: the script rule knows the long form.
-        if (w.module && w.newImageFormat)
-            return w.Pair() + 5;
         return 2 * w.Pair() + 6;
-    case 'M':
-        // Always the long layout of "@V"; a script has no rule for it.
-        if (!w.module) {
-            known = false;
-            return std::nullopt;
-        }
-        return 2 * w.Pair() + 9;
     case 'O':
         return 6;
     case 'P':
@@ -128,8 +117,6 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
     case 'V':
         // x, y[, width, height, colour mode], delay[, frames], sector: the script rule
         // knows the short form.
-        if (w.module && !w.newImageFormat)
-            return 2 * w.Pair() + 9;
         return w.Pair() + 6;
     case 'W':
         return 517;
@@ -149,13 +136,10 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
     case 'm':
         return Plus(f.Text(2), w.Pair() + 6);
     case 't': {
-        // Header, the name with its 0x00, four size bytes, then that many data bytes. On
-        // the line the module takes the data in blocks of their own, after its handshake.
+        // Header, the name with its 0x00, four size bytes, then that many data bytes.
         const auto name = f.Text(3);
         if (!name)
             return std::nullopt;
-        if (w.module)
-            return *name + 7;
         const auto size = f.Long(3 + static_cast<std::size_t>(*name));
         if (!size)
             return std::nullopt;
@@ -169,7 +153,7 @@ std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Wid
     }
 }
 
-// The rules by first byte, with the same convention as ExtendedLength.
+// The script rules by first byte, with the same convention as ExtendedLength.
 std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths& w, bool& known) {
     known = true;
     switch (op) {
@@ -192,58 +176,11 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     case 0x11:
     case 0x12:
         return 6;
-    case 0x13: // CSV read and write: mode, delimiter, count, the codes, a file name
-    case 0x14: {
-        // Scripts have no rule for them.
-        if (!w.module) {
-            known = false;
-            return std::nullopt;
-        }
-        const auto count = f.At(3);
-        if (!count)
-            return std::nullopt;
-        const std::size_t name = 4 + static_cast<std::size_t>(*count);
-        return Plus(f.Text(name), name);
-    }
-    case 0x15: {
-        // String variable: operation, destination, a text or a source byte, 0x00. The
-        // text is never empty (an empty one sends the source form instead), so a 0x00
-        // right after the destination is source variable 0 and its terminator.
-        if (!w.module) {
-            known = false;
-            return std::nullopt;
-        }
-        const auto first = f.At(3);
-        if (first && *first == 0x00)
-            return 5;
-        return Plus(f.Text(3), 3);
-    }
     case '$':
-        if (!w.asSent)
-            return 4;
-        {
-            // Each pointer command has its own layout; a bare "$" is one byte and the
-            // next byte starts the next command.
-            const auto sub = f.At(1);
-            if (!sub)
-                return std::nullopt;
-            switch (*sub) {
-            case 'S':
-                return 4;
-            case 'P': // mode, appearance, size, colour
-                return 7;
-            case 'M':
-                return w.Pair() + 2;
-            case 'C':
-            case 'V':
-                return 2;
-            default:
-                return 1;
-            }
-        }
+        return 4;
     case 'A': {
         // A size byte leads the character data on the classes that have several sizes.
-        if (w.asSent ? (w.deviceClass != 1 && w.deviceClass != 2) : w.deviceClass == 0)
+        if (w.deviceClass == 0)
             return 10;
         const auto kind = f.At(1);
         if (!kind)
@@ -274,11 +211,9 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     case 'c':
         return 3 * w.Pair() + 1;
     case 'D':
-        if (w.asSent)
-            return (HasGlyphGroups(w.deviceClass) ? 1 : 0) + w.Pair() + 4;
         return w.deviceClass != 0 ? 9 : 6;
     case 'e':
-        return w.asSent ? 2 * w.Pair() + 3 : 11;
+        return 11;
     case 'F':
     case 'i':
     case 'J':
@@ -290,8 +225,8 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     case 'v':
     case 'W':
         return 2;
-    case 'Z': // flags and a time in seconds, as the sleep panel sends it
-        return w.asSent ? 3 : 2;
+    case 'Z':
+        return 2;
     case 'G':
         return 3 * w.Pair() + 3;
     case 'g': {
@@ -302,18 +237,9 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     }
     case 'I': {
         // x, y, width, height, a colour-mode byte, then two bytes per pixel.
-        if (!w.asSent && w.deviceClass != 0) {
+        if (w.deviceClass != 0) {
             const auto width = f.Word(5);
             const auto height = f.Word(7);
-            if (!width || !height)
-                return std::nullopt;
-            return *width * *height * 2 + 2 * w.Pair() + 2;
-        }
-        if (w.asSent && w.deviceClass != 0) {
-            const auto at = static_cast<std::size_t>(1 + w.Pair());
-            const auto width = w.x == 2 ? f.Word(at) : f.At(at);
-            const auto height =
-                w.y == 2 ? f.Word(at + static_cast<std::size_t>(w.x)) : f.At(at + w.x);
             if (!width || !height)
                 return std::nullopt;
             return *width * *height * 2 + 2 * w.Pair() + 2;
@@ -330,8 +256,8 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
         return 2 * w.Pair() + 3;
     case 'N':
         return 5;
-    case 'u': // two corners
-        return w.asSent ? 2 * w.Pair() + 1 : 5;
+    case 'u':
+        return 5;
     case 'n': {
         const auto notes = f.At(1);
         if (!notes)
@@ -363,24 +289,190 @@ std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths
     }
 }
 
+// A fixed-width field's value, high byte first; empty when it has not arrived.
+std::optional<std::uint64_t> ValueAt(const Fields& f, std::size_t offset, std::size_t width) {
+    std::uint64_t value = 0;
+    for (std::size_t i = 0; i < width; ++i) {
+        const auto b = f.At(offset + i);
+        if (!b)
+            return std::nullopt;
+        value = value << 8 | *b;
+    }
+    return value;
+}
+
+// The length of a command as its description lays it out on the class. Empty while a
+// field that decides it (a count, a size, a text's 0x00) has not arrived; known turns
+// false for a glyph group without a layout.
+std::optional<std::uint64_t> DescribedLength(const Fields& f, const CommandDescription& d,
+                                             int deviceClass, bool& known) {
+    known = true;
+    const std::span<const FieldSpec> fields = d.fields;
+    std::uint64_t at = d.key.Size();
+    std::uint64_t glyphBytes = 8, width = 0, height = 0, size = 0;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const FieldSpec& field = fields[i];
+        const std::size_t bytes = FieldBytes(field.kind, deviceClass);
+        const auto value = [&]() { return ValueAt(f, static_cast<std::size_t>(at), bytes); };
+        switch (field.role) {
+        case FieldRole::GlyphGroup:
+            if (HasGlyphGroups(deviceClass))
+                at += bytes;
+            continue;
+        case FieldRole::GlyphSize: {
+            if (!HasGlyphGroups(deviceClass))
+                continue;
+            const auto group = value();
+            if (!group)
+                return std::nullopt;
+            if (*group > 2) {
+                known = false;
+                return std::nullopt;
+            }
+            glyphBytes = *group == 0 ? 8 : *group == 1 ? 32 : 128;
+            at += bytes;
+            continue;
+        }
+        case FieldRole::Count: {
+            const auto count = value();
+            if (!count)
+                return std::nullopt;
+            std::uint64_t each = 0;
+            for (const FieldSpec& repeated : fields.subspan(i + 1, field.arg))
+                each += FieldBytes(repeated.kind, deviceClass);
+            at += bytes + *count * each;
+            i += field.arg;
+            continue;
+        }
+        case FieldRole::Width:
+        case FieldRole::Height:
+        case FieldRole::Size: {
+            const auto v = value();
+            if (!v)
+                return std::nullopt;
+            (field.role == FieldRole::Width    ? width
+             : field.role == FieldRole::Height ? height
+                                               : size) = *v;
+            at += bytes;
+            continue;
+        }
+        case FieldRole::FixedBlob:
+            at += field.arg;
+            continue;
+        case FieldRole::GlyphBlob:
+            at += glyphBytes;
+            continue;
+        case FieldRole::PixelBlob:
+            at += width * height * 2;
+            continue;
+        case FieldRole::SizedBlob:
+            at += size;
+            continue;
+        case FieldRole::Plain:
+            break;
+        }
+        if (field.kind == FieldKind::Text) {
+            const auto text = f.Text(static_cast<std::size_t>(at));
+            if (!text)
+                return std::nullopt;
+            at += *text;
+        } else {
+            at += bytes;
+        }
+    }
+    return at;
+}
+
+// What the module's framing cuts differently from the described layouts, or reads that
+// scripts never hold; nothing where the layouts hold.
+std::optional<CommandLengthResult> ModuleOnlyLength(const Fields& f, std::span<const Byte> bytes,
+                                                    int deviceClass, bool newImageFormat) {
+    const std::uint64_t pair = static_cast<std::uint64_t>(CoordinateBytes(Axis::X, deviceClass) +
+                                                          CoordinateBytes(Axis::Y, deviceClass));
+    std::optional<std::uint64_t> length;
+    switch (bytes[0]) {
+    case 0x13: // CSV read and write: mode, delimiter, count, the codes, a file name
+    case 0x14: {
+        const auto count = f.At(3);
+        if (!count)
+            return CommandLengthResult{Kind::NeedMore, 0, {}};
+        const std::size_t name = 4 + static_cast<std::size_t>(*count);
+        length = Plus(f.Text(name), name);
+        break;
+    }
+    case 0x15: {
+        // String variable: operation, destination, a text or a source byte, 0x00. The
+        // text is never empty (an empty one sends the source form instead), so a 0x00
+        // right after the destination is source variable 0 and its terminator.
+        const auto first = f.At(3);
+        length = first && *first == 0x00 ? std::optional<std::uint64_t>(5) : Plus(f.Text(3), 3);
+        break;
+    }
+    case '@':
+        switch (bytes[1]) {
+        case 'I': // the short layout of the new image format: x, y, sector
+            if (!newImageFormat)
+                return std::nullopt;
+            length = pair + 5;
+            break;
+        case 'M': // always the long layout of "@V"
+            length = 2 * pair + 9;
+            break;
+        case 'V': // the long layout of the old image format: size, colour mode and frames too
+            if (newImageFormat)
+                return std::nullopt;
+            length = 2 * pair + 9;
+            break;
+        case 't': {
+            // Up to the size field: the module takes the data in blocks of their own,
+            // after its handshake.
+            length = Plus(f.Text(3), 7);
+            break;
+        }
+        default:
+            return std::nullopt;
+        }
+        break;
+    default:
+        return std::nullopt;
+    }
+    return Measured(length, bytes.size());
+}
+
+CommandLengthResult SentLength(std::span<const Byte> bytes, int deviceClass, bool module,
+                               bool newImageFormat) {
+    const Byte op = bytes[0];
+    // "@" and "$" are told apart by their second byte.
+    if ((op == '@' || op == '$') && bytes.size() < 2)
+        return {Kind::NeedMore, 0, {}};
+    const Fields fields(bytes);
+    if (module) {
+        if (auto length = ModuleOnlyLength(fields, bytes, deviceClass, newImageFormat))
+            return *length;
+    }
+    const std::optional<OpcodeKey> key = KeyOf(bytes);
+    const CommandDescription* d = key ? FindDescription(*key) : nullptr;
+    bool known = d && d->hasLayout;
+    std::optional<std::uint64_t> length;
+    if (known)
+        length = DescribedLength(fields, *d, deviceClass, known);
+    if (!known)
+        return op == '@' ? Unhandled("@", bytes[1]) : Unhandled("", op);
+    return Measured(length, bytes.size());
+}
+
 } // namespace
 
 CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass, LengthRules rules,
                                   bool newImageFormat) {
     if (bytes.empty())
         return {Kind::NeedMore, 0, {}};
+    if (rules != LengthRules::Script)
+        return SentLength(bytes, deviceClass, rules == LengthRules::Module, newImageFormat);
     const Fields fields(bytes);
     Widths w;
     w.deviceClass = deviceClass;
-    w.module = rules == LengthRules::Module;
-    w.asSent = rules == LengthRules::AsSent || w.module;
-    w.newImageFormat = newImageFormat;
-    if (w.asSent) {
-        w.x = static_cast<std::uint64_t>(CoordinateBytes(Axis::X, deviceClass));
-        w.y = static_cast<std::uint64_t>(CoordinateBytes(Axis::Y, deviceClass));
-    } else {
-        w.x = w.y = static_cast<std::uint64_t>(CoordinateBytes(Axis::Y, deviceClass));
-    }
+    w.x = w.y = static_cast<std::uint64_t>(CoordinateBytes(Axis::Y, deviceClass));
     const Byte op = bytes[0];
     bool known = false;
     if (op == '@') {

@@ -1,8 +1,7 @@
 #pragma once
 // How long a command is, from its opcode and, for variable-length commands, from the
-// fields inside it: the one description of where each command's fields lie. Scripts carry
-// no framing, so the interpreter, the display-object reader and the emulator all cut the
-// byte stream with these rules.
+// fields inside it. Scripts carry no framing, so the interpreter, the display-object
+// reader and the emulator all cut the byte stream with these rules.
 
 #include "protocol/WireBytes.h"
 
@@ -27,13 +26,14 @@ enum class LengthRules {
     // The script interpreter's rules: one coordinate width W for x and y, 2 on device
     // class 1 and 1 on every other class.
     Script,
-    // The same rules with the coordinate widths the command builders write: x quantities
-    // are words on classes 1, 2 and 4, y quantities (and the circle radius) on class 1
-    // only, and the size byte of "A" and "D" is present on classes 1 and 2. On classes 0
-    // and 1 the same as Script except where the script table disagrees with what the
-    // panels send: "e" (11 bytes only with two-byte coordinates), "Z" (3 bytes), "u"
-    // (two corners) and the "$" commands (by their second byte). Scripts hold what was
-    // sent, so the interpreter measures with these.
+    // The lengths of the fields the command descriptions lay out (protocol/
+    // CommandDescription.h), which are what the builders write: x quantities are words on
+    // classes 1, 2 and 4, y quantities (and the circle radius) on class 1 only, and the
+    // size byte of "A" and "D" is present on classes 1 and 2. They differ from Script
+    // where the script table disagrees with what the panels send: "e" (11 bytes only with
+    // two-byte coordinates), "Z" (3 bytes), "u" (two corners) and the "$" commands (by
+    // their second byte). Scripts hold what was sent, so the interpreter measures with
+    // these.
     AsSent,
     // How the module itself cuts the line: AsSent, plus what those rules leave out for
     // the line: the variable and CSV commands (0x13 to 0x15), "@M", the card image and
