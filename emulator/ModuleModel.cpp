@@ -1,6 +1,7 @@
 #include "ModuleModel.h"
 
 #include "ModuleFraming.h"
+#include "protocol/CardFields.h"
 #include "protocol/FieldWidths.h"
 #include "protocol/ModuleConstants.h"
 
@@ -14,7 +15,7 @@ namespace {
 using Kind = q7::CommandLengthResult::Kind;
 
 std::uint32_t Sector24(std::span<const Byte> at) {
-    return std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
+    return q7::SectorAddress(at[0], at[1], at[2]);
 }
 
 // A plausible version-2 CSD of a 1 GiB card (C_SIZE 2047: (2047 + 1) × 512 KiB),
