@@ -83,211 +83,18 @@ std::optional<std::uint64_t> Plus(std::optional<std::uint64_t> a, std::uint64_t 
     return *a + b;
 }
 
-// Coordinate widths in bytes under the script rules: one width W for x and y, 2 on class
-// 1, else 1.
-struct Widths {
-    std::uint64_t x = 1;
-    std::uint64_t y = 1;
-    int deviceClass = 0;
+// The widths a set of rules gives the fields of the descriptions: as sent, x and y as the
+// device class has them; the script rules use one width W for both (2 on class 1, else 1)
+// and count a glyph group byte on every class but 0.
+struct LayoutWidths {
+    std::size_t x = 1;
+    std::size_t y = 1;
+    bool glyphGroups = false;
 
-    std::uint64_t Pair() const { return x + y; }
+    std::size_t Of(FieldKind kind) const {
+        return kind == FieldKind::X ? x : kind == FieldKind::Y ? y : FieldBytes(kind, 0);
+    }
 };
-
-// The script rules after "@", by sub-opcode. known is false for a sub-opcode without a rule; an
-// empty length with known true means a field that decides it has not arrived yet.
-std::optional<std::uint64_t> ExtendedLength(const Fields& f, Byte sub, const Widths& w,
-                                            bool& known) {
-    known = true;
-    switch (sub) {
-    case 'A':
-        return 6;
-    case 'C':
-        return 2 * w.Pair() + 5;
-    case 'D':
-        return 2;
-    case 'I':
-        // x, y[, width, height, colour mode], sector: the script rule knows the long form.
-        return 2 * w.Pair() + 6;
-    case 'O':
-        return 6;
-    case 'P':
-        return 6;
-    case 'R':
-        return 5;
-    case 'V':
-        // x, y[, width, height, colour mode], delay[, frames], sector: the script rule
-        // knows the short form.
-        return w.Pair() + 6;
-    case 'W':
-        return 517;
-    case 'a':
-        return Plus(f.Text(3), 3);
-    case 'c':
-        return Plus(f.Text(2 + 2 * w.Pair()), 2 * w.Pair() + 2);
-    case 'd':
-    case 'e':
-    case 'p':
-        return Plus(f.Text(2), 2);
-    case 'i':
-    case 'r':
-        return 2;
-    case 'l':
-        return Plus(f.Text(3), 3);
-    case 'm':
-        return Plus(f.Text(2), w.Pair() + 6);
-    case 't': {
-        // Header, the name with its 0x00, four size bytes, then that many data bytes.
-        const auto name = f.Text(3);
-        if (!name)
-            return std::nullopt;
-        const auto size = f.Long(3 + static_cast<std::size_t>(*name));
-        if (!size)
-            return std::nullopt;
-        return *name + 7 + *size;
-    }
-    case 'w':
-        return 3;
-    default:
-        known = false;
-        return std::nullopt;
-    }
-}
-
-// The script rules by first byte, with the same convention as ExtendedLength.
-std::optional<std::uint64_t> OpcodeLength(const Fields& f, Byte op, const Widths& w, bool& known) {
-    known = true;
-    switch (op) {
-    case 0x07:
-        return 3;
-    case 0x08:
-        return 2;
-    case 0x09:
-    case 0x0C:
-    case 0x0F:
-    case 0x10:
-        return 1;
-    case 0x0A:
-    case 0x0B:
-        return 5;
-    case 0x0D:
-        return 4;
-    case 0x0E:
-        return 8;
-    case 0x11:
-    case 0x12:
-        return 6;
-    case '$':
-        return 4;
-    case 'A': {
-        // A size byte leads the character data on the classes that have several sizes.
-        if (w.deviceClass == 0)
-            return 10;
-        const auto kind = f.At(1);
-        if (!kind)
-            return std::nullopt;
-        switch (*kind) {
-        case 0:
-            return 11;
-        case 1:
-            return 35;
-        case 2:
-            return 131;
-        default:
-            known = false; // a character size without a layout
-            return std::nullopt;
-        }
-    }
-    case 'a':
-    case 'E':
-    case 'U':
-    case 'z':
-        return 1;
-    case 'B':
-        return 3;
-    case 'b':
-        return Plus(f.Text(w.Pair() + 9), w.Pair() + 9);
-    case 'C':
-        return w.x + 2 * w.y + 3; // the radius has the width of a y
-    case 'c':
-        return 3 * w.Pair() + 1;
-    case 'D':
-        return w.deviceClass != 0 ? 9 : 6;
-    case 'e':
-        return 11;
-    case 'F':
-    case 'i':
-    case 'J':
-    case 'O':
-    case 'o':
-    case 'p':
-    case 'Q':
-    case 'V':
-    case 'v':
-    case 'W':
-        return 2;
-    case 'Z':
-        return 2;
-    case 'G':
-        return 3 * w.Pair() + 3;
-    case 'g': {
-        const auto points = f.At(1);
-        if (!points)
-            return std::nullopt;
-        return *points * w.Pair() + 4;
-    }
-    case 'I': {
-        // x, y, width, height, a colour-mode byte, then two bytes per pixel.
-        if (w.deviceClass != 0) {
-            const auto width = f.Word(5);
-            const auto height = f.Word(7);
-            if (!width || !height)
-                return std::nullopt;
-            return *width * *height * 2 + 2 * w.Pair() + 2;
-        }
-        const auto width = f.At(3);
-        const auto height = f.At(4);
-        if (!width || !height)
-            return std::nullopt;
-        return *width * *height * 2 + 2 * w.Pair() + 2;
-    }
-    case 'j':
-        return 4;
-    case 'L':
-        return 2 * w.Pair() + 3;
-    case 'N':
-        return 5;
-    case 'u':
-        return 5;
-    case 'n': {
-        const auto notes = f.At(1);
-        if (!notes)
-            return std::nullopt;
-        return *notes * 4 + 2;
-    }
-    case 'P':
-        return w.Pair() + 3;
-    case 'R':
-        return w.Pair() + 1;
-    case 'r':
-        return 2 * w.Pair() + 3;
-    case 'S':
-        return Plus(f.Text(w.Pair() + 6), w.Pair() + 6);
-    case 's':
-        return Plus(f.Text(6), 6);
-    case 'T':
-        return 6;
-    case 't':
-        return w.Pair() + 6;
-    case 'w':
-    case 'X':
-    case 'Y':
-    case 'y':
-        return 3;
-    default:
-        known = false;
-        return std::nullopt;
-    }
-}
 
 // A fixed-width field's value, high byte first; empty when it has not arrived.
 std::optional<std::uint64_t> ValueAt(const Fields& f, std::size_t offset, std::size_t width) {
@@ -305,22 +112,22 @@ std::optional<std::uint64_t> ValueAt(const Fields& f, std::size_t offset, std::s
 // field that decides it (a count, a size, a text's 0x00) has not arrived; known turns
 // false for a glyph group without a layout.
 std::optional<std::uint64_t> DescribedLength(const Fields& f, const CommandDescription& d,
-                                             int deviceClass, bool& known) {
+                                             const LayoutWidths& widths, bool& known) {
     known = true;
     const std::span<const FieldSpec> fields = d.fields;
     std::uint64_t at = d.key.Size();
     std::uint64_t glyphBytes = 8, width = 0, height = 0, size = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         const FieldSpec& field = fields[i];
-        const std::size_t bytes = FieldBytes(field.kind, deviceClass);
+        const std::size_t bytes = widths.Of(field.kind);
         const auto value = [&]() { return ValueAt(f, static_cast<std::size_t>(at), bytes); };
         switch (field.role) {
         case FieldRole::GlyphGroup:
-            if (HasGlyphGroups(deviceClass))
+            if (widths.glyphGroups)
                 at += bytes;
             continue;
         case FieldRole::GlyphSize: {
-            if (!HasGlyphGroups(deviceClass))
+            if (!widths.glyphGroups)
                 continue;
             const auto group = value();
             if (!group)
@@ -339,7 +146,7 @@ std::optional<std::uint64_t> DescribedLength(const Fields& f, const CommandDescr
                 return std::nullopt;
             std::uint64_t each = 0;
             for (const FieldSpec& repeated : fields.subspan(i + 1, field.arg))
-                each += FieldBytes(repeated.kind, deviceClass);
+                each += widths.Of(repeated.kind);
             at += bytes + *count * each;
             i += field.arg;
             continue;
@@ -454,8 +261,66 @@ CommandLengthResult SentLength(std::span<const Byte> bytes, int deviceClass, boo
     const CommandDescription* d = key ? FindDescription(*key) : nullptr;
     bool known = d && d->hasLayout;
     std::optional<std::uint64_t> length;
+    const LayoutWidths widths{static_cast<std::size_t>(CoordinateBytes(Axis::X, deviceClass)),
+                              static_cast<std::size_t>(CoordinateBytes(Axis::Y, deviceClass)),
+                              HasGlyphGroups(deviceClass)};
     if (known)
-        length = DescribedLength(fields, *d, deviceClass, known);
+        length = DescribedLength(fields, *d, widths, known);
+    if (!known)
+        return op == '@' ? Unhandled("@", bytes[1]) : Unhandled("", op);
+    return Measured(length, bytes.size());
+}
+
+// Where the script table cuts differently from the layouts the panels send: "$" always
+// as four bytes, "e" as 11, "Z" as 2, "u" as 5, "D" by class alone, and "I" with its
+// size always read as words on the classes other than 0. Nothing where the layouts hold.
+std::optional<CommandLengthResult> ScriptOnlyLength(const Fields& f, std::span<const Byte> bytes,
+                                                    int deviceClass, std::uint64_t pair) {
+    std::optional<std::uint64_t> length;
+    switch (bytes[0]) {
+    case '$':
+        length = 4;
+        break;
+    case 'e':
+        length = 11;
+        break;
+    case 'Z':
+        length = 2;
+        break;
+    case 'u':
+        length = 5;
+        break;
+    case 'D':
+        length = deviceClass != 0 ? 9 : 6;
+        break;
+    case 'I': {
+        // x, y, width, height, a colour-mode byte, then two bytes per pixel.
+        const auto width = deviceClass != 0 ? f.Word(5) : f.At(3);
+        const auto height = deviceClass != 0 ? f.Word(7) : f.At(4);
+        if (width && height)
+            length = *width * *height * 2 + 2 * pair + 2;
+        break;
+    }
+    default:
+        return std::nullopt;
+    }
+    return Measured(length, bytes.size());
+}
+
+CommandLengthResult ScriptLength(std::span<const Byte> bytes, int deviceClass) {
+    const Byte op = bytes[0];
+    if (op == '@' && bytes.size() < 2)
+        return {Kind::NeedMore, 0, {}};
+    const auto width = static_cast<std::size_t>(CoordinateBytes(Axis::Y, deviceClass));
+    const Fields fields(bytes);
+    if (auto length = ScriptOnlyLength(fields, bytes, deviceClass, 2 * width))
+        return *length;
+    const std::optional<OpcodeKey> key = KeyOf(bytes);
+    const CommandDescription* d = key ? FindDescription(*key) : nullptr;
+    bool known = d && d->hasLayout;
+    std::optional<std::uint64_t> length;
+    if (known)
+        length = DescribedLength(fields, *d, {width, width, deviceClass != 0}, known);
     if (!known)
         return op == '@' ? Unhandled("@", bytes[1]) : Unhandled("", op);
     return Measured(length, bytes.size());
@@ -467,26 +332,9 @@ CommandLengthResult CommandLength(std::span<const Byte> bytes, int deviceClass, 
                                   bool newImageFormat) {
     if (bytes.empty())
         return {Kind::NeedMore, 0, {}};
-    if (rules != LengthRules::Script)
-        return SentLength(bytes, deviceClass, rules == LengthRules::Module, newImageFormat);
-    const Fields fields(bytes);
-    Widths w;
-    w.deviceClass = deviceClass;
-    w.x = w.y = static_cast<std::uint64_t>(CoordinateBytes(Axis::Y, deviceClass));
-    const Byte op = bytes[0];
-    bool known = false;
-    if (op == '@') {
-        if (bytes.size() < 2)
-            return {Kind::NeedMore, 0, {}};
-        const auto length = ExtendedLength(fields, bytes[1], w, known);
-        if (!known)
-            return Unhandled("@", bytes[1]);
-        return Measured(length, bytes.size());
-    }
-    const auto length = OpcodeLength(fields, op, w, known);
-    if (!known)
-        return Unhandled("", op);
-    return Measured(length, bytes.size());
+    if (rules == LengthRules::Script)
+        return ScriptLength(bytes, deviceClass);
+    return SentLength(bytes, deviceClass, rules == LengthRules::Module, newImageFormat);
 }
 
 } // namespace q7
