@@ -56,7 +56,7 @@ enum class FieldRole : std::uint8_t {
     SizedBlob,
 };
 
-struct FieldSpec {
+struct FieldEntry {
     FieldKind kind;
     std::string_view name;
     FieldRole role = FieldRole::Plain;
@@ -134,7 +134,7 @@ struct CommandDescription {
     // Only what scripts and panels can write is laid out; a command without a layout is
     // still known to the opcode table.
     bool hasLayout = true;
-    std::span<const FieldSpec> fields = {};
+    std::span<const FieldEntry> fields = {};
 };
 
 // Every description, the plain opcodes first, then "$" and its pointer commands, then "@".

@@ -14,98 +14,98 @@ using A = PcAction;
 using M = ReplyMeaning;
 
 // The field lists, shared where commands lie alike.
-constexpr FieldSpec kMs[] = {{K::Word, "ms"}};
-constexpr FieldSpec kValue[] = {{K::Byte, "value"}};
-constexpr FieldSpec kTarget[] = {{K::Target, "to"}};
-constexpr FieldSpec kVariable[] = {{K::Byte, "code"}, {K::Word, "data"}};
-constexpr FieldSpec kConditionalGoto[] = {{K::Byte, "code"}, {K::Word, "data"}, {K::Target, "to"}};
-constexpr FieldSpec kRawVariable[] = {{K::Byte, "var"}, {K::Long, "addr"}};
-constexpr FieldSpec kAddChar[] = {
+constexpr FieldEntry kMs[] = {{K::Word, "ms"}};
+constexpr FieldEntry kValue[] = {{K::Byte, "value"}};
+constexpr FieldEntry kTarget[] = {{K::Target, "to"}};
+constexpr FieldEntry kVariable[] = {{K::Byte, "code"}, {K::Word, "data"}};
+constexpr FieldEntry kConditionalGoto[] = {{K::Byte, "code"}, {K::Word, "data"}, {K::Target, "to"}};
+constexpr FieldEntry kRawVariable[] = {{K::Byte, "var"}, {K::Long, "addr"}};
+constexpr FieldEntry kAddChar[] = {
     {K::Byte, "group", R::GlyphSize}, {K::Byte, "char"}, {K::Blob, "glyph", R::GlyphBlob}};
-constexpr FieldSpec kColor[] = {{K::Color, "color"}};
-constexpr FieldSpec kTextButton[] = {
+constexpr FieldEntry kColor[] = {{K::Color, "color"}};
+constexpr FieldEntry kTextButton[] = {
     {K::Byte, "state"},  {K::X, "x"},       {K::Y, "y"},
     {K::Color, "color"}, {K::Byte, "font"}, {K::Color, "textColor"},
     {K::Byte, "magX"},   {K::Byte, "magY"}, {K::Text, "text"}};
 // The radius has the width of a y.
-constexpr FieldSpec kCircle[] = {{K::X, "x"}, {K::Y, "y"}, {K::Y, "r"}, {K::Color, "color"}};
-constexpr FieldSpec kBlockCopy[] = {{K::X, "x"},   {K::Y, "y"},     {K::X, "toX"},
-                                    {K::Y, "toY"}, {K::X, "width"}, {K::Y, "height"}};
-constexpr FieldSpec kDrawChar[] = {{K::Byte, "group", R::GlyphGroup},
-                                   {K::Byte, "char"},
-                                   {K::X, "x"},
-                                   {K::Y, "y"},
-                                   {K::Color, "color"}};
-constexpr FieldSpec kEllipse[] = {
+constexpr FieldEntry kCircle[] = {{K::X, "x"}, {K::Y, "y"}, {K::Y, "r"}, {K::Color, "color"}};
+constexpr FieldEntry kBlockCopy[] = {{K::X, "x"},   {K::Y, "y"},     {K::X, "toX"},
+                                     {K::Y, "toY"}, {K::X, "width"}, {K::Y, "height"}};
+constexpr FieldEntry kDrawChar[] = {{K::Byte, "group", R::GlyphGroup},
+                                    {K::Byte, "char"},
+                                    {K::X, "x"},
+                                    {K::Y, "y"},
+                                    {K::Color, "color"}};
+constexpr FieldEntry kEllipse[] = {
     {K::X, "x"}, {K::Y, "y"}, {K::X, "rx"}, {K::Y, "ry"}, {K::Color, "color"}};
-constexpr FieldSpec kFont[] = {{K::Byte, "font"}};
-constexpr FieldSpec kPin[] = {{K::Byte, "pin"}};
-constexpr FieldSpec kMode[] = {{K::Byte, "mode"}};
-constexpr FieldSpec kOpaque[] = {{K::Byte, "opaque"}};
-constexpr FieldSpec kStyle[] = {{K::Byte, "style"}};
-constexpr FieldSpec kSpeed[] = {{K::Byte, "speed"}};
-constexpr FieldSpec kVolume[] = {{K::Byte, "volume"}};
-constexpr FieldSpec kSleep[] = {{K::Byte, "flags"}, {K::Byte, "seconds"}};
-constexpr FieldSpec kTriangle[] = {{K::X, "x1"}, {K::Y, "y1"}, {K::X, "x2"},       {K::Y, "y2"},
-                                   {K::X, "x3"}, {K::Y, "y3"}, {K::Color, "color"}};
-constexpr FieldSpec kPolygon[] = {
+constexpr FieldEntry kFont[] = {{K::Byte, "font"}};
+constexpr FieldEntry kPin[] = {{K::Byte, "pin"}};
+constexpr FieldEntry kMode[] = {{K::Byte, "mode"}};
+constexpr FieldEntry kOpaque[] = {{K::Byte, "opaque"}};
+constexpr FieldEntry kStyle[] = {{K::Byte, "style"}};
+constexpr FieldEntry kSpeed[] = {{K::Byte, "speed"}};
+constexpr FieldEntry kVolume[] = {{K::Byte, "volume"}};
+constexpr FieldEntry kSleep[] = {{K::Byte, "flags"}, {K::Byte, "seconds"}};
+constexpr FieldEntry kTriangle[] = {{K::X, "x1"}, {K::Y, "y1"}, {K::X, "x2"},       {K::Y, "y2"},
+                                    {K::X, "x3"}, {K::Y, "y3"}, {K::Color, "color"}};
+constexpr FieldEntry kPolygon[] = {
     {K::Byte, "n", R::Count, 2}, {K::X, "x"}, {K::Y, "y"}, {K::Color, "color"}};
-constexpr FieldSpec kImage[] = {{K::X, "x"},
-                                {K::Y, "y"},
-                                {K::X, "width", R::Width},
-                                {K::Y, "height", R::Height},
-                                {K::Byte, "mode"},
-                                {K::Blob, "pixels", R::PixelBlob}};
-constexpr FieldSpec kWaitJoystick[] = {{K::Byte, "mode"}, {K::Word, "ms"}};
-constexpr FieldSpec kTwoCorners[] = {{K::X, "x1"}, {K::Y, "y1"}, {K::X, "x2"}, {K::Y, "y2"}};
-constexpr FieldSpec kTwoCornersColor[] = {
+constexpr FieldEntry kImage[] = {{K::X, "x"},
+                                 {K::Y, "y"},
+                                 {K::X, "width", R::Width},
+                                 {K::Y, "height", R::Height},
+                                 {K::Byte, "mode"},
+                                 {K::Blob, "pixels", R::PixelBlob}};
+constexpr FieldEntry kWaitJoystick[] = {{K::Byte, "mode"}, {K::Word, "ms"}};
+constexpr FieldEntry kTwoCorners[] = {{K::X, "x1"}, {K::Y, "y1"}, {K::X, "x2"}, {K::Y, "y2"}};
+constexpr FieldEntry kTwoCornersColor[] = {
     {K::X, "x1"}, {K::Y, "y1"}, {K::X, "x2"}, {K::Y, "y2"}, {K::Color, "color"}};
-constexpr FieldSpec kNote[] = {{K::Word, "note"}, {K::Word, "ms"}};
-constexpr FieldSpec kTune[] = {{K::Byte, "n", R::Count, 2}, {K::Word, "note"}, {K::Word, "ms"}};
-constexpr FieldSpec kPointColor[] = {{K::X, "x"}, {K::Y, "y"}, {K::Color, "color"}};
-constexpr FieldSpec kPoint[] = {{K::X, "x"}, {K::Y, "y"}};
-constexpr FieldSpec kString[] = {{K::X, "x"},         {K::Y, "y"},       {K::Byte, "font"},
-                                 {K::Color, "color"}, {K::Byte, "magX"}, {K::Byte, "magY"},
-                                 {K::Text, "text"}};
-constexpr FieldSpec kFormattedString[] = {{K::Byte, "column"},
-                                          {K::Byte, "row"},
-                                          {K::Byte, "font"},
-                                          {K::Color, "color"},
-                                          {K::Text, "text"}};
-constexpr FieldSpec kFormattedChar[] = {
+constexpr FieldEntry kNote[] = {{K::Word, "note"}, {K::Word, "ms"}};
+constexpr FieldEntry kTune[] = {{K::Byte, "n", R::Count, 2}, {K::Word, "note"}, {K::Word, "ms"}};
+constexpr FieldEntry kPointColor[] = {{K::X, "x"}, {K::Y, "y"}, {K::Color, "color"}};
+constexpr FieldEntry kPoint[] = {{K::X, "x"}, {K::Y, "y"}};
+constexpr FieldEntry kString[] = {{K::X, "x"},         {K::Y, "y"},       {K::Byte, "font"},
+                                  {K::Color, "color"}, {K::Byte, "magX"}, {K::Byte, "magY"},
+                                  {K::Text, "text"}};
+constexpr FieldEntry kFormattedString[] = {{K::Byte, "column"},
+                                           {K::Byte, "row"},
+                                           {K::Byte, "font"},
+                                           {K::Color, "color"},
+                                           {K::Text, "text"}};
+constexpr FieldEntry kFormattedChar[] = {
     {K::Char, "char"}, {K::Byte, "column"}, {K::Byte, "row"}, {K::Color, "color"}};
-constexpr FieldSpec kChar[] = {{K::Char, "char"},   {K::X, "x"},       {K::Y, "y"},
-                               {K::Color, "color"}, {K::Byte, "magX"}, {K::Byte, "magY"}};
-constexpr FieldSpec kOneChar[] = {{K::Char, "char"}};
-constexpr FieldSpec kSubValue[] = {{K::Byte, "sub"}, {K::Byte, "value"}};
-constexpr FieldSpec kPinValue[] = {{K::Byte, "pin"}, {K::Byte, "value"}};
+constexpr FieldEntry kChar[] = {{K::Char, "char"},   {K::X, "x"},       {K::Y, "y"},
+                                {K::Color, "color"}, {K::Byte, "magX"}, {K::Byte, "magY"}};
+constexpr FieldEntry kOneChar[] = {{K::Char, "char"}};
+constexpr FieldEntry kSubValue[] = {{K::Byte, "sub"}, {K::Byte, "value"}};
+constexpr FieldEntry kPinValue[] = {{K::Byte, "pin"}, {K::Byte, "value"}};
 
-constexpr FieldSpec kPointerScroll[] = {{K::Byte, "mode"}, {K::Byte, "value"}};
-constexpr FieldSpec kPointerLook[] = {
+constexpr FieldEntry kPointerScroll[] = {{K::Byte, "mode"}, {K::Byte, "value"}};
+constexpr FieldEntry kPointerLook[] = {
     {K::Byte, "mode"}, {K::Byte, "appearance"}, {K::Byte, "size"}, {K::Color, "color"}};
 
 // The card commands after "@".
-constexpr FieldSpec kAddress[] = {{K::Long, "addr"}};
-constexpr FieldSpec kScreenToCard[] = {
+constexpr FieldEntry kAddress[] = {{K::Long, "addr"}};
+constexpr FieldEntry kScreenToCard[] = {
     {K::X, "x"}, {K::Y, "y"}, {K::X, "width"}, {K::Y, "height"}, {K::Sector, "sector"}};
 // Card to screen in the layout with its size and colour mode.
-constexpr FieldSpec kCardToScreen[] = {{K::X, "x"},      {K::Y, "y"},       {K::X, "width"},
-                                       {K::Y, "height"}, {K::Byte, "mode"}, {K::Sector, "sector"}};
-constexpr FieldSpec kSector[] = {{K::Sector, "sector"}};
+constexpr FieldEntry kCardToScreen[] = {{K::X, "x"},      {K::Y, "y"},       {K::X, "width"},
+                                        {K::Y, "height"}, {K::Byte, "mode"}, {K::Sector, "sector"}};
+constexpr FieldEntry kSector[] = {{K::Sector, "sector"}};
 // Video in the layout without size.
-constexpr FieldSpec kVideo[] = {
+constexpr FieldEntry kVideo[] = {
     {K::X, "x"}, {K::Y, "y"}, {K::Byte, "delay"}, {K::Sector, "sector"}};
-constexpr FieldSpec kWriteSector[] = {{K::Sector, "sector"},
-                                      {K::Blob, "data", R::FixedBlob, kSectorBytes}};
-constexpr FieldSpec kModeName[] = {{K::Byte, "mode"}, {K::Text, "name"}};
-constexpr FieldSpec kScreenToFile[] = {
+constexpr FieldEntry kWriteSector[] = {{K::Sector, "sector"},
+                                       {K::Blob, "data", R::FixedBlob, kSectorBytes}};
+constexpr FieldEntry kModeName[] = {{K::Byte, "mode"}, {K::Text, "name"}};
+constexpr FieldEntry kScreenToFile[] = {
     {K::X, "x"}, {K::Y, "y"}, {K::X, "width"}, {K::Y, "height"}, {K::Text, "name"}};
-constexpr FieldSpec kName[] = {{K::Text, "name"}};
-constexpr FieldSpec kIcon[] = {{K::Text, "name"}, {K::X, "x"}, {K::Y, "y"}, {K::Long, "index"}};
-constexpr FieldSpec kWriteFile[] = {{K::Byte, "mode"},
-                                    {K::Text, "name"},
-                                    {K::Long, "size", R::Size},
-                                    {K::Blob, "data", R::SizedBlob}};
+constexpr FieldEntry kName[] = {{K::Text, "name"}};
+constexpr FieldEntry kIcon[] = {{K::Text, "name"}, {K::X, "x"}, {K::Y, "y"}, {K::Long, "index"}};
+constexpr FieldEntry kWriteFile[] = {{K::Byte, "mode"},
+                                     {K::Text, "name"},
+                                     {K::Long, "size", R::Size},
+                                     {K::Blob, "data", R::SizedBlob}};
 
 constexpr CommandDescription kDescriptions[] = {
     // Script control: run on the PC, never sent.
@@ -334,11 +334,11 @@ const CommandDescription* FindDescription(const OpcodeKey& key) {
 }
 
 std::string VisitFields(const CommandDescription& description, int deviceClass, FieldVisitor& v) {
-    const std::span<const FieldSpec> fields = description.fields;
+    const std::span<const FieldEntry> fields = description.fields;
     std::uint64_t glyphBytes = 8; // without glyph groups every glyph is 8 x 8
     std::uint64_t width = 0, height = 0, size = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const FieldSpec& f = fields[i];
+        const FieldEntry& f = fields[i];
         switch (f.role) {
         case R::GlyphGroup:
             if (HasGlyphGroups(deviceClass))
@@ -354,10 +354,10 @@ std::string VisitFields(const CommandDescription& description, int deviceClass, 
             break;
         case R::Count: {
             const std::uint64_t count = v.Field(f.kind, f.name);
-            const std::span<const FieldSpec> group = fields.subspan(i + 1, f.arg);
+            const std::span<const FieldEntry> group = fields.subspan(i + 1, f.arg);
             for (std::uint64_t n = 1; n <= count && !v.Stopped(); ++n) {
                 const std::string suffix = std::to_string(n);
-                for (const FieldSpec& repeated : group)
+                for (const FieldEntry& repeated : group)
                     v.Field(repeated.kind, std::string(repeated.name) + suffix);
             }
             i += f.arg;

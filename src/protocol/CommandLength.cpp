@@ -114,11 +114,11 @@ std::optional<std::uint64_t> ValueAt(const Fields& f, std::size_t offset, std::s
 std::optional<std::uint64_t> DescribedLength(const Fields& f, const CommandDescription& d,
                                              const LayoutWidths& widths, bool& known) {
     known = true;
-    const std::span<const FieldSpec> fields = d.fields;
+    const std::span<const FieldEntry> fields = d.fields;
     std::uint64_t at = d.key.Size();
     std::uint64_t glyphBytes = 8, width = 0, height = 0, size = 0;
     for (std::size_t i = 0; i < fields.size(); ++i) {
-        const FieldSpec& field = fields[i];
+        const FieldEntry& field = fields[i];
         const std::size_t bytes = widths.Of(field.kind);
         const auto value = [&]() { return ValueAt(f, static_cast<std::size_t>(at), bytes); };
         switch (field.role) {
@@ -145,7 +145,7 @@ std::optional<std::uint64_t> DescribedLength(const Fields& f, const CommandDescr
             if (!count)
                 return std::nullopt;
             std::uint64_t each = 0;
-            for (const FieldSpec& repeated : fields.subspan(i + 1, field.arg))
+            for (const FieldEntry& repeated : fields.subspan(i + 1, field.arg))
                 each += widths.Of(repeated.kind);
             at += bytes + *count * each;
             i += field.arg;
