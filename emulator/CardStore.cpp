@@ -107,7 +107,7 @@ FolderCard::~FolderCard() {
 
 std::optional<Sector> FolderCard::ReadSector(std::uint32_t sector) {
     Sector data{}; // past the end of the sparse image: never written, zeros
-    const off_t at = static_cast<off_t>(sector) * 512;
+    const off_t at = static_cast<off_t>(sector) * static_cast<off_t>(q7::kSectorBytes);
     std::size_t got = 0;
     while (got < data.size()) {
         const ssize_t n =
@@ -124,7 +124,7 @@ std::optional<Sector> FolderCard::ReadSector(std::uint32_t sector) {
 }
 
 bool FolderCard::WriteSector(std::uint32_t sector, const Sector& data) {
-    const off_t at = static_cast<off_t>(sector) * 512;
+    const off_t at = static_cast<off_t>(sector) * static_cast<off_t>(q7::kSectorBytes);
     std::size_t put = 0;
     while (put < data.size()) {
         const ssize_t n =

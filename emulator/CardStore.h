@@ -4,6 +4,7 @@
 // file per card file). Both compare file names without regard to case, as the card does.
 
 #include "link/Bytes.h"
+#include "protocol/ModuleConstants.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +21,7 @@ namespace q7emu {
 using q7::Byte;
 using q7::ByteString;
 
-using Sector = std::array<Byte, 512>;
+using Sector = std::array<Byte, q7::kSectorBytes>;
 
 // Every sector a three-byte address reaches.
 inline constexpr std::uint32_t kAddressableSectors = 1u << 24;

@@ -1,8 +1,9 @@
 #include "ModuleModel.h"
 
 #include "ModuleFraming.h"
-#include "diagnostics/FlashCommands.h"
-#include "link/Coordinates.h"
+#include "protocol/CardFields.h"
+#include "protocol/FieldWidths.h"
+#include "protocol/ModuleConstants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +15,7 @@ namespace {
 using Kind = q7::CommandLengthResult::Kind;
 
 std::uint32_t Sector24(std::span<const Byte> at) {
-    return std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
+    return q7::SectorAddress(at[0], at[1], at[2]);
 }
 
 // A plausible version-2 CSD of a 1 GiB card (C_SIZE 2047: (2047 + 1) × 512 KiB),
@@ -617,21 +618,23 @@ ByteString ModuleModel::AnswerCard(std::span<const Byte> command, Framed& unit) 
                         std::uint32_t{command[4]} << 8 | command[5];
         return {kAck};
     case 'r': {
-        const auto sector = CardRead(m_byteAddress / 512);
+        const auto sector = CardRead(m_byteAddress / q7::kSectorBytes);
         if (!sector)
             return {kNak};
-        Byte b = (*sector)[m_byteAddress % 512];
-        if (const auto bad = m_faults.card.corruptSector.find(m_byteAddress / 512);
-            bad != m_faults.card.corruptSector.end() && bad->second == m_byteAddress % 512)
+        Byte b = (*sector)[m_byteAddress % q7::kSectorBytes];
+        if (const auto bad = m_faults.card.corruptSector.find(m_byteAddress / q7::kSectorBytes);
+            bad != m_faults.card.corruptSector.end() &&
+            bad->second == m_byteAddress % q7::kSectorBytes)
             b = static_cast<Byte>(~b);
         return {b};
     }
     case 'w': {
-        auto sector = CardRead(m_byteAddress / 512);
+        auto sector = CardRead(m_byteAddress / q7::kSectorBytes);
         if (!sector)
             return {kNak};
-        (*sector)[m_byteAddress % 512] = command[2];
-        return CardWrite(m_byteAddress / 512, *sector) ? ByteString{kAck} : ByteString{kNak};
+        (*sector)[m_byteAddress % q7::kSectorBytes] = command[2];
+        return CardWrite(m_byteAddress / q7::kSectorBytes, *sector) ? ByteString{kAck}
+                                                                    : ByteString{kNak};
     }
     case 'C':
         if (!writable || m_faults.card.refuseScreenCopy)

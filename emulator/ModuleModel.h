@@ -6,6 +6,7 @@
 #include "ModuleProfile.h"
 #include "PanelInput.h"
 #include "link/Bytes.h"
+#include "protocol/ModuleConstants.h"
 
 #include <array>
 #include <cstddef>
@@ -73,7 +74,7 @@ struct Faults {
 // ("X" 00 page; "X" 80 with the confirmation byte erases them).
 struct ModuleRegisters {
     static constexpr std::size_t kFlashPages = 256;
-    static constexpr std::size_t kFlashPageBytes = 512;
+    static constexpr std::size_t kFlashPageBytes = q7::kFlashPageBytes;
     Byte stackUse = 0x40;
     std::uint16_t extendedRc = 0;
     // The 16 bytes of a 1 GiB card; fewer bytes give a short reply, none a refusal.

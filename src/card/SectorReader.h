@@ -6,14 +6,12 @@
 // the write-and-verify tests), so a refusal and a short sector mean the same everywhere.
 
 #include "link/Engine.h"
+#include "protocol/ModuleConstants.h"
 
 #include <cstdint>
 
 namespace q7 {
 
-inline constexpr std::size_t kSectorBytes = 512;
-// The highest sector a three-byte address reaches.
-inline constexpr std::uint32_t kLastSector = 0xFFFFFF;
 // Empty one-byte reads in a row after which a sector that stopped short is given up: at
 // about 2 ms a read, a silent module costs some 200 ms, never a hang.
 inline constexpr int kSectorEmptyReads = 100;

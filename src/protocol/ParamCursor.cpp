@@ -1,6 +1,6 @@
-#include "link/ParamCursor.h"
+#include "protocol/ParamCursor.h"
 
-#include "link/Coordinates.h"
+#include "protocol/FieldWidths.h"
 
 namespace q7 {
 
