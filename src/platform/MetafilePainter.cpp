@@ -491,13 +491,35 @@ void Player::Play(const MfRecord& r) {
 
 } // namespace
 
-QImage RenderMetafile(const Metafile& metafile) {
+std::optional<QImage> RenderMetafile(const Metafile& metafile,
+                                     const std::function<bool()>& keepGoing) {
+    // Asked this often: a record's cost grows with its points, and a few hundred points
+    // take the painter well under a frame.
+    constexpr std::size_t kRecordsPerCheck = 64;
+    constexpr std::size_t kPointsPerCheck = 2048;
     QImage image(metafile.width, metafile.height, QImage::Format_RGB32);
     image.fill(Qt::white);
-    Player player(metafile, image);
-    for (const MfRecord& record : metafile.records)
-        player.Play(record);
+    {
+        Player player(metafile, image);
+        std::size_t records = 0;
+        std::size_t points = 0;
+        for (const MfRecord& record : metafile.records) {
+            if (keepGoing && (records >= kRecordsPerCheck || points >= kPointsPerCheck)) {
+                if (!keepGoing())
+                    return std::nullopt;
+                records = 0;
+                points = 0;
+            }
+            player.Play(record);
+            ++records;
+            points += record.points.size();
+        }
+    }
     return image;
+}
+
+QImage RenderMetafile(const Metafile& metafile) {
+    return *RenderMetafile(metafile, {});
 }
 
 } // namespace q7

@@ -6,8 +6,16 @@
 
 #include <QImage>
 
+#include <functional>
+#include <optional>
+
 namespace q7 {
 
 QImage RenderMetafile(const Metafile& metafile);
+
+// The same, asking keepGoing every few records (it may serve the window's events) and
+// ending the drawing when it says no: then there is no picture.
+std::optional<QImage> RenderMetafile(const Metafile& metafile,
+                                     const std::function<bool()>& keepGoing);
 
 } // namespace q7

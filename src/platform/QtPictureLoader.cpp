@@ -48,7 +48,10 @@ Result<Picture> QtPictureLoader::Load(const std::string& path) {
         Result<Metafile> metafile = ext == "wmf" ? ReadWmf(*bytes) : ReadEmf(*bytes);
         if (!metafile)
             return Fail("Cannot read " + path + ": " + metafile.Message());
-        return PictureFromImage(RenderMetafile(*metafile));
+        const std::optional<QImage> drawn = RenderMetafile(*metafile, m_keepGoing);
+        if (!drawn)
+            return Fail("Drawing " + path + " was stopped");
+        return PictureFromImage(*drawn);
     }
     const char* format = ext == "jpg" || ext == "jpeg" ? "jpeg"
                          : ext == "bmp"                ? "bmp"

@@ -513,6 +513,30 @@ class PictureLoaderTest : public QObject {
         QVERIFY(emf->At(20, 15) == kRed);
     }
 
+    // A long drawing asks whether to go on as it plays, and ends when told to stop;
+    // without a stop it is drawn whole.
+    void aLongDrawingCanBeStopped() {
+        EmfWriter writer = EmfWithRedBrushNoPen();
+        for (int i = 0; i < 5000; ++i)
+            writer.Rec(43, {i % 30, 5, i % 30 + 5, 25});
+        const std::string path = Write("long.emf", Emf(writer));
+        for (const int stopAt : {3, 0}) {
+            QtPictureLoader loader;
+            int asked = 0;
+            loader.SetKeepGoing([&] { return ++asked != stopAt; });
+            Result<Picture> picture = loader.Load(path);
+            if (stopAt == 0) {
+                QVERIFY2(picture.Ok(), picture.Message().c_str());
+                QVERIFY(asked >= 5000 / 64);
+            } else {
+                QVERIFY(!picture.Ok());
+                QCOMPARE(QString::fromStdString(picture.Message()),
+                         QString::fromStdString("Drawing " + path + " was stopped"));
+                QCOMPARE(asked, stopAt);
+            }
+        }
+    }
+
     void badPicturesGiveTheLoadersMessage_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");
