@@ -62,9 +62,10 @@ void ReadAndPlayEmf(benchmark::State& state) {
 }
 BENCHMARK(ReadAndPlayEmf)->Unit(benchmark::kMillisecond);
 
-// The most a metafile may ask of the painter in points: one self-crossing polygon of
-// kMetafileMaxPoints points over a 4096 x 4096 picture, the costliest shape to fill.
-// Reference: drawn within a few seconds, and a polygon over the limit is refused at once.
+// About the most a metafile may ask of the painter: one self-crossing polygon over a
+// 4096 x 4096 picture, the costliest shape to fill. 6000 such points come close to
+// kMaxOutlineWork. Reference: drawn in under two seconds; past the budget the drawing
+// is refused at once.
 void PlayLargestPolygon(benchmark::State& state) {
     const auto points = static_cast<std::size_t>(state.range(0));
     q7::ByteString p;
@@ -86,13 +87,18 @@ void PlayLargestPolygon(benchmark::State& state) {
             state.SkipWithError(mf.Message().c_str());
             break;
         }
-        const QImage image = q7::RenderMetafile(*mf);
-        benchmark::DoNotOptimize(image.constBits());
+        const q7::Result<QImage> image = q7::RenderMetafile(*mf, [] { return true; });
+        if (!image) {
+            state.SkipWithError(image.Message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image->constBits());
     }
 }
 BENCHMARK(PlayLargestPolygon)
-    ->Arg(q7::kMetafileMaxPoints / 10)
-    ->Arg(q7::kMetafileMaxPoints)
+    ->Arg(1000)
+    ->Arg(6000)
+    ->Arg(12000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1);
 

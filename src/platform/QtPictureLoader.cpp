@@ -48,9 +48,9 @@ Result<Picture> QtPictureLoader::Load(const std::string& path) {
         Result<Metafile> metafile = ext == "wmf" ? ReadWmf(*bytes) : ReadEmf(*bytes);
         if (!metafile)
             return Fail("Cannot read " + path + ": " + metafile.Message());
-        const std::optional<QImage> drawn = RenderMetafile(*metafile, m_keepGoing);
+        const Result<QImage> drawn = RenderMetafile(*metafile, m_keepGoing);
         if (!drawn)
-            return Fail("Drawing " + path + " was stopped");
+            return Fail("Cannot draw " + path + ": " + drawn.Message());
         return PictureFromImage(*drawn);
     }
     const char* format = ext == "jpg" || ext == "jpeg" ? "jpeg"
