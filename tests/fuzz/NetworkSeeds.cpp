@@ -27,8 +27,8 @@ void Add(ByteString& to, const ByteString& bytes) {
 Seeds ComPortSeeds() {
     using namespace q7;
     using namespace q7::telnet;
-    const ByteString accept{kIac, kDo, kComPort, kIac, kWill, kBinary, kIac, kDo, kBinary,
-                            kIac, kWill, kSuppressGoAhead};
+    const ByteString accept{kIac, kDo, kComPort, kIac, kWill, kBinary,
+                            kIac, kDo, kBinary,  kIac, kWill, kSuppressGoAhead};
     const ByteString baud = Report(ComPortCommand::SetBaudRate, {0x00, 0x01, 0xC2, 0x00});
     const ByteString lineState = Report(ComPortCommand::NotifyLineState, {kLineStateFraming});
     const ByteString carrier =
