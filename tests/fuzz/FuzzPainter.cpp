@@ -16,13 +16,22 @@ void NeedApplication() {
     static int argc = 1;
     static char name[] = "fuzz_painter";
     static char* argv[] = {name, nullptr};
-    if (QGuiApplication::instance() == nullptr) {
+    // Never destroyed: it lives as long as the process, and its teardown at exit would
+    // race the font threads.
+    static QGuiApplication* const app = [] {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
-        static QGuiApplication app(argc, argv);
-    }
+        return new QGuiApplication(argc, argv);
+    }();
+    (void)app;
 }
 
 } // namespace
+
+// The system's font configuration keeps its caches for the life of the process; the
+// leak check must not count them as the painter's.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
