@@ -31,11 +31,10 @@ std::optional<std::string> PcFileProblem(const RunnerStep& step) {
             return step.path + ": larger than a card file can be";
         return std::nullopt;
     }
-    const fs::path target(step.path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (target.filename().empty() || fs::is_directory(target, ec) ||
-        !FolderWritable(folder.string()))
-        return "Cannot write " + step.path;
+    // The same checks the write itself makes, begun and dropped at once, so the message
+    // names the reason (a read-only folder, a pipe in the way, a missing folder).
+    if (Result<FileReplacer> probe = FileReplacer::Begin(step.path); !probe)
+        return probe.Message();
     return std::nullopt;
 }
 

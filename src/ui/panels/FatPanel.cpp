@@ -65,9 +65,11 @@ void Button49Click(PanelContext& ctx, QLineEdit* pattern) {
         return;
     }
     ByteString reply = t.reply;
-    ReadRestOfListing(ctx.GetEngine(), reply);
+    const std::string cut = ReadRestOfListing(ctx.GetEngine(), reply);
     for (const std::string& line : DirListingLines(reply))
         ctx.LogLine(line);
+    if (!cut.empty())
+        ctx.LogLine(cut);
 }
 
 // A group of one named file and one button that sends it.
