@@ -58,8 +58,8 @@ std::optional<ByteString> Hex(const QJsonObject& request, const char* key, std::
     const QJsonValue value = request.value(key);
     const QString text = value.toString();
     const auto bad = [&] {
-        error = std::string("\"") + key + "\" must be hex digits, at most " +
-                std::to_string(most) + " bytes";
+        error = std::string("\"") + key + "\" must be hex digits, at most " + std::to_string(most) +
+                " bytes";
         return std::nullopt;
     };
     if (!value.isString() || text.size() % 2 != 0 ||
@@ -186,8 +186,8 @@ std::string Fault(const QJsonObject& request, ControlTarget& target) {
     } else if (!given.isUndefined() && !given.isNull()) {
         return Error("\"value\" must be text or a whole number");
     }
-    const q7::Status set = target.faults.Set(name.toString().toStdString(), value, *on,
-                                             target.model.CommandCount());
+    const q7::Status set =
+        target.faults.Set(name.toString().toStdString(), value, *on, target.model.CommandCount());
     if (!set)
         return Error(set.Message());
     target.model.SetFaults(target.faults.Current());
@@ -225,9 +225,8 @@ std::string Registers(const QString& op, const QJsonObject& request, ControlTarg
     if (!bytes)
         return Error(error);
     // Fewer bytes than a page: the rest of it reads erased.
-    const auto at = registers.flash.begin() +
-                    static_cast<long>(static_cast<std::size_t>(*page) *
-                                      ModuleRegisters::kFlashPageBytes);
+    const auto at = registers.flash.begin() + static_cast<long>(static_cast<std::size_t>(*page) *
+                                                                ModuleRegisters::kFlashPageBytes);
     std::fill_n(at, ModuleRegisters::kFlashPageBytes, Byte{0xFF});
     std::copy(bytes->begin(), bytes->end(), at);
     return Text(Ok());

@@ -55,7 +55,7 @@ class ControlSocket {
     int m_unix = -1;
     int m_tcp = -1;
     int m_client = -1;
-    std::string m_path;   // the socket file to remove at exit
+    std::string m_path; // the socket file to remove at exit
     unsigned long m_inode = 0;
     std::string m_tcpWhere;
     std::string m_in;

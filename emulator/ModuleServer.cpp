@@ -386,8 +386,7 @@ void ModuleServer::State::Take(std::span<const Byte> bytes, Host from) {
         if (unit.reply.empty())
             continue;
         const Ns now = NowNs();
-        Queue(line, now, now + (faults.ReplyDelayMs() + unit.delayMs + settleMs) * kNsPerMs,
-              unit);
+        Queue(line, now, now + (faults.ReplyDelayMs() + unit.delayMs + settleMs) * kNsPerMs, unit);
     }
     if (held && !input.Waiting())
         held.reset(); // a later command ended the wait
@@ -523,8 +522,7 @@ int ModuleServer::State::Serve() {
             if (auto reply = model.HeldReply(timedOut)) {
                 Framed unit;
                 unit.reply = std::move(*reply);
-                Queue(lines[Index(held->host)], now, now + faults.ReplyDelayMs() * kNsPerMs,
-                      unit);
+                Queue(lines[Index(held->host)], now, now + faults.ReplyDelayMs() * kNsPerMs, unit);
                 held.reset();
             } else if (held->deadline >= 0) {
                 wakeBy(held->deadline);
@@ -664,9 +662,8 @@ ModuleServer::~ModuleServer() = default;
 
 q7::Result<std::unique_ptr<ModuleServer>> ModuleServer::Start(const EmulatorOptions& options,
                                                               const std::string& toolFolder) {
-    const std::string romPath = !options.romPath.empty()
-                                    ? options.romPath
-                                    : BundledRomPath(toolFolder, *options.profile);
+    const std::string romPath =
+        !options.romPath.empty() ? options.romPath : BundledRomPath(toolFolder, *options.profile);
     auto state = std::make_unique<State>(options, romPath);
     if (const q7::Status opened = state->Open(); !opened)
         return q7::Fail(opened.Message());

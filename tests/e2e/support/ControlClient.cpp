@@ -22,7 +22,8 @@ ControlClient::ControlClient(const std::string& where) {
         if (tcp) {
             sockaddr_in address{};
             address.sin_family = AF_INET;
-            address.sin_port = htons(static_cast<std::uint16_t>(std::stoi(where.substr(colon + 1))));
+            address.sin_port =
+                htons(static_cast<std::uint16_t>(std::stoi(where.substr(colon + 1))));
             address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
             rc = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
         } else {

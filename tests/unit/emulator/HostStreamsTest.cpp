@@ -103,13 +103,13 @@ ByteString LongNameWrite() {
     return Cat(Cat(B({'@', 't', 0x4A}), Text(std::string(700, 'n'))), Size(0x01020304));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LongCommandInPieces,
-    testing::Values(PiecesCase{"text in 4 KiB pieces", LongText(200000), 4096},
-                    PiecesCase{"text byte by byte", LongText(3000), 1},
-                    PiecesCase{"image in 1000-byte pieces", LongImage(), 1000},
-                    PiecesCase{"image byte by byte", LongImage(), 1},
-                    PiecesCase{"write header byte by byte", LongNameWrite(), 1}));
+INSTANTIATE_TEST_SUITE_P(Cases, LongCommandInPieces,
+                         testing::Values(PiecesCase{"text in 4 KiB pieces", LongText(200000), 4096},
+                                         PiecesCase{"text byte by byte", LongText(3000), 1},
+                                         PiecesCase{"image in 1000-byte pieces", LongImage(), 1000},
+                                         PiecesCase{"image byte by byte", LongImage(), 1},
+                                         PiecesCase{"write header byte by byte", LongNameWrite(),
+                                                    1}));
 
 TEST(HostStreams, OnlyAZAtACommandStartBeginsTheEchoTest) {
     auto model = Vireon(q7emu::Modes{.echoOnZ = true});
@@ -148,11 +148,10 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ListingPattern,
     testing::Values(PatternCase{"*", true}, PatternCase{"report.txt", true},
                     PatternCase{"*.TXT", true}, PatternCase{"R?port.*", true},
-                    PatternCase{"*t", true}, PatternCase{"*r*t*", true},
-                    PatternCase{"**.**", true}, PatternCase{"Report.Txt*", true},
-                    PatternCase{"?", false}, PatternCase{"*.bmp", false},
-                    PatternCase{"Report.Tx", false}, PatternCase{"Report.Txt?", false},
-                    PatternCase{"*x*x*x", false},
+                    PatternCase{"*t", true}, PatternCase{"*r*t*", true}, PatternCase{"**.**", true},
+                    PatternCase{"Report.Txt*", true}, PatternCase{"?", false},
+                    PatternCase{"*.bmp", false}, PatternCase{"Report.Tx", false},
+                    PatternCase{"Report.Txt?", false}, PatternCase{"*x*x*x", false},
                     // Once minutes of work, or a stack overflow, for the recursive match.
                     PatternCase{std::string(200000, '*'), true},
                     PatternCase{std::string(200000, '*') + "b", false},
