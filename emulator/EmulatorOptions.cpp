@@ -186,7 +186,8 @@ std::optional<ByteString> ParseCsd(std::string_view text) {
 std::string UsageText() {
     std::string text = "Usage: q7trellon-emu [options]\n"
                        "A display module on a pseudo-terminal. Prints the terminal's path as the\n"
-                       "first line, then runs until interrupted (SIGINT or SIGTERM).\n\n"
+                       "first line, then runs until interrupted (SIGINT or SIGTERM) or told to\n"
+                       "quit on its control socket.\n\n"
                        "  --model NAME       module to stand in for (default dv-128-k1; the\n"
                        "                     card file commands need a model with FAT):\n";
     for (const auto& profile : Profiles()) {

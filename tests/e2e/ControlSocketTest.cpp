@@ -135,6 +135,43 @@ TEST_F(ControlSocket, AFaultMidRunAndAScreenshotAfterAGivenCommand) {
     EXPECT_NE(out.find("[42 FF E0] <Nak>"), std::string::npos) << out;
 }
 
+// A card file written and read back while the socket is asked for the counters all along:
+// the transfer goes on around the requests, and its data is no command of its own (the
+// last command stays the transfer's, where the status line showed "Unknown Command").
+TEST_F(ControlSocket, RequestsAreServedBetweenTheBytesOfATransfer) {
+    const std::string socket = Path("control.sock");
+    Emulator emulator({"--model", "vireon-240x320", "--control", socket, "--pace"});
+    ASSERT_FALSE(emulator.SlavePath().empty()) << emulator.Error();
+    ControlClient control(socket);
+    ASSERT_TRUE(control.Connected());
+    QByteArray data(8000, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = static_cast<char>(i * 7);
+    QFile in(QString::fromStdString(Path("in.bin")));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(data);
+    in.close();
+    QProcess runner;
+    StartRunner(runner, emulator.SlavePath(),
+                {"--speed", "115200", "--block", "50", "--fat-write",
+                 "F=" + QString::fromStdString(Path("in.bin")), "--fat-read",
+                 "F=" + QString::fromStdString(Path("out.bin"))});
+    int answered = 0;
+    while (runner.state() == QProcess::Running) {
+        const QJsonObject counters = Json(control.Ask(R"({"op":"counters"})", 2000));
+        ASSERT_TRUE(counters.value("ok").toBool());
+        answered += 1;
+        runner.waitForFinished(20);
+    }
+    EXPECT_EQ(runner.exitCode(), 0) << runner.readAllStandardOutput().toStdString();
+    EXPECT_GT(answered, 5); // a paced transfer of 16 KB at 115200 takes some 1.5 s
+    QFile out(QString::fromStdString(Path("out.bin")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readAll(), data);
+    const QJsonObject counters = Json(control.Ask(R"({"op":"counters"})"));
+    EXPECT_EQ(counters.value("last_command").toString(), "Receive file FAT");
+}
+
 TEST_F(ControlSocket, ClientsAreServedInTurnAndBadLinesChangeNothing) {
     const int port = q7e2e::FreeLoopbackPort();
     ASSERT_NE(port, 0);

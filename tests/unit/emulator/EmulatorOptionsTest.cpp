@@ -47,9 +47,16 @@ TEST(EmulatorOptions, AVisibleModuleAndATcpHostAreAskedFor) {
     EXPECT_EQ(plain->listenPort, 0);
     EXPECT_EQ(plain->listenAddress, "127.0.0.1");
 
+    EXPECT_TRUE(plain->controlPath.empty());
+    EXPECT_EQ(plain->controlPort, -1);
+
     const auto parsed =
-        Parse({"--show", "--zoom", "3", "--listen", "7000", "--listen-address", "0.0.0.0"});
+        Parse({"--show", "--zoom", "3", "--listen", "7000", "--listen-address", "0.0.0.0",
+               "--control", "/tmp/c.sock", "--control-listen", "0", "--fault", "stall=3"});
     ASSERT_TRUE(parsed) << parsed.Message();
+    EXPECT_EQ(parsed->controlPath, "/tmp/c.sock");
+    EXPECT_EQ(parsed->controlPort, 0);
+    EXPECT_EQ(parsed->faultTexts, std::vector<std::string>{"stall=3"});
     EXPECT_TRUE(parsed->show);
     EXPECT_EQ(parsed->zoom, 3);
     EXPECT_EQ(parsed->listenPort, 7000);
@@ -73,6 +80,8 @@ TEST(EmulatorOptions, RefusesBadArgumentsWithOneLine) {
         {{"--zoom", "0"}, "--zoom needs a whole number, 1 to 16"},
         {{"--listen", "65536"}, "--listen needs a TCP port, 1 to 65535"},
         {{"--listen-address", ""}, "--listen-address needs an address"},
+        {{"--control", ""}, "--control needs a path"},
+        {{"--control-listen", "-1"}, "--control-listen needs a TCP port, 0 to 65535"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
@@ -185,6 +194,12 @@ TEST(EmulatorOptions, HelpListsTheModels) {
     const auto text = q7emu::UsageText();
     for (const auto& profile : q7emu::Profiles())
         EXPECT_NE(text.find(profile.name), std::string::npos) << profile.name;
+    // Which models' cards hold files.
+    EXPECT_NE(text.find("vireon-240x320   240x320 panel, card with FAT files"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("dv-128-k1        128x128 panel, card (raw sectors only)"),
+              std::string::npos)
+        << text;
     // Every fault the parser knows is documented.
     for (const char* fault :
          {"start=", "block-ack=", "final=", "size-short=", "size=", "stall=", "extra=", "corrupt=",
