@@ -17,11 +17,6 @@ QJsonObject Ok() {
     return QJsonObject{{"ok", true}};
 }
 
-// A failed request's reply; it came back before anything was changed.
-struct Refusal {
-    std::string error;
-};
-
 std::string Text(const QJsonObject& reply) {
     return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
 }
@@ -31,36 +26,30 @@ std::string Error(const std::string& message) {
 }
 
 // A whole number in [low, high] under key, or a refusal naming the key.
-std::optional<long> Whole(const QJsonObject& request, const char* key, long low, long high,
-                          std::string& error) {
+q7::Result<long> Whole(const QJsonObject& request, const char* key, long low, long high) {
     const QJsonValue value = request.value(key);
     const double d = value.toDouble(std::nan(""));
     if (!value.isDouble() || std::floor(d) != d || d < static_cast<double>(low) ||
         d > static_cast<double>(high)) {
-        error = std::string("\"") + key + "\" must be a whole number, " + std::to_string(low) +
-                " to " + std::to_string(high);
-        return std::nullopt;
+        return q7::Fail(std::string("\"") + key + "\" must be a whole number, " +
+                        std::to_string(low) + " to " + std::to_string(high));
     }
     return static_cast<long>(d);
 }
 
-std::optional<bool> Flag(const QJsonObject& request, const char* key, std::string& error) {
+q7::Result<bool> Flag(const QJsonObject& request, const char* key) {
     const QJsonValue value = request.value(key);
-    if (!value.isBool()) {
-        error = std::string("\"") + key + "\" must be true or false";
-        return std::nullopt;
-    }
+    if (!value.isBool())
+        return q7::Fail(std::string("\"") + key + "\" must be true or false");
     return value.toBool();
 }
 
-std::optional<ByteString> Hex(const QJsonObject& request, const char* key, std::size_t most,
-                              std::string& error) {
+q7::Result<ByteString> Hex(const QJsonObject& request, const char* key, std::size_t most) {
     const QJsonValue value = request.value(key);
     const QString text = value.toString();
-    const auto bad = [&] {
-        error = std::string("\"") + key + "\" must be hex digits, at most " + std::to_string(most) +
-                " bytes";
-        return std::nullopt;
+    const auto bad = [&]() -> q7::Result<ByteString> {
+        return q7::Fail(std::string("\"") + key + "\" must be hex digits, at most " +
+                        std::to_string(most) + " bytes");
     };
     if (!value.isString() || text.size() % 2 != 0 ||
         static_cast<std::size_t>(text.size()) > 2 * most)
@@ -87,17 +76,16 @@ std::optional<ByteString> Hex(const QJsonObject& request, const char* key, std::
 }
 
 // A point on the panel, in its current orientation.
-std::optional<std::pair<int, int>> Point(const QJsonObject& request, const ModuleScreen& screen,
-                                         std::string& error) {
+q7::Result<std::pair<int, int>> Point(const QJsonObject& request, const ModuleScreen& screen) {
     const q7::SimPanel& panel = screen.Panel();
     const long w = screen.HasPanel() ? panel.Width() : 65536;
     const long h = screen.HasPanel() ? panel.Height() : 65536;
-    const auto x = Whole(request, "x", 0, w - 1, error);
+    const auto x = Whole(request, "x", 0, w - 1);
     if (!x)
-        return std::nullopt;
-    const auto y = Whole(request, "y", 0, h - 1, error);
+        return q7::Fail(x.Message());
+    const auto y = Whole(request, "y", 0, h - 1);
     if (!y)
-        return std::nullopt;
+        return q7::Fail(y.Message());
     return std::pair{static_cast<int>(*x), static_cast<int>(*y)};
 }
 
@@ -148,14 +136,13 @@ q7::Status WritePng(const q7::SimPanel& panel, const QString& path) {
 }
 
 std::string Touch(const QString& op, const QJsonObject& request, ControlTarget& target) {
-    std::string error;
     if (op == "up") {
         target.input.Touch(TouchKind::Release, target.input.TouchX(), target.input.TouchY());
         return Text(Ok());
     }
-    const auto at = Point(request, target.screen, error);
+    const auto at = Point(request, target.screen);
     if (!at)
-        return Error(error);
+        return Error(at.Message());
     const auto [x, y] = *at;
     if (op == "touch") {
         target.input.Touch(TouchKind::Press, x, y);
@@ -167,13 +154,12 @@ std::string Touch(const QString& op, const QJsonObject& request, ControlTarget& 
 }
 
 std::string Fault(const QJsonObject& request, ControlTarget& target) {
-    std::string error;
     const QJsonValue name = request.value("name");
     if (!name.isString() || name.toString().isEmpty())
         return Error("\"name\" must name a fault");
-    const auto on = Flag(request, "on", error);
+    const auto on = Flag(request, "on");
     if (!on)
-        return Error(error);
+        return Error(on.Message());
     std::string value;
     const QJsonValue given = request.value("value");
     if (given.isString()) {
@@ -195,10 +181,9 @@ std::string Fault(const QJsonObject& request, ControlTarget& target) {
 }
 
 std::string Card(const QString& op, const QJsonObject& request, ControlTarget& target) {
-    std::string error;
-    const auto on = Flag(request, op == "card" ? "inserted" : "on", error);
+    const auto on = Flag(request, op == "card" ? "inserted" : "on");
     if (!on)
-        return Error(error);
+        return Error(on.Message());
     CardState state = target.model.GetCardState();
     (op == "card" ? state.present : state.writeProtected) = *on;
     target.model.SetCardState(state);
@@ -208,22 +193,21 @@ std::string Card(const QString& op, const QJsonObject& request, ControlTarget& t
 }
 
 std::string Registers(const QString& op, const QJsonObject& request, ControlTarget& target) {
-    std::string error;
     ModuleRegisters& registers = target.model.EditRegisters();
     if (op == "card_register") {
         // No bytes: the register read is refused, as with --csd refuse.
-        const auto csd = Hex(request, "hex", 16, error);
+        const auto csd = Hex(request, "hex", 16);
         if (!csd)
-            return Error(error);
+            return Error(csd.Message());
         registers.csd = *csd;
         return Text(Ok());
     }
-    const auto page = Whole(request, "page", 0, ModuleRegisters::kFlashPages - 1, error);
+    const auto page = Whole(request, "page", 0, ModuleRegisters::kFlashPages - 1);
     if (!page)
-        return Error(error);
-    const auto bytes = Hex(request, "hex", ModuleRegisters::kFlashPageBytes, error);
+        return Error(page.Message());
+    const auto bytes = Hex(request, "hex", ModuleRegisters::kFlashPageBytes);
     if (!bytes)
-        return Error(error);
+        return Error(bytes.Message());
     // Fewer bytes than a page: the rest of it reads erased.
     const auto at = registers.flash.begin() + static_cast<long>(static_cast<std::size_t>(*page) *
                                                                 ModuleRegisters::kFlashPageBytes);
@@ -268,7 +252,6 @@ std::string HandleControlRequest(std::string_view line, ControlTarget& target) {
     if (!opValue.isString())
         return Error("a request needs \"op\"");
     const QString op = opValue.toString();
-    std::string error;
     if (op == "touch" || op == "down" || op == "move" || op == "up")
         return Touch(op, request, target);
     if (op == "joystick") {
