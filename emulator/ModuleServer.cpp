@@ -225,7 +225,12 @@ struct ModuleServer::State {
           faults(o.faults, o.faultTexts, o.replyDelayMs) {}
 
     q7::Status Open();
+    struct Round;
     int Serve();
+    void AnswerHeld(Round& round);
+    void PlanWrites(Round& round);
+    void PlanReads(Round& round);
+    void ResetQuietHosts(Round& round);
     void Take(std::span<const Byte> bytes, Host from);
     void ReadTerminal(std::size_t allowed, unsigned baud, Ns now);
     void ReadTcp(Ns now);
@@ -500,112 +505,146 @@ void ModuleServer::State::WriteReplies(unsigned baud) {
     }
 }
 
-int ModuleServer::State::Serve() {
+// What one round of the loop waits for, and until when.
+struct ModuleServer::State::Round {
+    unsigned baud = 0; // the paced line's speed; 0 unpaced
+    Ns now = 0;
+    Ns wakeAt = -1; // none: wait for input or a signal
+    bool wantRead = false;
+    std::size_t readAllowed = 0;
+    bool wantWrite = false;
+    bool wantTcpWrite = false;
+    bool tcpBacklog = false;
+    void WakeBy(Ns at) {
+        if (wakeAt < 0 || at < wakeAt)
+            wakeAt = at;
+    }
+};
+
+void ModuleServer::State::AnswerHeld(Round& round) {
+    if (!held)
+        return;
+    const bool timedOut = held->deadline >= 0 && round.now >= held->deadline;
+    if (auto reply = model.HeldReply(timedOut)) {
+        Framed unit;
+        unit.reply = std::move(*reply);
+        Queue(lines[Index(held->host)], round.now, round.now + faults.ReplyDelayMs() * kNsPerMs,
+              unit);
+        held.reset();
+    } else if (held->deadline >= 0) {
+        round.WakeBy(held->deadline);
+    }
+}
+
+void ModuleServer::State::PlanWrites(Round& round) {
     HostLine& terminal = lines[Index(Host::Terminal)];
     HostLine& tcp = lines[Index(Host::Tcp)];
-    terminal.lastInput = tcp.lastInput = NowNs();
+    const Ns now = round.now;
+    if (!terminal.out.empty()) {
+        if (terminal.out.front().due > now)
+            round.WakeBy(terminal.out.front().due);
+        else if (round.baud != 0 && sending.Allowed(now, round.baud) == 0)
+            round.WakeBy(sending.NextAt());
+        else
+            round.wantWrite = true;
+    }
+    if (terminal.out.empty() || terminal.out.front().due > now)
+        sending.Idle(); // nothing on its way: the next reply starts a new schedule
+    if (!tcp.out.empty()) {
+        if (tcp.out.front().due > now)
+            round.WakeBy(tcp.out.front().due);
+        else
+            round.wantTcpWrite = true;
+    }
+}
+
+void ModuleServer::State::PlanReads(Round& round) {
+    HostLine& terminal = lines[Index(Host::Terminal)];
+    HostLine& tcp = lines[Index(Host::Tcp)];
+    const Ns now = round.now;
+    // A host that does not take its replies is not read from meanwhile; the TCP host is
+    // let go when it takes nothing for a while.
+    round.tcpBacklog = tcp.queued > kMaxQueuedBytes;
+    if (round.tcpBacklog && host.Connected()) {
+        if (now - tcp.lastProgress >= kStalledHostMs * kNsPerMs) {
+            const std::string waitingBytes = std::to_string(tcp.queued);
+            Note("let the TCP host " + host.Peer() + " go: it takes none of its replies (" +
+                 waitingBytes + " bytes waiting)");
+            LetTcpHostGo("TCP host let go, " + waitingBytes + " reply bytes not taken");
+            round.tcpBacklog = false;
+            round.wantTcpWrite = false;
+        } else {
+            round.WakeBy(tcp.lastProgress + kStalledHostMs * kNsPerMs);
+        }
+    }
+    // Input that waits for its time is not polled for, or the poll would spin. What
+    // waits is the terminal's own count, so a stretch ends when the PC stops sending.
+    round.wantRead = !hungUp && terminal.queued <= kMaxQueuedBytes;
+    round.readAllowed = buffer.size();
+    if (round.baud != 0 && round.wantRead) {
+        int waitingBytes = 0;
+        if (ioctl(pty.master, FIONREAD, &waitingBytes) != 0 || waitingBytes <= 0) {
+            receiving.Idle(); // nothing on its way
+        } else {
+            // A new stretch starts now: its first byte is in one byte time from now.
+            round.readAllowed = std::min(round.readAllowed, receiving.Allowed(now, round.baud));
+            if (round.readAllowed == 0) {
+                round.wantRead = false;
+                round.WakeBy(receiving.NextAt());
+            }
+        }
+    }
+    if (hungUp)
+        round.WakeBy(now + 50 * kNsPerMs); // nobody on the slave side: look again shortly
+}
+
+void ModuleServer::State::ResetQuietHosts(Round& round) {
+    const Ns quietNs = static_cast<Ns>(options.partialTimeoutMs) * kNsPerMs;
+    if (quietNs <= 0)
+        return;
+    for (const Host h : {Host::Terminal, Host::Tcp}) {
+        const HostLine& line = lines[Index(h)];
+        if (!model.Waiting(h) || !line.out.empty())
+            continue;
+        if (round.now - line.lastInput >= quietNs) {
+            // A client that left a command half-sent (or gave up a transfer) must not
+            // leave the module deaf for the next one.
+            const std::size_t dropped = model.DropPartial(h);
+            trace.Line(std::string(h == Host::Tcp ? "TCP host: " : "") +
+                       "reset after a quiet line, " + std::to_string(dropped) + " bytes dropped");
+        } else {
+            round.WakeBy(line.lastInput + quietNs);
+        }
+    }
+}
+
+int ModuleServer::State::Serve() {
+    lines[Index(Host::Terminal)].lastInput = lines[Index(Host::Tcp)].lastInput = NowNs();
     while (!g_stop && !quit) {
         if (g_dumpScreen) {
             g_dumpScreen = 0;
             if (!options.screenPath.empty())
                 SaveScreen(screen, options.screenPath);
         }
-        const unsigned baud = options.pace ? LineSpeed(pty.master) : 0;
-        Ns now = NowNs();
-        Ns wakeAt = -1; // none: wait for input or a signal
-        const auto wakeBy = [&wakeAt](Ns at) {
-            if (wakeAt < 0 || at < wakeAt)
-                wakeAt = at;
-        };
-        if (held) {
-            const bool timedOut = held->deadline >= 0 && now >= held->deadline;
-            if (auto reply = model.HeldReply(timedOut)) {
-                Framed unit;
-                unit.reply = std::move(*reply);
-                Queue(lines[Index(held->host)], now, now + faults.ReplyDelayMs() * kNsPerMs, unit);
-                held.reset();
-            } else if (held->deadline >= 0) {
-                wakeBy(held->deadline);
-            }
-        }
+        Round round;
+        round.baud = options.pace ? LineSpeed(pty.master) : 0;
+        round.now = NowNs();
+        AnswerHeld(round);
         if (view)
-            wakeBy(now + 15 * kNsPerMs); // the window's events, at about 60 rounds a second
-        bool wantWrite = false;
-        if (!terminal.out.empty()) {
-            if (terminal.out.front().due > now)
-                wakeBy(terminal.out.front().due);
-            else if (baud != 0 && sending.Allowed(now, baud) == 0)
-                wakeBy(sending.NextAt());
-            else
-                wantWrite = true;
-        }
-        if (terminal.out.empty() || terminal.out.front().due > now)
-            sending.Idle(); // nothing on its way: the next reply starts a new schedule
-        bool wantTcpWrite = false;
-        if (!tcp.out.empty()) {
-            if (tcp.out.front().due > now)
-                wakeBy(tcp.out.front().due);
-            else
-                wantTcpWrite = true;
-        }
-        // A host that does not take its replies is not read from meanwhile; the TCP
-        // host is let go when it takes nothing for a while.
-        const bool terminalBacklog = terminal.queued > kMaxQueuedBytes;
-        bool tcpBacklog = tcp.queued > kMaxQueuedBytes;
-        if (tcpBacklog && host.Connected()) {
-            if (now - tcp.lastProgress >= kStalledHostMs * kNsPerMs) {
-                const std::string waitingBytes = std::to_string(tcp.queued);
-                Note("let the TCP host " + host.Peer() + " go: it takes none of its replies (" +
-                     waitingBytes + " bytes waiting)");
-                LetTcpHostGo("TCP host let go, " + waitingBytes + " reply bytes not taken");
-                tcpBacklog = false;
-                wantTcpWrite = false;
-            } else {
-                wakeBy(tcp.lastProgress + kStalledHostMs * kNsPerMs);
-            }
-        }
-        // Input that waits for its time is not polled for, or the poll would spin. What
-        // waits is the terminal's own count, so a stretch ends when the PC stops sending.
-        bool wantRead = !hungUp && !terminalBacklog;
-        std::size_t readAllowed = buffer.size();
-        if (baud != 0 && wantRead) {
-            int waitingBytes = 0;
-            if (ioctl(pty.master, FIONREAD, &waitingBytes) != 0 || waitingBytes <= 0) {
-                receiving.Idle(); // nothing on its way
-            } else {
-                // A new stretch starts now: its first byte is in one byte time from now.
-                readAllowed = std::min(readAllowed, receiving.Allowed(now, baud));
-                if (readAllowed == 0) {
-                    wantRead = false;
-                    wakeBy(receiving.NextAt());
-                }
-            }
-        }
-        if (hungUp)
-            wakeBy(now + 50 * kNsPerMs); // nobody on the slave side: look again shortly
-        const Ns quietNs = static_cast<Ns>(options.partialTimeoutMs) * kNsPerMs;
-        for (const Host h : {Host::Terminal, Host::Tcp}) {
-            HostLine& line = lines[Index(h)];
-            if (quietNs <= 0 || !model.Waiting(h) || !line.out.empty())
-                continue;
-            if (now - line.lastInput >= quietNs) {
-                // A client that left a command half-sent (or gave up a transfer) must not
-                // leave the module deaf for the next one.
-                const std::size_t dropped = model.DropPartial(h);
-                trace.Line(std::string(h == Host::Tcp ? "TCP host: " : "") +
-                           "reset after a quiet line, " + std::to_string(dropped) +
-                           " bytes dropped");
-            } else {
-                wakeBy(line.lastInput + quietNs);
-            }
-        }
+            round.WakeBy(round.now + 15 * kNsPerMs); // the window's events, about 60 a second
+        PlanWrites(round);
+        PlanReads(round);
+        ResetQuietHosts(round);
         enum { kTerminal, kListen, kClient, kControlUnix, kControlTcp, kControlClient, kFds };
         pollfd fds[kFds] = {
-            {pty.master, static_cast<short>((wantRead ? POLLIN : 0) | (wantWrite ? POLLOUT : 0)),
+            {pty.master,
+             static_cast<short>((round.wantRead ? POLLIN : 0) | (round.wantWrite ? POLLOUT : 0)),
              0},
             {host.ListenFd(), POLLIN, 0},
             {host.ClientFd(),
-             static_cast<short>((tcpBacklog ? 0 : POLLIN) | (wantTcpWrite ? POLLOUT : 0)), 0},
+             static_cast<short>((round.tcpBacklog ? 0 : POLLIN) |
+                                (round.wantTcpWrite ? POLLOUT : 0)),
+             0},
             {control.UnixFd(), POLLIN, 0},
             {control.TcpFd(), POLLIN, 0},
             {control.ClientFd(),
@@ -613,12 +652,11 @@ int ModuleServer::State::Serve() {
                                 (control.WantsWrite() ? POLLOUT : 0)),
              0},
         };
-        const pollfd& fd = fds[kTerminal];
-        const Ns waitNs = wakeAt < 0 ? 0 : std::max<Ns>(0, wakeAt - now);
+        const Ns waitNs = round.wakeAt < 0 ? 0 : std::max<Ns>(0, round.wakeAt - round.now);
         timespec wait{static_cast<time_t>(waitNs / 1000000000),
                       static_cast<long>(waitNs % 1000000000)};
         // A descriptor of -1 is left out by poll.
-        const int ready = ppoll(fds, kFds, wakeAt < 0 ? nullptr : &wait, &waiting);
+        const int ready = ppoll(fds, kFds, round.wakeAt < 0 ? nullptr : &wait, &waiting);
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
@@ -626,13 +664,14 @@ int ModuleServer::State::Serve() {
             return 1;
         }
         hungUp = false;
-        now = NowNs();
-        if ((fd.revents & POLLIN) && baud != 0 && !receiving.Busy()) {
+        const Ns now = NowNs();
+        const short terminalEvents = fds[kTerminal].revents;
+        if ((terminalEvents & POLLIN) && round.baud != 0 && !receiving.Busy()) {
             // The first byte of a stretch has only just started; its time is counted at
             // the top of the loop.
-        } else if (fd.revents & POLLIN) {
-            ReadTerminal(readAllowed, baud, now);
-        } else if (fd.revents & (POLLHUP | POLLERR)) {
+        } else if (terminalEvents & POLLIN) {
+            ReadTerminal(round.readAllowed, round.baud, now);
+        } else if (terminalEvents & (POLLHUP | POLLERR)) {
             hungUp = true;
         }
         if (fds[kListen].revents & POLLIN) {
@@ -646,7 +685,7 @@ int ModuleServer::State::Serve() {
             ReadTcp(now);
         // Between the hosts' bytes, so a transfer in progress goes on around a request.
         ServeControl(fds[kControlUnix], fds[kControlTcp], fds[kControlClient]);
-        WriteReplies(baud);
+        WriteReplies(round.baud);
         if (view) {
             status.baud = LineSpeed(pty.master);
             if (!view->Pump(status))
