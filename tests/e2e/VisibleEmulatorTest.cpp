@@ -1,5 +1,6 @@
 // The emulator as a visible module (--show) and as a module on the network (--listen).
 
+#include "ControlClient.h"
 #include "Emulator.h"
 #include "RealWorld.h"
 #include "Ser2net.h"
@@ -68,6 +69,30 @@ TEST(VisibleEmulator, AWatchedModuleAnswersAndItsTouchCommandsWait) {
     EXPECT_TRUE(EndsWith(world.LastLine(), "<00 00 00 00>")) << world.LastLine();
     world.port.Close();
     EXPECT_TRUE(emulator.Running());
+}
+
+TEST(VisibleEmulator, TheWindowAndTheControlSocketWorkTogether) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::string socket =
+        testing::TempDir() + "q7-control-" + std::to_string(::getpid()) + ".sock";
+    Emulator emulator({"--show", "--control", socket}, env);
+    ASSERT_FALSE(emulator.SlavePath().empty()) << emulator.Error();
+    q7e2e::ControlClient control(socket);
+    ASSERT_TRUE(control.Connected());
+    q7e2e::RealWorld world;
+    ASSERT_TRUE(world.OpenDirect(emulator.SlavePath()));
+    // While "Wait until Touch" waits, the socket touches the watched panel.
+    bool touched = false;
+    world.pump.onPump = [&] {
+        if (!touched)
+            touched = control.Ask(R"({"op":"touch","x":7,"y":9})") == R"({"ok":true})";
+    };
+    world.Send({'o', 0x00}, 5000);
+    world.pump.onPump = nullptr;
+    EXPECT_TRUE(touched);
+    EXPECT_TRUE(EndsWith(world.LastLine(), "<00 07 00 09>")) << world.LastLine();
+    world.port.Close();
 }
 
 TEST(VisibleEmulator, ListensForOneTcpHostBesidesTheTerminal) {
