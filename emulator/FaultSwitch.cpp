@@ -68,7 +68,12 @@ q7::Status FaultSwitch::Set(std::string_view name, std::string_view value, bool 
         Faults probe;
         if (const q7::Status parsed = ParseFault(text, probe); !parsed)
             return parsed;
-        std::erase(m_texts, text);
+        // A fault of one value replaces its earlier value; the sector faults add sectors.
+        const bool repeatable =
+            name == "sector-refuse" || name == "sector-short" || name == "sector-corrupt";
+        std::erase_if(m_texts, [&](const std::string& t) {
+            return t == text || (!repeatable && NameOf(t) == name);
+        });
         m_texts.push_back(text);
     } else {
         const std::string text = std::string(name) + "=" + std::string(value);

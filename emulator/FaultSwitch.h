@@ -19,8 +19,9 @@ class FaultSwitch {
 
     // name: "silent", "nak", "garbage", "drop" (value: commands still answered, 0 by
     // default), "delay" (value: ms before each reply) or a --fault WHAT with value its
-    // ARG. Switching off a repeatable fault with a value ends only that one; without a
-    // value every one of that name. commandsSoFar is the model's count, from which
+    // ARG. Switching a fault on again gives it the new value (the sector faults add a
+    // sector instead); switching one off with a value ends only that one, without a value
+    // every one of that name. commandsSoFar is the model's count, from which
     // "drop" counts on. Nothing changes on failure.
     q7::Status Set(std::string_view name, std::string_view value, bool on, long commandsSoFar);
 

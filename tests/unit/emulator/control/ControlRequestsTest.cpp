@@ -204,6 +204,14 @@ TEST_F(Controlled, CommandLineFaultsGoOnAndOff) {
     EXPECT_EQ(One(readSector6).size(), 512u);
     ExpectOk(R"({"op":"fault","name":"screen-copy","value":"refuse","on":true})");
     EXPECT_TRUE(model.GetFaults().card.refuseScreenCopy);
+    // A fault of one value takes the new one; switched off, it is gone whatever it was.
+    ExpectOk(R"({"op":"fault","name":"stall","value":10,"on":true})");
+    ExpectOk(R"({"op":"fault","name":"stall","value":20,"on":true})");
+    EXPECT_EQ(model.GetFaults().card.stallAfter, 20u);
+    ExpectOk(R"({"op":"fault","name":"stall","value":10,"on":false})");
+    EXPECT_EQ(model.GetFaults().card.stallAfter, 20u);
+    ExpectOk(R"({"op":"fault","name":"stall","on":false})");
+    EXPECT_FALSE(model.GetFaults().card.stallAfter);
 }
 
 // A fault given at start is switched off like one switched on later.
