@@ -10,6 +10,7 @@
 #include "ModuleScreen.h"
 #include "PanelInput.h"
 #include "PanelWindow.h"
+#include "PseudoTerminal.h"
 #include "TcpHost.h"
 #include "link/OpcodeTable.h"
 
@@ -19,11 +20,9 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
-#include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -66,102 +65,6 @@ void Note(const std::string& what) {
 std::string SystemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
-
-// The master side, and one slave descriptor of our own: while it stays open the tool may
-// close and reopen the port without hanging the terminal up.
-struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string path;
-
-    ~Pty() {
-        if (slave >= 0)
-            close(slave);
-        if (master >= 0)
-            close(master);
-    }
-
-    q7::Status Open() {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-            return q7::Fail(SystemError("cannot open a pseudo-terminal"));
-        char name[256] = {};
-        if (ptsname_r(master, name, sizeof name) != 0)
-            return q7::Fail(SystemError("cannot name the pseudo-terminal"));
-        path = name;
-        slave = open(name, O_RDWR | O_NOCTTY);
-        if (slave < 0)
-            return q7::Fail(SystemError("cannot open " + path));
-        // Raw 8N1 at 9600 before anyone else opens it, so nothing is echoed or translated.
-        termios settings{};
-        if (tcgetattr(slave, &settings) == 0) {
-            cfmakeraw(&settings);
-            settings.c_cflag |= CLOCAL | CREAD;
-            cfsetspeed(&settings, B9600);
-            tcsetattr(slave, TCSANOW, &settings);
-        }
-        const int flags = fcntl(master, F_GETFL);
-        fcntl(master, F_SETFL, flags | O_NONBLOCK);
-        return q7::Success();
-    }
-};
-
-// --link: a symlink that is replaced when stale and removed at exit, never a real file.
-class Link {
-  public:
-    q7::Status Make(const std::string& linkPath, const std::string& target) {
-        struct stat st {};
-        if (lstat(linkPath.c_str(), &st) == 0) {
-            if (!S_ISLNK(st.st_mode))
-                return q7::Fail(linkPath + " exists and is not a symlink; not replacing it");
-            unlink(linkPath.c_str());
-        }
-        if (symlink(target.c_str(), linkPath.c_str()) != 0)
-            return q7::Fail(SystemError("cannot make the symlink " + linkPath));
-        m_path = linkPath;
-        m_target = target;
-        return q7::Success();
-    }
-    ~Link() {
-        if (m_path.empty())
-            return;
-        // Only our own link: another emulator may have taken the name meanwhile.
-        char target[4096] = {};
-        const ssize_t n = readlink(m_path.c_str(), target, sizeof target - 1);
-        if (n >= 0 && m_target == std::string(target, static_cast<std::size_t>(n)))
-            unlink(m_path.c_str());
-    }
-
-  private:
-    std::string m_path;
-    std::string m_target;
-};
-
-class Trace {
-  public:
-    q7::Status Open(const std::string& path) {
-        if (path.empty())
-            return q7::Success();
-        m_file = std::fopen(path.c_str(), "w");
-        if (!m_file)
-            return q7::Fail(SystemError("cannot write the trace " + path));
-        return q7::Success();
-    }
-    ~Trace() {
-        if (m_file)
-            std::fclose(m_file);
-    }
-    void Line(const std::string& text) {
-        if (!m_file)
-            return;
-        std::fputs(text.c_str(), m_file);
-        std::fputc('\n', m_file);
-        std::fflush(m_file);
-    }
-
-  private:
-    std::FILE* m_file = nullptr;
-};
 
 struct Outgoing {
     Ns due = 0;
