@@ -274,7 +274,9 @@ class ModuleModel {
     };
     static constexpr std::size_t kHosts = 2;
     std::array<Framing, kHosts> m_hosts;
-    Framing* m_f = &m_hosts[0]; // the host whose bytes are being framed
+    // The host whose bytes are being framed; set by Receive before anything uses it, so
+    // a moved model never frames through the old one's.
+    Framing* m_f = &m_hosts[0];
 };
 
 } // namespace q7emu
