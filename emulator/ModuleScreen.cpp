@@ -279,15 +279,10 @@ void ModuleScreen::DisplayObject(std::uint32_t address) {
     }
 }
 
-bool ModuleScreen::WriteScreen(const std::string& path, std::string& error) const {
-    if (!HasPanel()) {
-        error = "this model has no panel";
-        return false;
-    }
-    const q7::Status written = q7::WriteBmpFile(path, m_panel);
-    if (!written)
-        error = written.Message();
-    return written.Ok();
+q7::Status ModuleScreen::WriteScreen(const std::string& path) const {
+    if (!HasPanel())
+        return q7::Fail("this model has no panel");
+    return q7::WriteBmpFile(path, m_panel);
 }
 
 } // namespace q7emu

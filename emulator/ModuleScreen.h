@@ -5,6 +5,7 @@
 
 #include "ModuleProfile.h"
 #include "link/LinkState.h"
+#include "link/Result.h"
 #include "link/SimSettings.h"
 #include "protocol/ModuleConstants.h"
 #include "sim/CommandSimulator.h"
@@ -54,7 +55,7 @@ class ModuleScreen {
     const std::string& RomProblem() const { return m_romProblem; }
 
     // 24-bit BMP, written to a temporary file and renamed into place.
-    bool WriteScreen(const std::string& path, std::string& error) const;
+    q7::Status WriteScreen(const std::string& path) const;
 
   private:
     // False when the card command is refused.
