@@ -130,8 +130,7 @@ void HexSendBox::SendClick() {
         Describe();
         return;
     }
-    const std::string problem =
-        HexLengthProblem(*bytes, m_ctx.DeviceClass(), NewImageFormat(this));
+    const std::string problem = HexLengthProblem(*bytes, m_ctx.DeviceClass(), NewImageFormat(this));
     if (!problem.empty() &&
         !m_ctx.GetPrompts().QuestionDefaultNo(
             problem +
