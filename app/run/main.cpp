@@ -2,6 +2,7 @@
 
 #include "connection/RomList.h"
 #include "link/Engine.h"
+#include "link/PacedEventPump.h"
 #include "platform/AnySerialPort.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
@@ -85,8 +86,11 @@ int main(int argc, char** argv) {
     }
 
     q7::AnySerialPort port; // a device, rfc2217:// or tcp://
-    q7::QtEventPump pump;
     q7::SteadyClock clock;
+    // Nothing here needs the loop after every command (the ports read their own
+    // descriptors): a pass now and then serves what it still carries.
+    q7::QtEventPump loop;
+    q7::PacedEventPump pump(loop, clock);
     ConsolePrompts prompts(output);
     q7::QtNumberFormat numbers;
     std::unique_ptr<q7::WavTone> wav;
