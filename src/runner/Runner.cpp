@@ -12,65 +12,27 @@
 #include "connection/RomList.h"
 #include "link/DataFolder.h"
 #include "link/WholeFile.h"
+#include "runner/JUnitReport.h"
+#include "runner/JsonLinesFile.h"
+#include "runner/RunnerSteps.h"
+#include "runner/ScreenCompare.h"
+#include "runner/SessionMode.h"
+#include "runner/StepLog.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
 #include "sim/Bmp.h"
 #include "sim/CommandSimulator.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
+#include "json/Json.h"
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
 namespace q7 {
-
-namespace {
-
-// A PC file a transfer cannot use is a file error (exit 5), told apart from a transfer
-// the module failed (exit 6) before anything is sent.
-std::optional<std::string> PcFileProblem(const RunnerStep& step) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (step.kind == RunnerStep::Kind::FatWrite) {
-        if (!fs::is_regular_file(step.path, ec) || !std::ifstream(step.path, std::ios::binary))
-            return "Cannot read " + step.path;
-        if (fs::file_size(step.path, ec) > kFatFileMaxBytes)
-            return step.path + ": larger than a card file can be";
-        return std::nullopt;
-    }
-    const fs::path target(step.path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (target.filename().empty() || fs::is_directory(target, ec) ||
-        !FolderWritable(folder.string()))
-        return "Cannot write " + step.path;
-    return std::nullopt;
-}
-
-// One card file transfer, as the "Fat" tab runs it.
-int RunFatStep(Engine& engine, const RunnerStep& step, RunnerEnvironment& env) {
-    if (std::optional<std::string> problem = PcFileProblem(step)) {
-        env.error(*problem);
-        return RunnerFileError;
-    }
-    NoProgress progress;
-    const FatTransferOptions& f = step.fat;
-    const Status done =
-        step.kind == RunnerStep::Kind::FatWrite
-            ? WriteFatFile(engine, step.path, BuildWriteHandshake(f.block, f.append, f.doubleAck),
-                           step.cardName, progress, true, f.logAll, env.log)
-            : ReadFatFile(engine, step.path, f.block, step.cardName, progress, true, f.logAll,
-                          f.doubleAck, env.log);
-    if (done)
-        return RunnerOk;
-    // Written last, so a file that could not be kept is a file error after all.
-    if (step.kind == RunnerStep::Kind::FatRead && done.Message().starts_with("Cannot "))
-        return RunnerFileError;
-    return RunnerLinkLost;
-}
-
-} // namespace
 
 std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
                           const std::string& romListFile) {
@@ -83,7 +45,9 @@ std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolF
     return DefaultRomEntry(toolFolder);
 }
 
-int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
+namespace {
+
+int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& stepLog) {
     Engine& engine = env.engine;
     Prompts& prompts = engine.Svc().prompts;
     ApplySimulationSwitches(options, engine.Settings());
@@ -105,9 +69,10 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     engine.AttachScript(&script);
     // Counts the commands a module was asked and failed (for --strict).
     long failedCommands = 0;
-    engine.SetTransactionObserver([&failedCommands](const Transaction& t) {
+    engine.SetTransactionObserver([&failedCommands, &stepLog](const Transaction& t) {
         if (t.Failed())
             ++failedCommands;
+        stepLog.OnTransaction(t);
     });
     struct Detach {
         Engine& e;
@@ -131,7 +96,8 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         OpenLink(engine, panel, rom, {entry, options.speed}, loadRom, env.log);
     if (!opened.opened)
         return RunnerOpenFailed;
-    QueryStatus(engine, panel, options.all, DeviceCapabilities{}, env.log);
+    const StatusResult status =
+        QueryStatus(engine, panel, options.all, DeviceCapabilities{}, env.log);
     // The window stays open without a port when the module was not identified ("Version
     // failed", "Unrecognised Device" in the log); every command would then only log
     // <No Display>. Headless, that is a link that could not be opened.
@@ -140,50 +106,17 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         return RunnerOpenFailed;
     }
 
+    ScriptRunner runner(engine, script, stepLog.Sink());
+    TestRandom random;
+    StepContext context{engine,         panel,    script,
+                        runner,         options,  env.toolFolder,
+                        env.images,     random,   status.cardStatusAnswered && status.card.fat,
+                        stepLog.Sink(), env.error};
     int exitCode = RunnerOk;
-    ScriptRunner runner(engine, script, env.log);
-    for (const RunnerStep& step : options.steps) {
-        if (step.kind == RunnerStep::Kind::Send) {
-            engine.sendcmd(step.bytes, SendOptions{}, env.log);
-            continue;
-        }
-        if (step.kind == RunnerStep::Kind::WriteSectors ||
-            step.kind == RunnerStep::Kind::ReadSectors) {
-            // Headless, a read that broke off leaves no PC file: a production line must
-            // not mistake a part of the card for all of it.
-            const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
-                                        ? WriteSectors(engine, step.path, step.sector, env.log)
-                                        : ReadSectors(engine, step.path, step.sector, step.count,
-                                                      /*keepPartial=*/false, env.log);
-            if (end.kind == TransferEnd::Kind::FileError) {
-                prompts.Message(end.message);
-                exitCode = RunnerFileError;
-                break;
-            }
-            if (end.kind == TransferEnd::Kind::Failed) {
-                exitCode = RunnerLinkLost;
-                break;
-            }
-            continue;
-        }
-        if (step.kind == RunnerStep::Kind::FatWrite || step.kind == RunnerStep::Kind::FatRead) {
-            exitCode = RunFatStep(engine, step, env);
-            if (exitCode != RunnerOk)
-                break;
-            continue;
-        }
-        const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
-        if (const Status loaded = LoadScriptFile(script, path); !loaded) {
-            prompts.Message(loaded.Message());
-            exitCode = RunnerFileError;
-            break;
-        }
-        runner.Run();
-        if (runner.Aborted()) {
-            exitCode = RunnerScriptAborted;
-            break;
-        }
-    }
+    if (options.session && env.sessionIn && env.sessionOut)
+        RunSession(*env.sessionIn, *env.sessionOut, context, stepLog);
+    else
+        exitCode = RunSteps(context, stepLog, options.steps);
 
     // A device that went away leaves every later command logged as <No Display>: the
     // run did not do what it was asked, and a CI job must not pass on it.
@@ -206,6 +139,93 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     }
     if (!options.bmp.empty()) {
         if (const Status written = WriteBmpFile(options.bmp, panel); !written) {
+            env.error(written.Message());
+            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+        }
+    }
+    if (!options.png.empty()) {
+        const Status written = env.images ? env.images->WritePng(options.png, ImageOfPanel(panel))
+                                          : Status(Fail("PNG pictures are not available"));
+        if (!written) {
+            env.error(written.Message());
+            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+        }
+    }
+    return exitCode;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+const char* ExitMeaning(int code) {
+    switch (code) {
+    case RunnerOpenFailed:
+        return "the link was not opened (or the module not identified)";
+    case RunnerScriptAborted:
+        return "a script was aborted";
+    case RunnerFileError:
+        return "a file could not be read or written";
+    case RunnerLinkLost:
+        return "the link was lost, a transfer failed or (--strict) the module failed a command";
+    case RunnerExpectationFailed:
+        return "an expectation failed";
+    default:
+        return "the run failed";
+    }
+}
+
+} // namespace
+
+int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
+    // Every file a step reads, and the reports' folders, before the link opens.
+    std::optional<std::string> problem = CheckStepFiles(options.steps);
+    for (const std::string* report : {&options.junit, &options.logJson, &options.png})
+        if (!problem && !report->empty() && !FolderWritable(FolderOf(*report)))
+            problem = "Cannot write " + *report;
+    if (problem) {
+        env.error(*problem);
+        return RunnerFileError;
+    }
+    JsonLinesFile jsonLog;
+    if (!options.logJson.empty())
+        if (const Status opened = jsonLog.Open(options.logJson); !opened) {
+            env.error(opened.Message());
+            return RunnerFileError;
+        }
+    StepLog stepLog(env.engine, env.log,
+                    jsonLog.IsOpen() ? std::function<void(const JsonValue&)>(
+                                           [&jsonLog](const JsonValue& v) { jsonLog.Write(v); })
+                                     : std::function<void(const JsonValue&)>());
+    const auto started = std::chrono::steady_clock::now();
+    // Every line goes through the step log, so that the JSON log knows the commands of
+    // the open and close too.
+    RunnerEnvironment linked = env;
+    linked.log = stepLog.Sink();
+    int exitCode = RunLinked(options, linked, stepLog);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (jsonLog.IsOpen()) {
+        JsonValue end;
+        end.Set("time", WallTimeNow()).Set("type", "run").Set("exit", exitCode);
+        jsonLog.Write(end);
+        if (const Status written = jsonLog.Finish(); !written) {
+            env.error(written.Message());
+            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+        }
+    }
+    if (!options.junit.empty()) {
+        // A failure no step stands for (the link did not open) is the suite's error.
+        const bool stepSaysWhy = stepLog.AnyFailed();
+        const std::string error =
+            exitCode == RunnerOk || stepSaysWhy
+                ? std::string()
+                : "exit status " + std::to_string(exitCode) + ": " + ExitMeaning(exitCode);
+        if (const Status written =
+                WriteJUnitReport(options.junit, "q7trellon-run", stepLog.Records(), seconds, error);
+            !written) {
             env.error(written.Message());
             exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
         }

@@ -268,9 +268,10 @@ TEST_F(Runner, NoDisplayCircleIsLoggedAndDrawn) {
         RunRunner({"--no-display", "--send", "43 00 00 08 00 1F", "--bmp", Path("c.bmp")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> log = Lines(r.out);
-    ASSERT_EQ(log.size(), 2u) << r.out;
+    ASSERT_EQ(log.size(), 3u) << r.out;
     EXPECT_EQ(log[0], "Circle 0.000 [43 00 00 08 00 1F] <No Display>");
-    EXPECT_EQ(log[1], "No Display Closed");
+    EXPECT_EQ(log[1], "Step 1 (--send 43 00 00 08 00 1F): passed");
+    EXPECT_EQ(log[2], "No Display Closed");
 
     const QImage image(Path("c.bmp"));
     ASSERT_EQ(image.size(), QSize(128, 128));
@@ -304,8 +305,9 @@ TEST_F(Runner, BundledDemoRunsToItsEnd) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("message: "), std::string::npos) << r.err;
     const std::vector<std::string> log = Lines(r.out);
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2].rfind("Exit MC Program ", 0), 0u) << log[log.size() - 2];
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3].rfind("Exit MC Program ", 0), 0u) << log[log.size() - 3];
+    EXPECT_EQ(log[log.size() - 2], "Step 1 (--script " + demo.toStdString() + "): passed");
 
     const QImage image(Path("demo.bmp"));
     ASSERT_EQ(image.size(), QSize(128, 128));

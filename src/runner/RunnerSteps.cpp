@@ -1,0 +1,384 @@
+#include "runner/RunnerSteps.h"
+
+#include "card/FatCommands.h"
+#include "card/FatFileRead.h"
+#include "card/FatFileWrite.h"
+#include "card/ScreenTransfers.h"
+#include "card/SectorTransfers.h"
+#include "diagnostics/Diagnostics.h"
+#include "diagnostics/WriteVerifyTests.h"
+#include "link/DataFolder.h"
+#include "link/NumberText.h"
+#include "link/Progress.h"
+#include "link/WholeFile.h"
+#include "runner/Runner.h"
+#include "runner/ScreenCompare.h"
+#include "script/ScriptFile.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+namespace q7 {
+
+namespace {
+
+namespace fs = std::filesystem;
+using Kind = RunnerStep::Kind;
+
+std::optional<std::string> Unreadable(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec) || !std::ifstream(path, std::ios::binary))
+        return "Cannot read " + path;
+    return std::nullopt;
+}
+
+std::optional<std::string> Unwritable(const std::string& path) {
+    std::error_code ec;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    if (target.filename().empty() || fs::is_directory(target, ec) ||
+        !FolderWritable(folder.string()))
+        return "Cannot write " + path;
+    return std::nullopt;
+}
+
+StepResult Hard(int exitCode, std::string failure) {
+    StepResult r;
+    r.exitCode = exitCode;
+    r.end.failed = true;
+    r.end.failure = std::move(failure);
+    return r;
+}
+
+StepResult Expectation(std::string failure, std::string expected = {}, std::string actual = {}) {
+    StepResult r;
+    r.expectationFailed = true;
+    r.end.failed = true;
+    r.end.failure = std::move(failure);
+    r.end.expected = std::move(expected);
+    r.end.actual = std::move(actual);
+    return r;
+}
+
+StepResult SendStep(StepContext& c, const RunnerStep& step) {
+    StepResult r;
+    r.transaction = c.engine.sendcmd(step.bytes, SendOptions{}, c.log);
+    if (step.expect && !step.expect->Matches(*r.transaction)) {
+        const std::string expected = step.expect->Describe();
+        const std::string actual = DescribeReply(*r.transaction);
+        StepResult failed = Expectation("expected " + expected + ", got " + actual, expected,
+                                        actual);
+        failed.transaction = r.transaction;
+        return failed;
+    }
+    return r;
+}
+
+StepResult ScriptStep(StepContext& c, const RunnerStep& step) {
+    const std::string path = step.demo ? BundledDemoPath(c.toolFolder) : step.path;
+    if (const Status loaded = LoadScriptFile(c.script, path); !loaded) {
+        c.error(loaded.Message());
+        return Hard(RunnerFileError, loaded.Message());
+    }
+    c.scriptRunner.Run();
+    if (c.scriptRunner.Aborted())
+        return Hard(RunnerScriptAborted, "the script was aborted");
+    return {};
+}
+
+// "20 sectors in 0.272 s, 73.5 sectors/s": the log's "Total time" alone does not say
+// whether all of them went.
+void LogSectorRate(StepContext& c, long long sectors, double seconds) {
+    char rate[64];
+    if (seconds > 0)
+        std::snprintf(rate, sizeof rate, "%.1f sectors/s", static_cast<double>(sectors) / seconds);
+    else
+        std::snprintf(rate, sizeof rate, "no time measured");
+    char line[160];
+    std::snprintf(line, sizeof line, "%lld sector%s in %.3f s, %s", sectors,
+                  sectors == 1 ? "" : "s", seconds, rate);
+    c.log(line);
+}
+
+StepResult SectorStep(StepContext& c, const RunnerStep& step) {
+    const auto started = std::chrono::steady_clock::now();
+    long long sectors = step.count;
+    if (step.kind == Kind::WriteSectors) {
+        std::error_code ec;
+        const auto size = fs::file_size(step.path, ec);
+        sectors = ec ? 0 : static_cast<long long>((size + 511) / 512);
+    }
+    // Headless, a read that broke off leaves no PC file: a production line must not
+    // mistake a part of the card for all of it.
+    const TransferEnd end = step.kind == Kind::WriteSectors
+                                ? WriteSectors(c.engine, step.path, step.sector, c.log)
+                                : ReadSectors(c.engine, step.path, step.sector, step.count,
+                                              /*keepPartial=*/false, c.log);
+    if (end.kind == TransferEnd::Kind::FileError) {
+        c.error(end.message);
+        return Hard(RunnerFileError, end.message);
+    }
+    if (end.kind == TransferEnd::Kind::Failed)
+        return Hard(RunnerLinkLost, "the sector transfer failed (see the log)");
+    LogSectorRate(c, sectors,
+                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    return {};
+}
+
+// One card file transfer, as the "Fat" tab runs it.
+StepResult FatStep(StepContext& c, const RunnerStep& step) {
+    NoProgress progress;
+    const FatTransferOptions& f = step.fat;
+    const Status done =
+        step.kind == Kind::FatWrite
+            ? WriteFatFile(c.engine, step.path, BuildWriteHandshake(f.block, f.append, f.doubleAck),
+                           step.cardName, progress, true, f.logAll, c.log)
+            : ReadFatFile(c.engine, step.path, f.block, step.cardName, progress, true, f.logAll,
+                          f.doubleAck, c.log);
+    if (done)
+        return {};
+    // Written last, so a file that could not be kept is a file error after all.
+    if (step.kind == Kind::FatRead && done.Message().starts_with("Cannot "))
+        return Hard(RunnerFileError, done.Message());
+    return Hard(RunnerLinkLost, done.Message().empty() ? "the card file transfer failed"
+                                                       : done.Message());
+}
+
+std::string WithoutPngExtension(const fs::path& golden) {
+    std::string name = golden.filename().string();
+    if (name.size() > 4 && (name.ends_with(".png") || name.ends_with(".PNG")))
+        name.resize(name.size() - 4);
+    return name;
+}
+
+StepResult ScreenStep(StepContext& c, const RunnerStep& step) {
+    if (!c.images)
+        return Hard(RunnerFileError, "PNG pictures are not available in this build");
+    const RgbImage actual = ImageOfPanel(c.panel);
+    const fs::path golden(step.path);
+    if (c.options.updateGoldens || step.updateGolden) {
+        if (const Status written = c.images->WritePng(step.path, actual); !written) {
+            c.error(written.Message());
+            return Hard(RunnerFileError, written.Message());
+        }
+        c.log("Golden written: " + step.path);
+        return {};
+    }
+    // The pictures of a mismatch go beside the golden, or all into --artifacts.
+    const std::string& artifacts = step.artifacts.empty() ? c.options.artifacts : step.artifacts;
+    fs::path folder = artifacts.empty()
+                          ? (golden.has_parent_path() ? golden.parent_path() : fs::path("."))
+                          : fs::path(artifacts);
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    const std::string base = (folder / WithoutPngExtension(golden)).string();
+    const std::string actualPath = base + ".actual.png";
+    const std::string diffPath = base + ".diff.png";
+    auto keep = [&](const std::string& path, const RgbImage& image) {
+        if (const Status written = c.images->WritePng(path, image); !written) {
+            c.error(written.Message());
+            return false;
+        }
+        return true;
+    };
+
+    if (!fs::exists(golden, ec)) {
+        const bool kept = keep(actualPath, actual);
+        StepResult r = Expectation("no golden " + step.path +
+                                   (kept ? "; the screen is in " + actualPath : std::string()) +
+                                   " (--update-goldens writes it)");
+        return r;
+    }
+    const Result<RgbImage> expected = c.images->ReadPng(step.path);
+    if (!expected) {
+        keep(actualPath, actual);
+        c.error(expected.Message());
+        return Hard(RunnerFileError, expected.Message());
+    }
+    const ScreenDifference difference = CompareScreens(actual, *expected, step.compare);
+    if (difference.passed)
+        return {};
+    const std::string what = DescribeDifference(difference, actual, *expected, step.compare);
+    const bool kept = keep(actualPath, actual) && keep(diffPath, difference.diff);
+    StepResult r = Expectation("the screen differs from " + step.path + ": " + what +
+                               (kept ? "; diff in " + diffPath : std::string()));
+    if (kept)
+        r.end.artifact = diffPath;
+    return r;
+}
+
+StepResult ScreenCopyStep(StepContext& c, const RunnerStep& step) {
+    std::string reported;
+    const Report report = [&](std::string_view message) {
+        c.error(std::string(message));
+        if (reported.empty())
+            reported = message;
+    };
+    if (step.kind == Kind::ScreenToModule) {
+        const BuiltCommand built = BuildScreenImage(c.panel, c.engine.Link().deviceClass);
+        for (const std::string& message : built.messages)
+            report(message);
+        if (!built.Sends())
+            return Hard(RunnerLinkLost, reported.empty() ? "nothing to send" : reported);
+        SendOptions options;
+        if (built.timeoutOverrideMs >= 0)
+            options.timeoutMs = built.timeoutOverrideMs;
+        const Transaction t = c.engine.sendcmd(built.bytes, options, c.log);
+        if (t.Failed())
+            return Hard(RunnerLinkLost, "the module did not take the screen: " + Decoderesp(t));
+        return {};
+    }
+    if (!c.engine.PortOpen())
+        return Hard(RunnerLinkLost, "no module to read the screen from");
+    if (!CopyDisplayToScreen(c.engine, c.panel, c.engine.Settings().startSector, report))
+        return Hard(RunnerLinkLost,
+                    reported.empty() ? "the module's screen could not be read" : reported);
+    return {};
+}
+
+StepResult DiagnosticStep(StepContext& c, const RunnerStep& step) {
+    // Without a module each would only log that it did not start.
+    if (!c.engine.PortOpen())
+        return Hard(RunnerLinkLost, "no module to ask");
+    if (step.what == "csd")
+        ReadCsd(c.engine, c.log);
+    else if (step.what == "stack")
+        CheckStack(c.engine, c.log);
+    else if (step.what == "rc")
+        GetExtendedRc(c.engine, c.log);
+    else
+        TouchCalibration(c.engine, c.log);
+    return {};
+}
+
+StepResult TestStep(StepContext& c, const RunnerStep& step) {
+    NoProgress progress;
+    TestRun run{c.engine, c.random, progress, LineLog{c.log, {}}};
+    const std::string speed = c.options.speed;
+    const int count = static_cast<int>(step.count);
+    TestOutcome outcome;
+    if (step.what == "sectors")
+        outcome = WriteRandomSectors(run, count, c.cardHasFat);
+    else if (step.what == "bytes")
+        outcome = WriteRandomBytes(run, count, c.cardHasFat);
+    else if (step.what == "fat")
+        outcome = WriteRandomFatFiles(run, count, IsFastSpeedEntry(speed), speed);
+    else
+        outcome = AppendRandomFatFiles(run, IsFastSpeedEntry(speed), speed);
+    switch (outcome.kind) {
+    case TestOutcome::Kind::Passed:
+        return {};
+    case TestOutcome::Kind::VerifyFailed:
+        return Expectation(std::to_string(outcome.errors) + " error" +
+                               (outcome.errors == 1 ? "" : "s") + " in the data read back" +
+                               (outcome.keptFolder.empty() ? std::string()
+                                                           : "; the files are in " +
+                                                                 outcome.keptFolder),
+                           "0 errors", std::to_string(outcome.errors) + " errors");
+    case TestOutcome::Kind::NotStarted:
+        return Hard(RunnerLinkLost, "the test did not start (see the log)");
+    case TestOutcome::Kind::Aborted:
+        break;
+    }
+    return Hard(RunnerLinkLost, "the test broke off (see the log)");
+}
+
+StepResult Dispatch(StepContext& c, const RunnerStep& step) {
+    switch (step.kind) {
+    case Kind::Send:
+        return SendStep(c, step);
+    case Kind::Script:
+        return ScriptStep(c, step);
+    case Kind::WriteSectors:
+    case Kind::ReadSectors:
+        return SectorStep(c, step);
+    case Kind::FatWrite:
+    case Kind::FatRead:
+        return FatStep(c, step);
+    case Kind::ExpectScreen:
+        return ScreenStep(c, step);
+    case Kind::ScreenToModule:
+    case Kind::ScreenFromModule:
+        return ScreenCopyStep(c, step);
+    case Kind::Diagnostic:
+        return DiagnosticStep(c, step);
+    case Kind::Test:
+        return TestStep(c, step);
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<std::string> CheckStepFiles(const std::vector<RunnerStep>& steps) {
+    for (const RunnerStep& step : steps) {
+        std::optional<std::string> problem;
+        switch (step.kind) {
+        case Kind::Script:
+            if (!step.demo)
+                problem = Unreadable(step.path);
+            break;
+        case Kind::WriteSectors:
+            problem = Unreadable(step.path);
+            break;
+        case Kind::FatWrite: {
+            problem = Unreadable(step.path);
+            std::error_code ec;
+            if (!problem && fs::file_size(step.path, ec) > kFatFileMaxBytes)
+                problem = step.path + ": larger than a card file can be";
+            break;
+        }
+        case Kind::ReadSectors:
+        case Kind::FatRead:
+            problem = Unwritable(step.path);
+            break;
+        default:
+            break;
+        }
+        if (problem)
+            return problem;
+    }
+    return std::nullopt;
+}
+
+int ExitOfStep(const StepResult& result) {
+    if (result.exitCode != RunnerOk)
+        return result.exitCode;
+    if (result.expectationFailed)
+        return RunnerExpectationFailed;
+    if (result.strictFailed)
+        return RunnerLinkLost;
+    return RunnerOk;
+}
+
+StepResult RunStep(StepContext& context, StepLog& log, const RunnerStep& step) {
+    log.Begin(StepTitle(step));
+    StepResult result = Dispatch(context, step);
+    // --strict: a command the module failed fails its step, named with its log line.
+    if (!result.Failed() && context.options.strict && log.FailedCommands() > 0) {
+        result.strictFailed = true;
+        result.end.failed = true;
+        result.end.failure = "the module failed " + std::to_string(log.FailedCommands()) +
+                             (log.FailedCommands() == 1 ? " command" : " commands") +
+                             ", the first: " + log.FirstFailedCommand();
+    }
+    log.End(result.end);
+    return result;
+}
+
+int RunSteps(StepContext& context, StepLog& log, const std::vector<RunnerStep>& steps) {
+    int exitCode = RunnerOk;
+    for (const RunnerStep& step : steps) {
+        const StepResult result = RunStep(context, log, step);
+        if (result.exitCode != RunnerOk)
+            return result.exitCode; // a hard failure ends the run
+        if (exitCode == RunnerOk)
+            exitCode = ExitOfStep(result);
+    }
+    return exitCode;
+}
+
+} // namespace q7

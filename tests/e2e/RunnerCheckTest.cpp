@@ -1,0 +1,330 @@
+// The runner as a test tool: expectations on replies and screens, the steps' outcome
+// lines, the JUnit and JSON reports, and sessions on one link.
+
+#include "Emulator.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct RunOutput {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+QString ToolRom() {
+    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath(
+        "Disp/H/Dv-128-K1.Q7Rom");
+}
+
+// The runner with a home of its own and the bundled ROM, fed `input` on stdin.
+RunOutput RunRunner(QStringList args, const QByteArray& input = {}, const QString& workDir = {}) {
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    env.insert("LANG", "C");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    p.setProcessEnvironment(env);
+    if (!workDir.isEmpty())
+        p.setWorkingDirectory(workDir);
+    if (!args.contains("--rom"))
+        args << "--rom" << ToolRom();
+    p.start(QString::fromUtf8(Q7_RUNNER_PATH), args);
+    RunOutput r;
+    if (!p.waitForStarted(10000))
+        return r;
+    p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        lines.push_back(line);
+    return lines;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string ReadText(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+}
+
+// A screen the simulator draws the same on the PC and on the emulator.
+const QStringList kDrawing = {"--send", "45", "--send", "43 40 40 20 F8 00", "--send",
+                              "4C 00 7F 7F 00 FF E0"};
+
+class RunnerChecks : public ::testing::Test {
+  protected:
+    QTemporaryDir dir;
+    QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+};
+
+TEST_F(RunnerChecks, ReplyExpectationsPassOrFailWithBothReplies) {
+    q7e2e::Emulator emu({"--model", "dv-128-k1"});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const QString port = QString::fromStdString(emu.SlavePath());
+    const RunOutput passed = RunRunner({"--port", port, "--send", "45", "--expect", "ack", "--send",
+                                  "56 00", "--expect", "00 ?? ?? ?? ??"});
+    EXPECT_EQ(passed.exitCode, 0) << passed.out << passed.err;
+    EXPECT_TRUE(Has(passed.out, "Step 1 (--send 45 --expect ack): passed")) << passed.out;
+
+    // A mismatch fails its step with both replies, the later steps still run, exit 7.
+    const RunOutput failed = RunRunner({"--port", port, "--send", "45", "--expect", "nak", "--send",
+                                  "45", "--expect", "none", "--send", "45"});
+    EXPECT_EQ(failed.exitCode, 7) << failed.out << failed.err;
+    EXPECT_TRUE(Has(failed.out, "Step 1 (--send 45 --expect nak): FAILED: expected <Nak>, got "
+                                "<Ack>"))
+        << failed.out;
+    EXPECT_TRUE(Has(failed.out, "Step 2 (--send 45 --expect none): FAILED: expected no reply"));
+    EXPECT_TRUE(Has(failed.out, "Step 3 (--send 45): passed")) << failed.out;
+}
+
+TEST_F(RunnerChecks, StrictNamesTheStepAndTheCommandThatFailed) {
+    // Answers the autobaud byte, "V" and "z", then nothing.
+    q7e2e::Emulator mute({"--drop-after", "3"});
+    ASSERT_FALSE(mute.SlavePath().empty()) << mute.Error();
+    const RunOutput r = RunRunner({"--port", QString::fromStdString(mute.SlavePath()), "--strict",
+                                   "--send", "45", "--send", "7A"});
+    EXPECT_EQ(r.exitCode, 6) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Step 1 (--send 45): FAILED: the module failed 1 command, the first: "
+                           "Erase Screen"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "[45] <No response>")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Step 2 (--send 7A): FAILED")) << r.out;
+}
+
+TEST_F(RunnerChecks, PcFilesAreCheckedBeforeTheLinkOpens) {
+    q7e2e::Emulator emu({"--model", "dv-128-k1"});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send", "45",
+                             "--script", Path("missing.Q7ScrpObj")});
+    EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
+    EXPECT_TRUE(Has(r.err, "message: Cannot read " + Path("missing.Q7ScrpObj").toStdString()));
+    EXPECT_FALSE(Has(r.out, "Erase")) << "nothing is sent: " << r.out;
+}
+
+// The golden table: each case runs the same drawing against a golden made from it.
+TEST_F(RunnerChecks, GoldenScreens) {
+    const QString golden = Path("screen.png");
+    // --update-goldens writes the golden and passes.
+    const RunOutput made =
+        RunRunner(QStringList{"--no-display"} + kDrawing +
+                  QStringList{"--expect-screen", golden, "--update-goldens", "--png",
+                              Path("end.png")});
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    QImage image(golden);
+    ASSERT_EQ(image.size(), QSize(128, 128));
+    EXPECT_EQ(QImage(Path("end.png")), image);
+
+    QImage onePixel = image.convertToFormat(QImage::Format_RGB888);
+    const QColor original = onePixel.pixelColor(3, 4);
+    onePixel.setPixelColor(3, 4, QColor(original.red() ^ 0x40, original.green(), original.blue()));
+    ASSERT_TRUE(onePixel.save(Path("one-off.png")));
+    QImage slightly = image.convertToFormat(QImage::Format_RGB888);
+    slightly.setPixelColor(3, 4, QColor(std::min(original.red() + 2, 255), original.green(),
+                                        original.blue()));
+    ASSERT_TRUE(slightly.save(Path("slightly.png")));
+    ASSERT_TRUE(image.copy(0, 0, 100, 100).save(Path("smaller.png")));
+
+    struct Case {
+        const char* name;
+        QString golden;
+        QStringList options; // before --expect-screen
+        int exitCode;
+        std::string says;
+        bool diffWritten;
+    };
+    const std::vector<Case> cases = {
+        {"identical", golden, {}, 0, "passed", false},
+        {"one pixel off", Path("one-off.png"), {}, 7,
+         "1 pixel differs (tolerance 0, 0 allowed), within x 3..3, y 4..4", true},
+        {"one pixel allowed", Path("one-off.png"), {"--max-diff-pixels", "1"}, 0, "passed", false},
+        {"within tolerance", Path("slightly.png"), {"--tolerance", "2"}, 0, "passed", false},
+        {"beyond tolerance", Path("slightly.png"), {"--tolerance", "1"}, 7, "1 pixel differs",
+         true},
+        {"masked", Path("one-off.png"), {"--mask", "2,2,4,4"}, 0, "passed", false},
+        {"other size", Path("smaller.png"), {"--max-diff-pixels", "100000"}, 7,
+         "the screen is 128x128, the golden 100x100", true},
+        {"missing golden", Path("none.png"), {}, 7, "no golden " + Path("none.png").toStdString(),
+         false},
+    };
+    for (const Case& c : cases) {
+        const QString artifacts = Path(c.name);
+        const RunOutput r = RunRunner(QStringList{"--no-display"} + kDrawing + c.options +
+                                QStringList{"--artifacts", artifacts, "--expect-screen", c.golden});
+        EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.out << r.err;
+        EXPECT_TRUE(Has(r.out, "Step 4 (--expect-screen " + c.golden.toStdString() + "): " +
+                                   (c.exitCode == 0 ? "passed" : "FAILED: ")))
+            << c.name << "\n" << r.out;
+        EXPECT_TRUE(Has(r.out, c.says)) << c.name << "\n" << r.out;
+        const QString base = artifacts + "/" + QFileInfo(c.golden).completeBaseName();
+        EXPECT_EQ(QFileInfo::exists(base + ".diff.png"), c.diffWritten) << c.name;
+        // A mismatch, or a missing golden, leaves the actual screen beside its diff.
+        EXPECT_EQ(QFileInfo::exists(base + ".actual.png"), c.exitCode != 0) << c.name;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(QImage(base + ".actual.png"), image) << c.name;
+        }
+    }
+    EXPECT_EQ(QImage(Path("one pixel off/one-off.diff.png")).pixelColor(3, 4), QColor(255, 0, 0));
+    EXPECT_FALSE(QFileInfo::exists(Path("none.png")));
+}
+
+TEST_F(RunnerChecks, TheModulesRealScreenIsComparedAfterReadingItBack) {
+    const QString golden = Path("module.png");
+    const RunOutput made = RunRunner(QStringList{"--no-display"} + kDrawing +
+                               QStringList{"--expect-screen", golden, "--update-goldens"});
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    q7e2e::Emulator emu({"--model", "dv-128-k1"});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    // Without the simulation the PC's panel stays black: only the read-back can match.
+    const RunOutput r = RunRunner(QStringList{"--port", QString::fromStdString(emu.SlavePath()),
+                                        "--speed", "115200", "--no-sim"} +
+                            kDrawing +
+                            QStringList{"--expect-screen", golden, "--screen-from-module",
+                                        "--expect-screen", golden, "--artifacts",
+                                        Path("artifacts")});
+    EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Step 4 (--expect-screen " + golden.toStdString() + "): FAILED"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "Step 5 (--screen-from-module): passed")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Step 6 (--expect-screen " + golden.toStdString() + "): passed"))
+        << r.out;
+}
+
+TEST_F(RunnerChecks, JUnitReportIsValidAgainstTheSchema) {
+    const QString xmllint = QStandardPaths::findExecutable("xmllint");
+    if (xmllint.isEmpty())
+        GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
+    const QString report = Path("report.xml");
+    const RunOutput r = RunRunner({"--no-display", "--send", "45", "--expect", "none", "--send", "56",
+                             "--expect", "ack", "--expect-screen", Path("none.png"), "--junit",
+                             report});
+    EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
+    const std::string xml = ReadText(report);
+    EXPECT_TRUE(Has(xml, "tests=\"3\" failures=\"2\"")) << xml;
+    EXPECT_TRUE(Has(xml, "name=\"002 --send 56 --expect ack\"")) << xml;
+    EXPECT_TRUE(Has(xml, "expected: &lt;Ack&gt;")) << xml;
+    EXPECT_TRUE(Has(xml, "<system-out>Erase")) << xml;
+    QProcess lint;
+    lint.start(xmllint, {"--noout", "--schema", QString::fromUtf8(Q7_JUNIT_XSD), report});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+
+    // A run whose link never opened is a suite error, still a valid file.
+    const RunOutput closed = RunRunner({"--rom", Path("none.Q7Rom"), "--send", "45", "--junit", report});
+    EXPECT_EQ(closed.exitCode, 3);
+    EXPECT_TRUE(Has(ReadText(report), "<system-err>exit status 3")) << ReadText(report);
+    lint.start(xmllint, {"--noout", "--schema", QString::fromUtf8(Q7_JUNIT_XSD), report});
+    ASSERT_TRUE(lint.waitForFinished(30000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+}
+
+TEST_F(RunnerChecks, JsonLogHasEveryTransactionAndStep) {
+    q7e2e::Emulator emu({"--model", "dv-128-k1"});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const QString log = Path("log.jsonl");
+    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send", "45",
+                             "--expect", "nak", "--log-json", log});
+    EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
+    const std::string text = ReadText(log);
+    bool erase = false, step = false, run = false;
+    for (const std::string& line : Lines(text)) {
+        ASSERT_EQ(line.front(), '{') << line;
+        if (Has(line, "\"type\":\"transaction\"") && Has(line, "\"bytes\":\"45\"")) {
+            erase = Has(line, "\"command\":\"Erase Screen\"") && Has(line, "\"outcome\":\"<Ack>\"") &&
+                    Has(line, "\"reply\":\"06\"") && Has(line, "\"step\":1") &&
+                    Has(line, "\"ms\":") && Has(line, "\"time\":\"20");
+        }
+        if (Has(line, "\"type\":\"step\""))
+            step = Has(line, "\"ok\":false") && Has(line, "\"expected\":\"<Nak>\"");
+        if (Has(line, "\"type\":\"run\""))
+            run = Has(line, "\"exit\":7");
+    }
+    EXPECT_TRUE(erase && step && run) << text;
+}
+
+TEST_F(RunnerChecks, SessionAnswersEveryRequestOnOneLink) {
+    q7e2e::Emulator emu({"--model", "dv-128-k1"});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const QString golden = Path("s.png");
+    const QByteArray requests =
+        "{\"op\": \"send\", \"hex\": \"45\"}\n"
+        "{\"op\": \"send\", \"hex\": \"45\", \"expect\": \"nak\"}\n"
+        "not json\n"
+        "{\"hex\": \"45\"}\n"
+        "{\"op\": \"fly\"}\n"
+        "{\"op\": \"script\", \"path\": \"" +
+        Path("missing.Q7ScrpObj").toUtf8() +
+        "\"}\n"
+        "\n"
+        "{\"op\": \"send\", \"hex\": \"43 40 40 20 F8 00\"}\n"
+        "{\"op\": \"expect_screen\", \"golden\": \"" +
+        golden.toUtf8() +
+        "\", \"update\": true}\n"
+        "{\"op\": \"expect_screen\", \"golden\": \"" +
+        golden.toUtf8() +
+        "\", \"tolerance\": 0, \"masks\": [[0, 0, 10, 10]]}\n"
+        "{\"op\": \"screen\", \"png\": \"" +
+        Path("now.png").toUtf8() +
+        "\"}\n"
+        "{\"op\": \"close\"}\n"
+        "{\"op\": \"send\", \"hex\": \"45\"}\n";
+    const RunOutput r =
+        RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--session"}, requests);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> replies = Lines(r.out);
+    ASSERT_EQ(replies.size(), 11u) << r.out;
+    EXPECT_TRUE(Has(replies[0], "\"ok\":true") && Has(replies[0], "\"outcome\":\"<Ack>\"") &&
+                Has(replies[0], "\"reply\":\"06\"") && Has(replies[0], "\"seconds\":"))
+        << replies[0];
+    EXPECT_TRUE(Has(replies[1], "\"ok\":false") &&
+                Has(replies[1], "\"error\":\"expected <Nak>, got <Ack>\""))
+        << replies[1];
+    EXPECT_TRUE(Has(replies[2], "{\"ok\":false,\"error\":\"not JSON: at byte 0")) << replies[2];
+    EXPECT_TRUE(Has(replies[3], "needs \\\"op\\\"")) << replies[3];
+    EXPECT_TRUE(Has(replies[4], "unknown op: fly")) << replies[4];
+    EXPECT_TRUE(Has(replies[5], "Cannot read")) << replies[5];
+    EXPECT_TRUE(Has(replies[6], "\"ok\":true")) << replies[6];
+    EXPECT_TRUE(Has(replies[7], "\"ok\":true")) << replies[7];
+    EXPECT_TRUE(Has(replies[8], "\"ok\":true")) << replies[8];
+    EXPECT_TRUE(Has(replies[9], "\"ok\":true") && Has(replies[9], "\"width\":128")) << replies[9];
+    EXPECT_EQ(replies[10], "{\"ok\":true}");
+    EXPECT_EQ(QImage(Path("now.png")), QImage(golden));
+    // The log went to stderr; the link was opened once and closed at the end.
+    EXPECT_TRUE(Has(r.err, "Erase")) << r.err;
+    EXPECT_TRUE(Has(r.err, emu.SlavePath() + " Closed")) << r.err;
+}
+
+} // namespace
