@@ -1,10 +1,10 @@
 #include "json/Json.h"
 
 #include <charconv>
-#include <system_error>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
 
 namespace q7 {
 

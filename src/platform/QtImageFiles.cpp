@@ -62,7 +62,8 @@ Status QtImageFiles::WritePng(const std::string& path, const RgbImage& image) {
     if (!picture.save(&buffer, "PNG"))
         return Fail("Cannot write " + path + ": the PNG encoder failed");
     const auto* data = reinterpret_cast<const Byte*>(encoded.constData());
-    return WriteFileWhole(path, std::span<const Byte>(data, static_cast<std::size_t>(encoded.size())));
+    return WriteFileWhole(path,
+                          std::span<const Byte>(data, static_cast<std::size_t>(encoded.size())));
 }
 
 } // namespace q7

@@ -10,8 +10,11 @@ namespace {
 
 std::size_t Utf8Length(std::string_view text, std::size_t i) {
     const auto c = static_cast<unsigned char>(text[i]);
-    std::size_t n = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3
-                                : (c & 0xF8) == 0xF0 ? 4 : 0;
+    std::size_t n = c < 0x80             ? 1
+                    : (c & 0xE0) == 0xC0 ? 2
+                    : (c & 0xF0) == 0xE0 ? 3
+                    : (c & 0xF8) == 0xF0 ? 4
+                                         : 0;
     if (n == 0 || i + n > text.size())
         return 0;
     std::uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1Fu) : n == 3 ? (c & 0x0Fu) : (c & 0x07u);
@@ -106,8 +109,8 @@ std::string XmlEscape(std::string_view text, bool attribute) {
     return out;
 }
 
-std::string JUnitXml(std::string_view suite, const std::vector<StepRecord>& steps,
-                     double seconds, const std::string& error) {
+std::string JUnitXml(std::string_view suite, const std::vector<StepRecord>& steps, double seconds,
+                     const std::string& error) {
     int failures = 0;
     for (const StepRecord& s : steps)
         failures += s.failed ? 1 : 0;
@@ -128,8 +131,8 @@ std::string JUnitXml(std::string_view suite, const std::vector<StepRecord>& step
                "\">\n";
         if (s.failed)
             xml += "      <failure message=\"" + XmlEscape(s.failure) + "\" type=\"" +
-                   (s.expected.empty() && s.artifact.empty() ? "failure" : "expectation") +
-                   "\">" + XmlEscape(FailureText(s), false) + "</failure>\n";
+                   (s.expected.empty() && s.artifact.empty() ? "failure" : "expectation") + "\">" +
+                   XmlEscape(FailureText(s), false) + "</failure>\n";
         std::string out;
         for (const std::string& line : s.lines)
             out += line + "\n";

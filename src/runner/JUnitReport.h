@@ -14,8 +14,8 @@ namespace q7 {
 
 // suite: the suite's name (the runner's, "q7trellon-run"). error: set when the run
 // ended with a failure no step stands for (the link did not open, a file at the end).
-std::string JUnitXml(std::string_view suite, const std::vector<StepRecord>& steps,
-                     double seconds, const std::string& error = {});
+std::string JUnitXml(std::string_view suite, const std::vector<StepRecord>& steps, double seconds,
+                     const std::string& error = {});
 
 // Text and attribute values escaped for XML 1.0; characters XML cannot hold (most
 // control bytes, invalid UTF-8) become U+FFFD, so any module reply stays a valid file.

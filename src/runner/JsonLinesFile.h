@@ -2,9 +2,9 @@
 // A file of JSON lines (--log-json): one object per line, put in place when the run ends
 // so that a failed run never leaves a cut file in place of an older one without saying so.
 
-#include "json/Json.h"
 #include "link/Result.h"
 #include "link/WholeFile.h"
+#include "json/Json.h"
 
 #include <optional>
 #include <string>

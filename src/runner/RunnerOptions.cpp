@@ -32,6 +32,12 @@ std::string RunnerUsage() {
            "  --send HEX         send one command given as hex bytes (\"43 00 00 08 00 1F\")\n"
            "  --script FILE      load a script object and run it to its end\n"
            "  --demo             run the demo script object that ships with the tool\n"
+           "  --script-text FILE assemble a script in its text form (see --assemble) and run\n"
+           "                     it; an \"expect REPLY\" or \"expect screen GOLDEN.png\" line\n"
+           "                     after a command checks that command's reply or the screen\n"
+           "                     after it (goldens relative to FILE's folder). Expectations\n"
+           "                     are not module bytes: they live only in the text; --assemble\n"
+           "                     leaves them out and builds the same object without them\n"
            "  --expect REPLY     after a --send: the reply must be ack, nak, none (nothing came\n"
            "                     back) or these hex bytes, ?? for any byte (\"06 ?? 00\")\n"
            "  --screen-to-module \"Copy Screen to Display\": the simulated panel to the module\n"
@@ -226,6 +232,8 @@ std::string StepTitle(const RunnerStep& step) {
                (step.expect ? " --expect " + step.expect->text : std::string());
     case Kind::Script:
         return step.demo ? std::string("--demo") : "--script " + step.path;
+    case Kind::ScriptText:
+        return "--script-text " + step.path;
     case Kind::WriteSectors:
         return "--write-sectors " + std::to_string(step.sector) + "=" + step.path;
     case Kind::ReadSectors:
@@ -334,6 +342,12 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             if (!value(v))
                 return {std::nullopt, "--script needs a FILE"};
             o.steps.push_back({RunnerStep::Kind::Script, {}, v});
+        } else if (a == "--script-text") {
+            if (!value(v))
+                return {std::nullopt, "--script-text needs a FILE"};
+            RunnerStep step{RunnerStep::Kind::ScriptText, {}, v};
+            step.compare = compare;
+            o.steps.push_back(std::move(step));
         } else if (a == "--write-sectors" || a == "--read-sectors") {
             const bool read = a == "--read-sectors";
             const char* form = read ? "S+COUNT=PCFILE" : "S=PCFILE";

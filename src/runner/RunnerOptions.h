@@ -26,6 +26,7 @@ struct RunnerStep {
     enum class Kind {
         Send,
         Script,
+        ScriptText, // path: a script in its text form, with expect lines
         WriteSectors,
         ReadSectors,
         FatWrite,

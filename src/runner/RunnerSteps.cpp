@@ -13,6 +13,9 @@
 #include "link/WholeFile.h"
 #include "runner/Runner.h"
 #include "runner/ScreenCompare.h"
+#include "runner/ScriptExpectations.h"
+#include "runner/ScriptTextTool.h"
+#include "script/ScriptAssembler.h"
 #include "script/ScriptFile.h"
 
 #include <chrono>
@@ -69,8 +72,8 @@ StepResult SendStep(StepContext& c, const RunnerStep& step) {
     if (step.expect && !step.expect->Matches(*r.transaction)) {
         const std::string expected = step.expect->Describe();
         const std::string actual = DescribeReply(*r.transaction);
-        StepResult failed = Expectation("expected " + expected + ", got " + actual, expected,
-                                        actual);
+        StepResult failed =
+            Expectation("expected " + expected + ", got " + actual, expected, actual);
         failed.transaction = r.transaction;
         return failed;
     }
@@ -123,8 +126,9 @@ StepResult SectorStep(StepContext& c, const RunnerStep& step) {
     }
     if (end.kind == TransferEnd::Kind::Failed)
         return Hard(RunnerLinkLost, "the sector transfer failed (see the log)");
-    LogSectorRate(c, sectors,
-                  std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+    LogSectorRate(
+        c, sectors,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     return {};
 }
 
@@ -143,8 +147,8 @@ StepResult FatStep(StepContext& c, const RunnerStep& step) {
     // Written last, so a file that could not be kept is a file error after all.
     if (step.kind == Kind::FatRead && done.Message().starts_with("Cannot "))
         return Hard(RunnerFileError, done.Message());
-    return Hard(RunnerLinkLost, done.Message().empty() ? "the card file transfer failed"
-                                                       : done.Message());
+    return Hard(RunnerLinkLost,
+                done.Message().empty() ? "the card file transfer failed" : done.Message());
 }
 
 std::string WithoutPngExtension(const fs::path& golden) {
@@ -160,6 +164,11 @@ StepResult ScreenStep(StepContext& c, const RunnerStep& step) {
     const RgbImage actual = ImageOfPanel(c.panel);
     const fs::path golden(step.path);
     if (c.options.updateGoldens || step.updateGolden) {
+        // A new golden may start a new folder of them.
+        if (golden.has_parent_path()) {
+            std::error_code made;
+            fs::create_directories(golden.parent_path(), made);
+        }
         if (const Status written = c.images->WritePng(step.path, actual); !written) {
             c.error(written.Message());
             return Hard(RunnerFileError, written.Message());
@@ -208,6 +217,96 @@ StepResult ScreenStep(StepContext& c, const RunnerStep& step) {
     if (kept)
         r.end.artifact = diffPath;
     return r;
+}
+
+// A script in its text form: assembled as --assemble would, run as --script runs an
+// object, and after each command that an expect line follows, its reply or the screen
+// checked. Every failed expectation is told; the script runs on to its end.
+StepResult ScriptTextStep(StepContext& c, StepLog& log, const RunnerStep& step) {
+    const Result<ByteString> file = ReadFileWhole(step.path, kScriptTextFileLimit);
+    if (!file) {
+        c.error(file.Message());
+        return Hard(RunnerFileError, file.Message());
+    }
+    const fs::path parent = fs::path(step.path).parent_path();
+    ScriptTextExpectations taken = TakeExpectations(
+        std::string_view(reinterpret_cast<const char*>(file->data()), file->size()),
+        parent.empty() ? std::string() : parent.string() + "/");
+    auto refuse = [&](const std::string& why) {
+        c.error(why);
+        return Hard(RunnerFileError, why);
+    };
+    if (!taken.errors.empty()) {
+        std::string why;
+        for (const std::string& e : taken.errors)
+            why += (why.empty() ? "" : "\n") + step.path + ":" + e;
+        return refuse(why);
+    }
+    const AssembledScript assembled = AssembleScript(taken.text, c.engine.Link().deviceClass);
+    if (!assembled.Ok()) {
+        std::string why = AssembleErrorText(step.path, assembled.errors);
+        while (!why.empty() && why.back() == '\n')
+            why.pop_back();
+        return refuse(why);
+    }
+    if (const auto problem = PlaceExpectations(taken, assembled.bytes, assembled.deviceClass))
+        return refuse(step.path + ": " + *problem);
+
+    ScriptBuffer& script = c.script;
+    script.loaded = assembled.bytes;
+    ++script.loadCount;
+    script.nextPos = 1;
+    script.SetAddressLabel(0);
+    script.SetCounter(0);
+    script.display.name = fs::path(step.path).stem().string();
+    script.setscrpstat(ScriptStatus::Loaded);
+
+    std::vector<std::string> failures;
+    long failed = 0;
+    int hardExit = RunnerOk; // a golden that could not be read or written
+    // Failures beyond these are counted only: a loop must not fill the report.
+    constexpr std::size_t kFailuresTold = 20;
+    log.SetTransactionHook([&](const Transaction& t) {
+        // The script's own control commands (delays, counters, gotos) run on the PC and
+        // move the position: they are not what an expect line checks.
+        if (t.outcome == Outcome::NotExecuted || t.outcome == Outcome::Simulated)
+            return;
+        const long end = script.nextPos - 1;
+        for (const ScriptExpectation& e : taken.expectations) {
+            if (e.endAddress != end)
+                continue;
+            std::string failure;
+            if (e.reply && !e.reply->Matches(t)) {
+                failure = "expected " + e.reply->Describe() + ", got " + DescribeReply(t);
+            } else if (!e.golden.empty()) {
+                RunnerStep screen{Kind::ExpectScreen, {}, e.golden};
+                screen.compare = step.compare;
+                const StepResult r = ScreenStep(c, screen);
+                if (r.Failed())
+                    failure = r.end.failure;
+                if (r.exitCode != RunnerOk && hardExit == RunnerOk)
+                    hardExit = r.exitCode;
+            }
+            if (failure.empty())
+                continue;
+            ++failed;
+            const std::string told = step.path + ":" + std::to_string(e.line) + ": " + failure;
+            c.log(told);
+            if (failures.size() < kFailuresTold)
+                failures.push_back(told);
+        }
+    });
+    c.scriptRunner.Run();
+    log.SetTransactionHook({});
+    if (c.scriptRunner.Aborted())
+        return Hard(RunnerScriptAborted, "the script was aborted");
+    if (failed == 0)
+        return {};
+    std::string why =
+        std::to_string(failed) + (failed == 1 ? " expectation" : " expectations") + " failed";
+    for (const std::string& f : failures)
+        why += "; " + f;
+    return hardExit != RunnerOk ? Hard(hardExit, why) : Expectation(why);
 }
 
 StepResult ScreenCopyStep(StepContext& c, const RunnerStep& step) {
@@ -274,9 +373,9 @@ StepResult TestStep(StepContext& c, const RunnerStep& step) {
     case TestOutcome::Kind::VerifyFailed:
         return Expectation(std::to_string(outcome.errors) + " error" +
                                (outcome.errors == 1 ? "" : "s") + " in the data read back" +
-                               (outcome.keptFolder.empty() ? std::string()
-                                                           : "; the files are in " +
-                                                                 outcome.keptFolder),
+                               (outcome.keptFolder.empty()
+                                    ? std::string()
+                                    : "; the files are in " + outcome.keptFolder),
                            "0 errors", std::to_string(outcome.errors) + " errors");
     case TestOutcome::Kind::NotStarted:
         return Hard(RunnerLinkLost, "the test did not start (see the log)");
@@ -286,8 +385,10 @@ StepResult TestStep(StepContext& c, const RunnerStep& step) {
     return Hard(RunnerLinkLost, "the test broke off (see the log)");
 }
 
-StepResult Dispatch(StepContext& c, const RunnerStep& step) {
+StepResult Dispatch(StepContext& c, StepLog& log, const RunnerStep& step) {
     switch (step.kind) {
+    case Kind::ScriptText:
+        return ScriptTextStep(c, log, step);
     case Kind::Send:
         return SendStep(c, step);
     case Kind::Script:
@@ -320,6 +421,9 @@ std::optional<std::string> CheckStepFiles(const std::vector<RunnerStep>& steps) 
         case Kind::Script:
             if (!step.demo)
                 problem = Unreadable(step.path);
+            break;
+        case Kind::ScriptText:
+            problem = Unreadable(step.path);
             break;
         case Kind::WriteSectors:
             problem = Unreadable(step.path);
@@ -356,7 +460,7 @@ int ExitOfStep(const StepResult& result) {
 
 StepResult RunStep(StepContext& context, StepLog& log, const RunnerStep& step) {
     log.Begin(StepTitle(step));
-    StepResult result = Dispatch(context, step);
+    StepResult result = Dispatch(context, log, step);
     // --strict: a command the module failed fails its step, named with its log line.
     if (!result.Failed() && context.options.strict && log.FailedCommands() > 0) {
         result.strictFailed = true;

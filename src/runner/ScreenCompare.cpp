@@ -48,9 +48,8 @@ ScreenDifference CompareScreens(const RgbImage& actual, const RgbImage& golden,
                 out = kMaskBlue;
                 continue;
             }
-            const bool differs =
-                !inActual || !inGolden ||
-                Differs(actual.At(x, y), golden.At(x, y), options.tolerance);
+            const bool differs = !inActual || !inGolden ||
+                                 Differs(actual.At(x, y), golden.At(x, y), options.tolerance);
             if (!differs) {
                 out = Dimmed(actual.At(x, y));
                 continue;

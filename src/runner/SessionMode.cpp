@@ -1,9 +1,9 @@
 #include "runner/SessionMode.h"
 
-#include "json/Json.h"
 #include "link/Bytes.h"
 #include "runner/ScreenCompare.h"
 #include "sim/Bmp.h"
+#include "json/Json.h"
 
 namespace q7 {
 
@@ -38,8 +38,8 @@ std::optional<long long> Whole(const JsonValue& r, const char* name, long long m
                                std::string& error) {
     std::optional<long long> v = r.IntegerMember(name, min, max);
     if (!v)
-        error = std::string("needs \"") + name + "\" (a whole number from " +
-                std::to_string(min) + " to " + std::to_string(max) + ")";
+        error = std::string("needs \"") + name + "\" (a whole number from " + std::to_string(min) +
+                " to " + std::to_string(max) + ")";
     return v;
 }
 
@@ -146,8 +146,7 @@ Request StepOfRequest(const JsonValue& r, const std::string& op, const StepConte
         if (!golden)
             return Refuse(e);
         RunnerStep step{Kind::ExpectScreen, {}, *golden};
-        if (!CompareMembers(r, step.compare, e) ||
-            !OptionalBool(r, "update", step.updateGolden, e))
+        if (!CompareMembers(r, step.compare, e) || !OptionalBool(r, "update", step.updateGolden, e))
             return Refuse(e);
         if (r.Find("artifacts")) {
             const auto artifacts = Text(r, "artifacts", e);
@@ -314,9 +313,9 @@ void RunSession(std::istream& in, std::ostream& out, StepContext& context, StepL
         }
         bool close = false;
         const JsonValue reply =
-            tooLong ? Error("request longer than " + std::to_string(kSessionMaxRequestBytes) +
-                            " bytes")
-                    : SessionReply(context, log, line, close);
+            tooLong
+                ? Error("request longer than " + std::to_string(kSessionMaxRequestBytes) + " bytes")
+                : SessionReply(context, log, line, close);
         out << WriteJson(reply) << '\n' << std::flush;
         if (close || c == std::char_traits<char>::eof())
             return;

@@ -1,7 +1,7 @@
 #include "runner/StepLog.h"
 
-#include "json/Json.h"
 #include "link/LogModel.h"
+#include "json/Json.h"
 
 #include <cstdio>
 #include <ctime>
@@ -19,9 +19,9 @@ constexpr std::size_t kStepLinesKept = 2000;
 std::string WallTimeNow() {
     const auto now = std::chrono::system_clock::now();
     const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch())
-                        .count() %
-                    1000;
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000;
     std::tm utc{};
     gmtime_r(&seconds, &utc);
     char buffer[96];
@@ -76,6 +76,8 @@ void StepLog::OnTransaction(const Transaction& t) {
     m_lastName.clear();
     m_lastBytes.clear();
     m_lastLine.clear();
+    if (m_hook)
+        m_hook(t);
 }
 
 void StepLog::Begin(std::string title) {

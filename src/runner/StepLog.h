@@ -47,6 +47,10 @@ class StepLog {
     const LogSink& Sink() const { return m_sink; }
     // For the engine's transaction observer.
     void OnTransaction(const Transaction& transaction);
+    // Told of every transaction after its record, while set (a script's expectations).
+    void SetTransactionHook(std::function<void(const Transaction&)> hook) {
+        m_hook = std::move(hook);
+    }
 
     void Begin(std::string title);
     // Commands of this step a module was asked and failed (for --strict), and the log
@@ -65,6 +69,7 @@ class StepLog {
     Engine& m_engine;
     LogSink m_out;
     std::function<void(const JsonValue&)> m_json;
+    std::function<void(const Transaction&)> m_hook;
     LogSink m_sink;
     std::vector<StepRecord> m_records;
     StepRecord m_current;

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -28,8 +29,9 @@ struct RunOutput {
 };
 
 QString ToolRom() {
-    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath(
-        "Disp/H/Dv-128-K1.Q7Rom");
+    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH))
+        .absoluteDir()
+        .filePath("Disp/H/Dv-128-K1.Q7Rom");
 }
 
 // The runner with a home of its own and the bundled ROM, fed `input` on stdin.
@@ -82,8 +84,8 @@ std::string ReadText(const QString& path) {
 }
 
 // A screen the simulator draws the same on the PC and on the emulator.
-const QStringList kDrawing = {"--send", "45", "--send", "43 40 40 20 F8 00", "--send",
-                              "4C 00 7F 7F 00 FF E0"};
+const QStringList kDrawing = {
+    "--send", "45", "--send", "43 40 40 20 F8 00", "--send", "4C 00 7F 7F 00 FF E0"};
 
 class RunnerChecks : public ::testing::Test {
   protected:
@@ -96,13 +98,13 @@ TEST_F(RunnerChecks, ReplyExpectationsPassOrFailWithBothReplies) {
     ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
     const QString port = QString::fromStdString(emu.SlavePath());
     const RunOutput passed = RunRunner({"--port", port, "--send", "45", "--expect", "ack", "--send",
-                                  "56 00", "--expect", "00 ?? ?? ?? ??"});
+                                        "56 00", "--expect", "00 ?? ?? ?? ??"});
     EXPECT_EQ(passed.exitCode, 0) << passed.out << passed.err;
     EXPECT_TRUE(Has(passed.out, "Step 1 (--send 45 --expect ack): passed")) << passed.out;
 
     // A mismatch fails its step with both replies, the later steps still run, exit 7.
     const RunOutput failed = RunRunner({"--port", port, "--send", "45", "--expect", "nak", "--send",
-                                  "45", "--expect", "none", "--send", "45"});
+                                        "45", "--expect", "none", "--send", "45"});
     EXPECT_EQ(failed.exitCode, 7) << failed.out << failed.err;
     EXPECT_TRUE(Has(failed.out, "Step 1 (--send 45 --expect nak): FAILED: expected <Nak>, got "
                                 "<Ack>"))
@@ -128,8 +130,8 @@ TEST_F(RunnerChecks, StrictNamesTheStepAndTheCommandThatFailed) {
 TEST_F(RunnerChecks, PcFilesAreCheckedBeforeTheLinkOpens) {
     q7e2e::Emulator emu({"--model", "dv-128-k1"});
     ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
-    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send", "45",
-                             "--script", Path("missing.Q7ScrpObj")});
+    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send",
+                                   "45", "--script", Path("missing.Q7ScrpObj")});
     EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
     EXPECT_TRUE(Has(r.err, "message: Cannot read " + Path("missing.Q7ScrpObj").toStdString()));
     EXPECT_FALSE(Has(r.out, "Erase")) << "nothing is sent: " << r.out;
@@ -139,10 +141,9 @@ TEST_F(RunnerChecks, PcFilesAreCheckedBeforeTheLinkOpens) {
 TEST_F(RunnerChecks, GoldenScreens) {
     const QString golden = Path("screen.png");
     // --update-goldens writes the golden and passes.
-    const RunOutput made =
-        RunRunner(QStringList{"--no-display"} + kDrawing +
-                  QStringList{"--expect-screen", golden, "--update-goldens", "--png",
-                              Path("end.png")});
+    const RunOutput made = RunRunner(
+        QStringList{"--no-display"} + kDrawing +
+        QStringList{"--expect-screen", golden, "--update-goldens", "--png", Path("end.png")});
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
     QImage image(golden);
     ASSERT_EQ(image.size(), QSize(128, 128));
@@ -153,8 +154,8 @@ TEST_F(RunnerChecks, GoldenScreens) {
     onePixel.setPixelColor(3, 4, QColor(original.red() ^ 0x40, original.green(), original.blue()));
     ASSERT_TRUE(onePixel.save(Path("one-off.png")));
     QImage slightly = image.convertToFormat(QImage::Format_RGB888);
-    slightly.setPixelColor(3, 4, QColor(std::min(original.red() + 2, 255), original.green(),
-                                        original.blue()));
+    slightly.setPixelColor(
+        3, 4, QColor(std::min(original.red() + 2, 255), original.green(), original.blue()));
     ASSERT_TRUE(slightly.save(Path("slightly.png")));
     ASSERT_TRUE(image.copy(0, 0, 100, 100).save(Path("smaller.png")));
 
@@ -168,26 +169,44 @@ TEST_F(RunnerChecks, GoldenScreens) {
     };
     const std::vector<Case> cases = {
         {"identical", golden, {}, 0, "passed", false},
-        {"one pixel off", Path("one-off.png"), {}, 7,
-         "1 pixel differs (tolerance 0, 0 allowed), within x 3..3, y 4..4", true},
+        {"one pixel off",
+         Path("one-off.png"),
+         {},
+         7,
+         "1 pixel differs (tolerance 0, 0 allowed), within x 3..3, y 4..4",
+         true},
         {"one pixel allowed", Path("one-off.png"), {"--max-diff-pixels", "1"}, 0, "passed", false},
         {"within tolerance", Path("slightly.png"), {"--tolerance", "2"}, 0, "passed", false},
-        {"beyond tolerance", Path("slightly.png"), {"--tolerance", "1"}, 7, "1 pixel differs",
+        {"beyond tolerance",
+         Path("slightly.png"),
+         {"--tolerance", "1"},
+         7,
+         "1 pixel differs",
          true},
         {"masked", Path("one-off.png"), {"--mask", "2,2,4,4"}, 0, "passed", false},
-        {"other size", Path("smaller.png"), {"--max-diff-pixels", "100000"}, 7,
-         "the screen is 128x128, the golden 100x100", true},
-        {"missing golden", Path("none.png"), {}, 7, "no golden " + Path("none.png").toStdString(),
+        {"other size",
+         Path("smaller.png"),
+         {"--max-diff-pixels", "100000"},
+         7,
+         "the screen is 128x128, the golden 100x100",
+         true},
+        {"missing golden",
+         Path("none.png"),
+         {},
+         7,
+         "no golden " + Path("none.png").toStdString(),
          false},
     };
     for (const Case& c : cases) {
         const QString artifacts = Path(c.name);
-        const RunOutput r = RunRunner(QStringList{"--no-display"} + kDrawing + c.options +
-                                QStringList{"--artifacts", artifacts, "--expect-screen", c.golden});
+        const RunOutput r =
+            RunRunner(QStringList{"--no-display"} + kDrawing + c.options +
+                      QStringList{"--artifacts", artifacts, "--expect-screen", c.golden});
         EXPECT_EQ(r.exitCode, c.exitCode) << c.name << "\n" << r.out << r.err;
-        EXPECT_TRUE(Has(r.out, "Step 4 (--expect-screen " + c.golden.toStdString() + "): " +
-                                   (c.exitCode == 0 ? "passed" : "FAILED: ")))
-            << c.name << "\n" << r.out;
+        EXPECT_TRUE(Has(r.out, "Step 4 (--expect-screen " + c.golden.toStdString() +
+                                   "): " + (c.exitCode == 0 ? "passed" : "FAILED: ")))
+            << c.name << "\n"
+            << r.out;
         EXPECT_TRUE(Has(r.out, c.says)) << c.name << "\n" << r.out;
         const QString base = artifacts + "/" + QFileInfo(c.golden).completeBaseName();
         EXPECT_EQ(QFileInfo::exists(base + ".diff.png"), c.diffWritten) << c.name;
@@ -204,17 +223,17 @@ TEST_F(RunnerChecks, GoldenScreens) {
 TEST_F(RunnerChecks, TheModulesRealScreenIsComparedAfterReadingItBack) {
     const QString golden = Path("module.png");
     const RunOutput made = RunRunner(QStringList{"--no-display"} + kDrawing +
-                               QStringList{"--expect-screen", golden, "--update-goldens"});
+                                     QStringList{"--expect-screen", golden, "--update-goldens"});
     ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
     q7e2e::Emulator emu({"--model", "dv-128-k1"});
     ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
     // Without the simulation the PC's panel stays black: only the read-back can match.
-    const RunOutput r = RunRunner(QStringList{"--port", QString::fromStdString(emu.SlavePath()),
-                                        "--speed", "115200", "--no-sim"} +
-                            kDrawing +
-                            QStringList{"--expect-screen", golden, "--screen-from-module",
-                                        "--expect-screen", golden, "--artifacts",
-                                        Path("artifacts")});
+    const RunOutput r =
+        RunRunner(QStringList{"--port", QString::fromStdString(emu.SlavePath()), "--speed",
+                              "115200", "--no-sim"} +
+                  kDrawing +
+                  QStringList{"--expect-screen", golden, "--screen-from-module", "--expect-screen",
+                              golden, "--artifacts", Path("artifacts")});
     EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
     EXPECT_TRUE(Has(r.out, "Step 4 (--expect-screen " + golden.toStdString() + "): FAILED"))
         << r.out;
@@ -228,9 +247,9 @@ TEST_F(RunnerChecks, JUnitReportIsValidAgainstTheSchema) {
     if (xmllint.isEmpty())
         GTEST_SKIP() << "xmllint is not installed (libxml2-utils)";
     const QString report = Path("report.xml");
-    const RunOutput r = RunRunner({"--no-display", "--send", "45", "--expect", "none", "--send", "56",
-                             "--expect", "ack", "--expect-screen", Path("none.png"), "--junit",
-                             report});
+    const RunOutput r =
+        RunRunner({"--no-display", "--send", "45", "--expect", "none", "--send", "56", "--expect",
+                   "ack", "--expect-screen", Path("none.png"), "--junit", report});
     EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
     const std::string xml = ReadText(report);
     EXPECT_TRUE(Has(xml, "tests=\"3\" failures=\"2\"")) << xml;
@@ -243,7 +262,8 @@ TEST_F(RunnerChecks, JUnitReportIsValidAgainstTheSchema) {
     EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
 
     // A run whose link never opened is a suite error, still a valid file.
-    const RunOutput closed = RunRunner({"--rom", Path("none.Q7Rom"), "--send", "45", "--junit", report});
+    const RunOutput closed =
+        RunRunner({"--rom", Path("none.Q7Rom"), "--send", "45", "--junit", report});
     EXPECT_EQ(closed.exitCode, 3);
     EXPECT_TRUE(Has(ReadText(report), "<system-err>exit status 3")) << ReadText(report);
     lint.start(xmllint, {"--noout", "--schema", QString::fromUtf8(Q7_JUNIT_XSD), report});
@@ -255,17 +275,17 @@ TEST_F(RunnerChecks, JsonLogHasEveryTransactionAndStep) {
     q7e2e::Emulator emu({"--model", "dv-128-k1"});
     ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
     const QString log = Path("log.jsonl");
-    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send", "45",
-                             "--expect", "nak", "--log-json", log});
+    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send",
+                                   "45", "--expect", "nak", "--log-json", log});
     EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
     const std::string text = ReadText(log);
     bool erase = false, step = false, run = false;
     for (const std::string& line : Lines(text)) {
         ASSERT_EQ(line.front(), '{') << line;
         if (Has(line, "\"type\":\"transaction\"") && Has(line, "\"bytes\":\"45\"")) {
-            erase = Has(line, "\"command\":\"Erase Screen\"") && Has(line, "\"outcome\":\"<Ack>\"") &&
-                    Has(line, "\"reply\":\"06\"") && Has(line, "\"step\":1") &&
-                    Has(line, "\"ms\":") && Has(line, "\"time\":\"20");
+            erase = Has(line, "\"command\":\"Erase Screen\"") &&
+                    Has(line, "\"outcome\":\"<Ack>\"") && Has(line, "\"reply\":\"06\"") &&
+                    Has(line, "\"step\":1") && Has(line, "\"ms\":") && Has(line, "\"time\":\"20");
         }
         if (Has(line, "\"type\":\"step\""))
             step = Has(line, "\"ok\":false") && Has(line, "\"expected\":\"<Nak>\"");
@@ -279,28 +299,27 @@ TEST_F(RunnerChecks, SessionAnswersEveryRequestOnOneLink) {
     q7e2e::Emulator emu({"--model", "dv-128-k1"});
     ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
     const QString golden = Path("s.png");
-    const QByteArray requests =
-        "{\"op\": \"send\", \"hex\": \"45\"}\n"
-        "{\"op\": \"send\", \"hex\": \"45\", \"expect\": \"nak\"}\n"
-        "not json\n"
-        "{\"hex\": \"45\"}\n"
-        "{\"op\": \"fly\"}\n"
-        "{\"op\": \"script\", \"path\": \"" +
-        Path("missing.Q7ScrpObj").toUtf8() +
-        "\"}\n"
-        "\n"
-        "{\"op\": \"send\", \"hex\": \"43 40 40 20 F8 00\"}\n"
-        "{\"op\": \"expect_screen\", \"golden\": \"" +
-        golden.toUtf8() +
-        "\", \"update\": true}\n"
-        "{\"op\": \"expect_screen\", \"golden\": \"" +
-        golden.toUtf8() +
-        "\", \"tolerance\": 0, \"masks\": [[0, 0, 10, 10]]}\n"
-        "{\"op\": \"screen\", \"png\": \"" +
-        Path("now.png").toUtf8() +
-        "\"}\n"
-        "{\"op\": \"close\"}\n"
-        "{\"op\": \"send\", \"hex\": \"45\"}\n";
+    const QByteArray requests = "{\"op\": \"send\", \"hex\": \"45\"}\n"
+                                "{\"op\": \"send\", \"hex\": \"45\", \"expect\": \"nak\"}\n"
+                                "not json\n"
+                                "{\"hex\": \"45\"}\n"
+                                "{\"op\": \"fly\"}\n"
+                                "{\"op\": \"script\", \"path\": \"" +
+                                Path("missing.Q7ScrpObj").toUtf8() +
+                                "\"}\n"
+                                "\n"
+                                "{\"op\": \"send\", \"hex\": \"43 40 40 20 F8 00\"}\n"
+                                "{\"op\": \"expect_screen\", \"golden\": \"" +
+                                golden.toUtf8() +
+                                "\", \"update\": true}\n"
+                                "{\"op\": \"expect_screen\", \"golden\": \"" +
+                                golden.toUtf8() +
+                                "\", \"tolerance\": 0, \"masks\": [[0, 0, 10, 10]]}\n"
+                                "{\"op\": \"screen\", \"png\": \"" +
+                                Path("now.png").toUtf8() +
+                                "\"}\n"
+                                "{\"op\": \"close\"}\n"
+                                "{\"op\": \"send\", \"hex\": \"45\"}\n";
     const RunOutput r =
         RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--session"}, requests);
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -325,6 +344,128 @@ TEST_F(RunnerChecks, SessionAnswersEveryRequestOnOneLink) {
     // The log went to stderr; the link was opened once and closed at the end.
     EXPECT_TRUE(Has(r.err, "Erase")) << r.err;
     EXPECT_TRUE(Has(r.err, emu.SlavePath() + " Closed")) << r.err;
+}
+
+} // namespace
+
+namespace {
+
+// The blocks of the README's CI example, by the name in the comment before each.
+std::map<std::string, std::string> ReadmeExample() {
+    std::map<std::string, std::string> blocks;
+    std::istringstream in(ReadText(QString::fromUtf8(Q7_README)));
+    std::string line, name;
+    bool inside = false;
+    std::string body;
+    const std::string marker = "<!-- ci-example: ";
+    while (std::getline(in, line)) {
+        if (line.rfind(marker, 0) == 0) {
+            name = line.substr(marker.size(), line.find(" -->") - marker.size());
+        } else if (!name.empty() && line == "```") {
+            if (inside) {
+                blocks[name] = body;
+                name.clear();
+                body.clear();
+            }
+            inside = !inside;
+        } else if (inside) {
+            body += line + "\n";
+        }
+    }
+    return blocks;
+}
+
+RunOutput RunShell(const std::string& script, const QString& workDir) {
+    QTemporaryDir home;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString tools = QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absolutePath() + ":" +
+                          QFileInfo(QString::fromStdString(q7e2e::EmulatorPath())).absolutePath();
+    env.insert("PATH", tools + ":" + env.value("PATH"));
+    env.insert("LC_ALL", "C");
+    env.insert("HOME", home.path());
+    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workDir);
+    p.start("/bin/sh", {"-c", QString::fromStdString(script)});
+    RunOutput r;
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
+        return r;
+    }
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+TEST_F(RunnerChecks, ReadmeCiExampleRunsAsWritten) {
+    const auto blocks = ReadmeExample();
+    ASSERT_EQ(blocks.count("checks/smoke.txt"), 1u);
+    ASSERT_EQ(blocks.count("update"), 1u);
+    ASSERT_EQ(blocks.count("check"), 1u);
+    ASSERT_TRUE(QDir(dir.path()).mkpath("checks"));
+    {
+        std::ofstream text(Path("checks/smoke.txt").toStdString());
+        text << blocks.at("checks/smoke.txt");
+    }
+    const RunOutput made = RunShell(blocks.at("update"), dir.path());
+    ASSERT_EQ(made.exitCode, 0) << made.out << made.err;
+    const QImage golden(Path("checks/goldens/circle.png"));
+    ASSERT_FALSE(golden.isNull()) << made.out;
+    EXPECT_NE(golden.pixelColor(64, 64), QColor(0, 0, 0));
+
+    const RunOutput checked = RunShell(blocks.at("check"), dir.path());
+    EXPECT_EQ(checked.exitCode, 0) << checked.out << checked.err;
+    EXPECT_TRUE(Has(checked.out, "): passed")) << checked.out;
+    EXPECT_TRUE(Has(ReadText(Path("report.xml")), "tests=\"1\" failures=\"0\""));
+    EXPECT_FALSE(ReadText(Path("log.jsonl")).empty());
+
+    // The same job with a golden that no longer matches fails and leaves the pictures.
+    QImage changed = golden.convertToFormat(QImage::Format_RGB888);
+    changed.setPixelColor(64, 64, QColor(0, 255, 0));
+    ASSERT_TRUE(changed.save(Path("checks/goldens/circle.png")));
+    const RunOutput failed = RunShell(blocks.at("check"), dir.path());
+    EXPECT_EQ(failed.exitCode, 7) << failed.out << failed.err;
+    EXPECT_TRUE(Has(failed.out, "smoke.txt:9: the screen differs from")) << failed.out;
+    EXPECT_TRUE(QFileInfo::exists(Path("artifacts/circle.diff.png")));
+    EXPECT_TRUE(QFileInfo::exists(Path("artifacts/circle.actual.png")));
+    EXPECT_TRUE(Has(ReadText(Path("report.xml")), "failures=\"1\""));
+}
+
+TEST_F(RunnerChecks, ScriptTextExpectationsAreNotModuleBytes) {
+    {
+        std::ofstream text(Path("with.txt").toStdString());
+        text << "E\nexpect ack ; the reply\nV value=0\nexpect nak\n0x0C\n";
+        std::ofstream plain(Path("without.txt").toStdString());
+        plain << "E\n\nV value=0\n\n0x0C\n";
+    }
+    const RunOutput a = RunRunner({"--assemble", Path("with.txt"), "--record", Path("with")});
+    const RunOutput b = RunRunner({"--assemble", Path("without.txt"), "--record", Path("without")});
+    ASSERT_EQ(a.exitCode, 0) << a.err;
+    ASSERT_EQ(b.exitCode, 0) << b.err;
+    EXPECT_EQ(ReadText(Path("with.Q7ScrpObj")), ReadText(Path("without.Q7ScrpObj")));
+    EXPECT_EQ(ReadText(Path("with.Q7ScrpObj")), std::string("\x45\x56\x00\x0C", 4));
+
+    q7e2e::Emulator emu({"--model", "dv-128-k1"});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const RunOutput r = RunRunner(
+        {"--port", QString::fromStdString(emu.SlavePath()), "--script-text", Path("with.txt")});
+    EXPECT_EQ(r.exitCode, 7) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, Path("with.txt").toStdString() + ":4: expected <Nak>, got <00 "))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "FAILED: 1 expectation failed")) << r.out;
+
+    // An expect line before any command, or one it cannot read, is a file error.
+    {
+        std::ofstream text(Path("bad.txt").toStdString());
+        text << "expect ack\nE\nexpect maybe\n";
+    }
+    const RunOutput bad = RunRunner({"--no-display", "--script-text", Path("bad.txt")});
+    EXPECT_EQ(bad.exitCode, 5) << bad.out << bad.err;
+    EXPECT_TRUE(Has(bad.err, "bad.txt:1: an expect line goes after a command")) << bad.err;
+    EXPECT_TRUE(Has(bad.err, "bad.txt:3: expect needs ack")) << bad.err;
 }
 
 } // namespace

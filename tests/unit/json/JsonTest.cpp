@@ -16,13 +16,14 @@ using q7::WriteJson;
 
 struct RoundTrip {
     const char* name;
-    std::string text;     // read
-    std::string written;  // what the writer makes of it
+    std::string text;    // read
+    std::string written; // what the writer makes of it
 };
 
 const RoundTrip kRoundTrips[] = {
     {"request", R"( {"op": "send", "hex": "45", "n": 3} )", R"({"op":"send","hex":"45","n":3})"},
-    {"nested", R"([1, [true, false, null], {"a": {}}, []])", R"([1,[true,false,null],{"a":{}},[]])"},
+    {"nested", R"([1, [true, false, null], {"a": {}}, []])",
+     R"([1,[true,false,null],{"a":{}},[]])"},
     {"numbers", "[-0.5, 1e3, 2.25E-1, 0, -7]", "[-0.5,1000,0.225,0,-7]"},
     {"escapes", R"("a\"b\\c\/d\n\t\u0001\u00e9")", "\"a\\\"b\\\\c/d\\n\\t\\u0001\xC3\xA9\""},
     {"surrogate pair", R"("\ud83d\ude00")", "\"\xF0\x9F\x98\x80\""},
@@ -94,7 +95,8 @@ TEST(Json, DeepNestingIsRefusedNotRecursedInto) {
             hostile += open == '[' ? "[" : "{\"a\":";
         const q7::JsonParse parsed = ParseJson(hostile);
         EXPECT_FALSE(parsed.value);
-        EXPECT_NE(parsed.error.find("nesting no deeper than 64"), std::string::npos) << parsed.error;
+        EXPECT_NE(parsed.error.find("nesting no deeper than 64"), std::string::npos)
+            << parsed.error;
     }
     std::string deepest(q7::kJsonMaxDepth, '[');
     deepest += std::string(q7::kJsonMaxDepth, ']');

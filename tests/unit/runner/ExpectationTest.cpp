@@ -33,16 +33,17 @@ TEST(ReplyExpectation, MatchesTheOutcomeOrTheBytes) {
         const Transaction& reply;
         bool matches;
     } cases[] = {
-        {"ack", ack, true},        {"ACK", ack, true},          {"ack", nak, false},
-        {"ack", noDisplay, false}, {"nak", nak, true},          {"none", silent, true},
-        {"none", noDisplay, true}, {"none", ack, false},        {"06", ack, true},
-        {"06 41 42", data, true},  {"06 ?? 42", data, true},    {"06 ?? 43", data, false},
+        {"ack", ack, true},        {"ACK", ack, true},           {"ack", nak, false},
+        {"ack", noDisplay, false}, {"nak", nak, true},           {"none", silent, true},
+        {"none", noDisplay, true}, {"none", ack, false},         {"06", ack, true},
+        {"06 41 42", data, true},  {"06 ?? 42", data, true},     {"06 ?? 43", data, false},
         {"06 41", data, false},    {"06 41 42 00", data, false}, {"0x06,0x41,??", data, true},
     };
     for (const auto& c : cases) {
         const auto e = ReplyExpectation::Parse(c.expect);
         ASSERT_TRUE(e) << c.expect;
-        EXPECT_EQ(e->Matches(c.reply), c.matches) << c.expect << " vs " << q7::DescribeReply(c.reply);
+        EXPECT_EQ(e->Matches(c.reply), c.matches)
+            << c.expect << " vs " << q7::DescribeReply(c.reply);
     }
     for (const char* bad : {"", "yes", "0", "06 4", "?", "0x", "06;41"})
         EXPECT_FALSE(ReplyExpectation::Parse(bad)) << bad;
@@ -110,7 +111,8 @@ TEST(ScreenCompare, GoldenTable) {
 TEST(JUnitReport, AnyReplyOrNameStaysValidXml) {
     EXPECT_EQ(q7::XmlEscape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
     // Control bytes and broken UTF-8 cannot stand in XML 1.0, even as references.
-    EXPECT_EQ(q7::XmlEscape(std::string("\x01\xFF\xC3\xA9", 4)), "\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9");
+    EXPECT_EQ(q7::XmlEscape(std::string("\x01\xFF\xC3\xA9", 4)),
+              "\xEF\xBF\xBD\xEF\xBF\xBD\xC3\xA9");
     EXPECT_EQ(q7::XmlEscape("1\n2"), "1&#10;2");
     EXPECT_EQ(q7::XmlEscape("1\n2", false), "1\n2");
     q7::StepRecord step;
