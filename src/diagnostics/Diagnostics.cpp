@@ -77,25 +77,25 @@ void TouchCalibration(Engine& engine, const LogSink& sink) {
         Log(sink, "Unexpected response <" + HexOfBytes(r) + ">");
 }
 
-void ReadFlashPage(Engine& engine, int page, const std::string& saveFolder, const LogSink& sink) {
+std::optional<ByteString> ReadFlashPageBytes(Engine& engine, int page, const LogSink& sink) {
     const auto t = Ask(engine, "Misc test", {'X', 0x00, static_cast<Byte>(page)},
                        {.log = true, .showOutcome = false}, sink);
     if (!t)
-        return;
+        return std::nullopt;
     ByteString data = t->reply;
     if (IsFlashRefusal(data)) {
         Log(sink, "<Nak> returned from read Flash");
-        return;
+        return std::nullopt;
     }
     int empty = 0;
     while (data.size() < kFlashPageBytes && empty < kFlashEmptyReads) {
         if (!engine.PortOpen() || engine.StopRequested())
-            return;
+            return std::nullopt;
         const ByteString got = engine.Port().Read(1);
         if (got.empty()) {
             ++empty;
             if (engine.CheckDeviceLost())
-                return;
+                return std::nullopt;
             continue;
         }
         empty = 0;
@@ -104,15 +104,22 @@ void ReadFlashPage(Engine& engine, int page, const std::string& saveFolder, cons
     if (data.size() < kFlashPageBytes) {
         Log(sink, "Error, Missing response from read Flash after " + std::to_string(data.size()) +
                       " bytes");
-        return;
+        return std::nullopt;
     }
     data.resize(kFlashPageBytes);
     Log(sink, HexOfBytes(data));
+    return data;
+}
+
+void ReadFlashPage(Engine& engine, int page, const std::string& saveFolder, const LogSink& sink) {
+    const std::optional<ByteString> data = ReadFlashPageBytes(engine, page, sink);
+    if (!data)
+        return;
     Prompts& prompts = engine.Svc().prompts;
     const auto path = prompts.SaveFile("Save Flash to file?", FileFilter{}, saveFolder, true);
     if (!path)
         return;
-    if (const Status saved = WriteFileWhole(*path, data); !saved)
+    if (const Status saved = WriteFileWhole(*path, *data); !saved)
         prompts.Message(saved.Message());
 }
 

@@ -1,8 +1,11 @@
 #include "runner/RunnerOptions.h"
 
 #include "connection/SpeedTable.h"
+#include "diagnostics/EchoTest.h"
 #include "diagnostics/WriteVerifyTests.h"
 #include "link/Engine.h"
+
+#include <cstdio>
 
 namespace q7 {
 
@@ -48,6 +51,15 @@ std::string RunnerUsage() {
            "                     extended RC\") or touch (\"Touch Calibration\")\n"
            "  --test WHAT        a write-and-verify test: sectors=N (1-500), bytes=N (1-50000),\n"
            "                     fat=N (3-51 files) or append; data that differ fail it\n"
+           "  --echo-test PACKETS[:SIZE]\n"
+           "                     the packet echo test for PACKETS packets of SIZE bytes (default\n"
+           "                     30; 0: random); a packet that comes back different fails it\n"
+           "  --flash-page N=FILE\n"
+           "                     \"Misc test\": flash page N (0-255) into FILE (512 bytes)\n"
+           "  --erase-flash BYTE \"Erase Flash\" with the module's confirmation byte (0xA5)\n"
+           "  --dir PATTERN      \"Dir\" of the card's files, one log line per listing line\n"
+           "  --init-usd         \"Init uSD\", then the card status again\n"
+           "  --macro NAME       power-off, or triangle-rect-circle[=X,Y] (default 0,0)\n"
            "Screens (PNG; compared in the panel's colours):\n"
            "  --expect-screen GOLDEN.png\n"
            "                     the simulated panel (after --screen-from-module: the module's\n"
@@ -78,7 +90,10 @@ std::string RunnerUsage() {
            "                     count, path}, fat_write, fat_read {name, path, block, append,\n"
            "                     single_ack, log_all}, screen_to_module, screen_from_module,\n"
            "                     diagnostic {what}, test {what, count}, close. Every reply\n"
-           "                     has \"ok\" and, when false, \"error\"; end of input closes\n"
+           "                     has \"ok\" and, when false, \"error\"; end of input closes.\n"
+           "                     Also: echo_test {packets, size}, dir {pattern} (its \"lines\"),\n"
+           "                     init_usd, flash_page {page, path}, erase_flash {confirm},\n"
+           "                     macro {name, x, y}\n"
            "At the end:\n"
            "  --record FILE      save the recorded commands as \"Save Script\" does\n"
            "                     (the name's extension becomes .Q7ScrpObj)\n"
@@ -251,6 +266,26 @@ std::string StepTitle(const RunnerStep& step) {
         return "--screen-from-module";
     case Kind::Diagnostic:
         return "--diagnostic " + step.what;
+    case Kind::EchoTest:
+        return "--echo-test " + std::to_string(step.count) +
+               (step.sector != kEchoPacketDefault ? ":" + std::to_string(step.sector)
+                                                  : std::string());
+    case Kind::Dir:
+        return "--dir " + step.what;
+    case Kind::InitUsd:
+        return "--init-usd";
+    case Kind::FlashPage:
+        return "--flash-page " + std::to_string(step.count) + "=" + step.path;
+    case Kind::EraseFlash: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02llX", step.count & 0xFF);
+        return std::string("--erase-flash ") + hex;
+    }
+    case Kind::Macro:
+        return "--macro " + step.what +
+               (step.what == "triangle-rect-circle" && (step.sector != 0 || step.count != 0)
+                    ? "=" + std::to_string(step.sector) + "," + std::to_string(step.count)
+                    : std::string());
     case Kind::Test:
         return "--test " + step.what +
                (step.what == "append" ? std::string() : "=" + std::to_string(step.count));
@@ -451,6 +486,84 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
                 return {std::nullopt,
                         "--test: not sectors=1..500, bytes=1..50000, fat=3..51 or append: " + v};
             o.steps.push_back(std::move(*step));
+        } else if (a == "--echo-test") {
+            if (!value(v))
+                return {std::nullopt, "--echo-test needs PACKETS[:SIZE]"};
+            const std::size_t colon = v.find(':');
+            const std::optional<int> packets = ParseBounded(v.substr(0, colon), 1, 1000000);
+            const std::optional<int> size =
+                colon == std::string::npos ? std::optional<int>(kEchoPacketDefault)
+                                           : ParseBounded(v.substr(colon + 1), 0, kEchoPacketMax);
+            if (!packets || !size)
+                return {std::nullopt, "--echo-test: not PACKETS (1 to 1000000) with an optional "
+                                      ":SIZE (0 to 100, 0: random): " +
+                                          v};
+            RunnerStep step{RunnerStep::Kind::EchoTest, {}, {}};
+            step.count = *packets;
+            step.sector = *size;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--dir") {
+            if (!value(v))
+                return {std::nullopt, "--dir needs a PATTERN (* for every file)"};
+            RunnerStep step{RunnerStep::Kind::Dir, {}, {}};
+            step.what = v;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--init-usd") {
+            o.steps.push_back({RunnerStep::Kind::InitUsd, {}, {}});
+        } else if (a == "--flash-page") {
+            if (!value(v))
+                return {std::nullopt, "--flash-page needs N=FILE"};
+            const std::size_t equals = v.find('=');
+            const std::optional<int> page = equals == std::string::npos
+                                                ? std::nullopt
+                                                : ParseBounded(v.substr(0, equals), 0, 255);
+            if (!page || equals + 1 >= v.size())
+                return {std::nullopt, "--flash-page: not N=FILE with a page from 0 to 255: " + v};
+            RunnerStep step{RunnerStep::Kind::FlashPage, {}, v.substr(equals + 1)};
+            step.count = *page;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--erase-flash") {
+            if (!value(v))
+                return {std::nullopt, "--erase-flash needs the confirmation BYTE"};
+            std::optional<int> confirm;
+            if (v.size() > 2 && (v.starts_with("0x") || v.starts_with("0X"))) {
+                const auto bytes = ParseHexBytes(v);
+                if (bytes && bytes->size() == 1)
+                    confirm = (*bytes)[0];
+            } else {
+                confirm = ParseBounded(v, 0, 255);
+            }
+            if (!confirm)
+                return {std::nullopt, "--erase-flash: not a byte (0 to 255 or 0x00 to 0xFF): " + v};
+            RunnerStep step{RunnerStep::Kind::EraseFlash, {}, {}};
+            step.count = *confirm;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--macro") {
+            if (!value(v))
+                return {std::nullopt, "--macro needs a NAME"};
+            RunnerStep step{RunnerStep::Kind::Macro, {}, {}};
+            const std::size_t equals = v.find('=');
+            step.what = v.substr(0, equals);
+            bool ok = step.what == "power-off" && equals == std::string::npos;
+            if (step.what == "triangle-rect-circle") {
+                ok = equals == std::string::npos;
+                if (!ok) {
+                    const std::string at = v.substr(equals + 1);
+                    const std::size_t comma = at.find(',');
+                    const auto x = ParseBounded(at.substr(0, comma), 0, 500);
+                    const auto y = comma == std::string::npos
+                                       ? std::nullopt
+                                       : ParseBounded(at.substr(comma + 1), 0, 500);
+                    ok = x && y;
+                    if (ok) {
+                        step.sector = *x;
+                        step.count = *y;
+                    }
+                }
+            }
+            if (!ok)
+                return {std::nullopt, "--macro: not power-off or triangle-rect-circle[=X,Y]: " + v};
+            o.steps.push_back(std::move(step));
         } else if (a == "--png") {
             if (!value(o.png))
                 return {std::nullopt, "--png needs a FILE"};

@@ -36,6 +36,12 @@ struct RunnerStep {
         ScreenFromModule, // "Copy Display to Screen"
         Diagnostic,       // what: csd, stack, rc, touch
         Test,             // what: sectors, bytes, fat, append; count
+        EchoTest,         // count: packets; sector: the packet size (0: random)
+        Dir,              // what: the pattern
+        InitUsd,          // "Init uSD"
+        FlashPage,        // count: the page; path: where its bytes go
+        EraseFlash,       // count: the confirmation byte
+        Macro,            // what: power-off, triangle-rect-circle (sector, count: x, y)
     } kind;
     ByteString bytes;         // Send
     std::string path;         // Script (empty with demo); the PC file of the transfers

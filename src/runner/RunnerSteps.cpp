@@ -5,7 +5,10 @@
 #include "card/FatFileWrite.h"
 #include "card/ScreenTransfers.h"
 #include "card/SectorTransfers.h"
+#include "connection/QueryStatus.h"
+#include "diagnostics/DemoMacros.h"
 #include "diagnostics/Diagnostics.h"
+#include "diagnostics/EchoTest.h"
 #include "diagnostics/WriteVerifyTests.h"
 #include "link/DataFolder.h"
 #include "link/NumberText.h"
@@ -338,10 +341,24 @@ StepResult ScreenCopyStep(StepContext& c, const RunnerStep& step) {
     return {};
 }
 
-StepResult DiagnosticStep(StepContext& c, const RunnerStep& step) {
-    // Without a module each would only log that it did not start.
+// The diagnostics and card helpers need a module: without one each would only log
+// that it did not start, and the step would pass on nothing.
+std::optional<StepResult> NeedsModule(StepContext& c) {
     if (!c.engine.PortOpen())
         return Hard(RunnerLinkLost, "no module to ask");
+    return std::nullopt;
+}
+
+// A look-up whose command the module failed has no answer to show.
+StepResult UnlessFailed(StepLog& log) {
+    if (log.FailedCommands() > 0)
+        return Hard(RunnerLinkLost, "the module did not answer: " + log.FirstFailedCommand());
+    return {};
+}
+
+StepResult DiagnosticStep(StepContext& c, StepLog& log, const RunnerStep& step) {
+    if (auto none = NeedsModule(c))
+        return *none;
     if (step.what == "csd")
         ReadCsd(c.engine, c.log);
     else if (step.what == "stack")
@@ -350,6 +367,99 @@ StepResult DiagnosticStep(StepContext& c, const RunnerStep& step) {
         GetExtendedRc(c.engine, c.log);
     else
         TouchCalibration(c.engine, c.log);
+    // Each reads its answer its own way and logs what it found (or that nothing came).
+    (void)log;
+    return {};
+}
+
+StepResult EchoStep(StepContext& c, const RunnerStep& step) {
+    if (auto none = NeedsModule(c))
+        return *none;
+    EchoTest echo;
+    const int size = static_cast<int>(step.sector);
+    // The window's test runs until "Stop"; here it stops after the packets asked for.
+    echo.Run(
+        c.engine, c.random, [size] { return size; },
+        [&](const std::string& counts) {
+            if (echo.Totals().packets >= step.count)
+                echo.Stop();
+            (void)counts;
+        },
+        c.log);
+    const EchoTest::Counts& totals = echo.Totals();
+    c.log("Echo: " + EchoCountsText(totals) + " in " + std::to_string(totals.packets) + " packets");
+    if (totals.packets < step.count)
+        return Hard(RunnerLinkLost, "the echo test ended after " + std::to_string(totals.packets) +
+                                        " of " + std::to_string(step.count) + " packets");
+    if (totals.errors > 0)
+        return Expectation(std::to_string(totals.errors) + " bytes came back different", "0 errors",
+                           std::to_string(totals.errors) + " errors");
+    return {};
+}
+
+StepResult DirStep(StepContext& c, const RunnerStep& step) {
+    if (auto none = NeedsModule(c))
+        return *none;
+    const Transaction t =
+        c.engine.sendcmd(BuildDirFat(step.what), SendOptions{.showOutcome = false}, c.log);
+    if (!t.moduleAsked)
+        return Hard(RunnerLinkLost, "no module to ask");
+    ByteString reply = t.reply;
+    ReadRestOfListing(c.engine, reply);
+    StepResult r;
+    r.listing = DirListingLines(reply);
+    for (const std::string& line : r.listing)
+        c.log(line);
+    if (reply.empty())
+        return Hard(RunnerLinkLost, "no listing came back");
+    if (reply.back() == 0x15)
+        return Hard(RunnerLinkLost, "the module refused the listing (<Nack>)");
+    return r;
+}
+
+StepResult InitUsdStep(StepContext& c, StepLog& log) {
+    if (auto none = NeedsModule(c))
+        return *none;
+    c.engine.sendcmd(CommandBytes{'@', 'i'}, SendOptions{}, c.log);
+    // As the window does after it: the card may have changed.
+    const StatusResult status =
+        QueryStatus(c.engine, c.panel, c.options.all, DeviceCapabilities{}, c.log);
+    c.cardHasFat = status.cardStatusAnswered && status.card.fat;
+    return UnlessFailed(log);
+}
+
+StepResult FlashStep(StepContext& c, StepLog& log, const RunnerStep& step) {
+    if (auto none = NeedsModule(c))
+        return *none;
+    if (step.kind == Kind::EraseFlash) {
+        std::optional<Transaction> last;
+        log.SetTransactionHook([&last](const Transaction& t) { last = t; });
+        EraseFlash(c.engine, static_cast<std::uint8_t>(step.count), c.log);
+        log.SetTransactionHook({});
+        if (!last || !last->Acked())
+            return Hard(RunnerLinkLost, "the module did not erase its flash: " +
+                                            (last ? Decoderesp(*last) : std::string("not sent")));
+        return {};
+    }
+    const std::optional<ByteString> page =
+        ReadFlashPageBytes(c.engine, static_cast<int>(step.count), c.log);
+    if (!page)
+        return Hard(RunnerLinkLost, "the flash page was not read (see the log)");
+    if (const Status written = WriteFileWhole(step.path, *page); !written) {
+        c.error(written.Message());
+        return Hard(RunnerFileError, written.Message());
+    }
+    return {};
+}
+
+StepResult MacroStep(StepContext& c, const RunnerStep& step) {
+    const std::vector<CommandBytes> commands =
+        step.what == "power-off"
+            ? PowerOffCommands()
+            : TriangleRectCircleCommands(static_cast<int>(step.sector),
+                                         static_cast<int>(step.count), c.engine.Link().deviceClass);
+    for (const CommandBytes& command : commands)
+        c.engine.sendcmd(command, SendOptions{}, c.log);
     return {};
 }
 
@@ -405,7 +515,18 @@ StepResult Dispatch(StepContext& c, StepLog& log, const RunnerStep& step) {
     case Kind::ScreenFromModule:
         return ScreenCopyStep(c, step);
     case Kind::Diagnostic:
-        return DiagnosticStep(c, step);
+        return DiagnosticStep(c, log, step);
+    case Kind::EchoTest:
+        return EchoStep(c, step);
+    case Kind::Dir:
+        return DirStep(c, step);
+    case Kind::InitUsd:
+        return InitUsdStep(c, log);
+    case Kind::FlashPage:
+    case Kind::EraseFlash:
+        return FlashStep(c, log, step);
+    case Kind::Macro:
+        return MacroStep(c, step);
     case Kind::Test:
         return TestStep(c, step);
     }
@@ -437,6 +558,7 @@ std::optional<std::string> CheckStepFiles(const std::vector<RunnerStep>& steps) 
         }
         case Kind::ReadSectors:
         case Kind::FatRead:
+        case Kind::FlashPage:
             problem = Unwritable(step.path);
             break;
         default:

@@ -42,6 +42,7 @@ struct StepResult {
     bool strictFailed = false;
     StepEnd end;
     std::optional<Transaction> transaction; // Send
+    std::vector<std::string> listing;       // Dir: the listing's lines
     bool Failed() const { return exitCode != 0 || expectationFailed || strictFailed; }
 };
 

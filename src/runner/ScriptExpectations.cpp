@@ -46,8 +46,7 @@ std::string_view CommandPart(std::string_view line) {
     if (i > 0 && (i == rest.size() || std::isspace(static_cast<unsigned char>(rest[i]))))
         rest = Trim(rest.substr(i));
     std::size_t j = 0;
-    while (j < rest.size() &&
-           (std::isalnum(static_cast<unsigned char>(rest[j])) || rest[j] == '_'))
+    while (j < rest.size() && (std::isalnum(static_cast<unsigned char>(rest[j])) || rest[j] == '_'))
         ++j;
     if (j > 0 && j < rest.size() && rest[j] == ':')
         rest = Trim(rest.substr(j + 1));
@@ -135,9 +134,8 @@ std::optional<std::string> PlaceExpectations(ScriptTextExpectations& script,
             return "line " + std::to_string(e.line) +
                    ": the expect line's command is not in the script object as a command of "
                    "its own";
-        e.endAddress = n < static_cast<long>(starts.size())
-                           ? starts[static_cast<std::size_t>(n)]
-                           : static_cast<long>(object.size());
+        e.endAddress = n < static_cast<long>(starts.size()) ? starts[static_cast<std::size_t>(n)]
+                                                            : static_cast<long>(object.size());
     }
     return std::nullopt;
 }

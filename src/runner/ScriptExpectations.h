@@ -37,7 +37,7 @@ struct ScriptTextExpectations {
     std::string text; // the text with every expect line blanked
     std::vector<ScriptExpectation> expectations;
     std::vector<std::string> errors; // "LINE: message"
-    long commandLines = 0;            // lines of the text that hold a command
+    long commandLines = 0;           // lines of the text that hold a command
 };
 
 // folder: where relative goldens are found (with a trailing '/', or empty).

@@ -1,5 +1,6 @@
 #include "runner/SessionMode.h"
 
+#include "diagnostics/EchoTest.h"
 #include "link/Bytes.h"
 #include "runner/ScreenCompare.h"
 #include "sim/Bmp.h"
@@ -10,6 +11,8 @@ namespace q7 {
 namespace {
 
 using Kind = RunnerStep::Kind;
+
+constexpr long long kEchoPacketDefaultSize = kEchoPacketDefault;
 
 JsonValue Error(std::string message) {
     JsonValue reply;
@@ -214,8 +217,57 @@ Request StepOfRequest(const JsonValue& r, const std::string& op, const StepConte
             return Refuse(parsed.error);
         return {parsed.options->steps.front(), {}};
     }
+    // The rest take the command line's forms, so that their bounds live in one place.
+    std::vector<std::string> args;
+    if (op == "echo_test") {
+        const auto packets = Whole(r, "packets", 1, 1000000, e);
+        long long size = kEchoPacketDefaultSize;
+        if (!packets || !OptionalWhole(r, "size", 0, 100, size, e))
+            return Refuse(e);
+        args = {"--echo-test", std::to_string(*packets) + ":" + std::to_string(size)};
+    } else if (op == "dir") {
+        std::string pattern = "*";
+        if (r.Find("pattern")) {
+            const auto p = Text(r, "pattern", e);
+            if (!p)
+                return Refuse(e);
+            pattern = *p;
+        }
+        args = {"--dir", pattern};
+    } else if (op == "init_usd") {
+        args = {"--init-usd"};
+    } else if (op == "flash_page") {
+        const auto page = Whole(r, "page", 0, 255, e);
+        const auto path = Text(r, "path", e);
+        if (!page || !path)
+            return Refuse(e);
+        args = {"--flash-page", std::to_string(*page) + "=" + *path};
+    } else if (op == "erase_flash") {
+        const auto confirm = Whole(r, "confirm", 0, 255, e);
+        if (!confirm)
+            return Refuse(e);
+        args = {"--erase-flash", std::to_string(*confirm)};
+    } else if (op == "macro") {
+        const auto name = Text(r, "name", e);
+        if (!name)
+            return Refuse(e);
+        std::string form = *name;
+        if (r.Find("x") || r.Find("y")) {
+            const auto x = Whole(r, "x", 0, 500, e);
+            const auto y = Whole(r, "y", 0, 500, e);
+            if (!x || !y)
+                return Refuse(e);
+            form += "=" + std::to_string(*x) + "," + std::to_string(*y);
+        }
+        args = {"--macro", form};
+    } else {
+        return Refuse("unknown op: " + op);
+    }
+    const RunnerParse parsed = ParseRunnerArguments(args);
+    if (!parsed.options)
+        return Refuse(parsed.error);
     (void)context;
-    return Refuse("unknown op: " + op);
+    return {parsed.options->steps.front(), {}};
 }
 
 JsonValue ScreenReply(StepContext& c, const JsonValue& r) {
@@ -277,6 +329,12 @@ JsonValue SessionReply(StepContext& context, StepLog& log, std::string_view line
         reply.Set("outcome", Decoderesp(*result.transaction))
             .Set("reply", HexOfBytes(result.transaction->reply))
             .Set("seconds", result.transaction->elapsedSeconds);
+    }
+    if (asked.step->kind == Kind::Dir && !result.listing.empty()) {
+        JsonValue lines = JsonValue::Array();
+        for (const std::string& line : result.listing)
+            lines.Push(line);
+        reply.Set("lines", std::move(lines));
     }
     if (result.exitCode != 0)
         reply.Set("exit", result.exitCode);

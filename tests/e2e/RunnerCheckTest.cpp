@@ -469,3 +469,109 @@ TEST_F(RunnerChecks, ScriptTextExpectationsAreNotModuleBytes) {
 }
 
 } // namespace
+
+namespace {
+
+// The window's other operations as steps: each with its happy path, a failure and its
+// exit status, against the emulator. "@" in a text stands for the test's folder.
+struct StepCase {
+    const char* name;
+    std::vector<std::string> emulator;
+    std::vector<std::string> steps;
+    int exitCode;
+    std::vector<std::string> says;
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const StepCase kStepCases[] = {
+    {"diagnostics",
+     {"--stack", "77", "--extended-rc", "9"},
+     {"--diagnostic", "stack", "--diagnostic", "rc", "--diagnostic", "csd"},
+     0,
+     {"Highest stack used= 77", "RC = 9", "Device Capacity 1,073,741,824",
+      "Step 3 (--diagnostic csd): passed"}},
+    {"flash_page",
+     {"--flash", "@/flash.bin"},
+     {"--flash-page", "0=@/page.bin"},
+     0,
+     {"Step 1 (--flash-page 0=@/page.bin): passed"}},
+    {"erase_refused",
+     {},
+     {"--erase-flash", "0x11", "--send", "45"},
+     6,
+     {"Step 1 (--erase-flash 0x11): FAILED: the module did not erase its flash: <Nak>"}},
+    {"erase", {}, {"--erase-flash", "0xA5"}, 0, {"Step 1 (--erase-flash 0xA5): passed"}},
+    {"echo", {"--echo"}, {"--echo-test", "4:12"}, 0, {"Step 1 (--echo-test 4:12): passed"}},
+    // Without --echo a "Z" is sleep: nothing comes back.
+    {"echo_unanswered",
+     {},
+     {"--echo-test", "2"},
+     7,
+     {"Step 1 (--echo-test 2): FAILED: ", "bytes came back different"}},
+    {"sector_test", {}, {"--test", "sectors=3"}, 0, {"Verify of 3 Sectors - OK"}},
+    {"card_helpers",
+     {"--model", "vireon-240x320"},
+     {"--fat-write", "NOTE.TXT=@/note.txt", "--dir", "*", "--init-usd"},
+     0,
+     {"NOTE.TXT", "Step 2 (--dir *): passed", "Step 3 (--init-usd): passed"}},
+    {"macro",
+     {"--model", "vireon-240x320"},
+     {"--macro", "triangle-rect-circle=10,20", "--macro", "power-off"},
+     0,
+     {"Step 1 (--macro triangle-rect-circle=10,20): passed", "Step 2 (--macro power-off): passed"}},
+};
+
+class RunnerSteps : public ::testing::TestWithParam<StepCase> {
+  protected:
+    QTemporaryDir dir;
+    std::string In(std::string text) const {
+        for (std::size_t at = text.find('@'); at != std::string::npos; at = text.find('@', at + 1))
+            text.replace(at, 1, dir.path().toStdString());
+        return text;
+    }
+};
+
+std::string FlashBytes() {
+    std::string flash(512, '\0');
+    for (std::size_t i = 0; i < flash.size(); ++i)
+        flash[i] = static_cast<char>(i * 7);
+    return flash;
+}
+
+TEST_P(RunnerSteps, RunAgainstTheEmulator) {
+    const StepCase& c = GetParam();
+    {
+        std::ofstream(In("@/flash.bin"), std::ios::binary) << FlashBytes();
+        std::ofstream(In("@/note.txt")) << "a card file\n";
+    }
+    std::vector<std::string> options;
+    for (const std::string& o : c.emulator)
+        options.push_back(In(o));
+    q7e2e::Emulator emu(options);
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    QStringList args = {"--port", QString::fromStdString(emu.SlavePath())};
+    for (const std::string& s : c.steps)
+        args << QString::fromStdString(In(s));
+    const RunOutput r = RunRunner(args);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.out << r.err;
+    for (const std::string& part : c.says)
+        EXPECT_TRUE(Has(r.out, In(part))) << part << "\n" << r.out;
+    if (std::string(c.name) == "flash_page") {
+        EXPECT_EQ(ReadText(QString::fromStdString(In("@/page.bin"))), FlashBytes());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Operations, RunnerSteps, ::testing::ValuesIn(kStepCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(RunnerChecks, LookUpsNeedAModule) {
+    // The look-ups need a module: without one the step says so, exit 6.
+    const RunOutput none = RunRunner({"--no-display", "--diagnostic", "csd"});
+    EXPECT_EQ(none.exitCode, 6) << none.out;
+    EXPECT_TRUE(Has(none.out, "Step 1 (--diagnostic csd): FAILED: no module to ask")) << none.out;
+}
+
+} // namespace
