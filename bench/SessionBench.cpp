@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -28,7 +29,7 @@ QStringList LinkArgs(const q7e2e::Emulator& emu) {
             QFileInfo(RunnerPath()).absoluteDir().filePath("Disp/H/Dv-128-K1.Q7Rom")};
 }
 
-// Runs the runner to its end; false when it did not exit with 0.
+// Runs the runner to its end; false when it did not exit with 0 (its stderr is printed).
 bool RunRunner(const QStringList& args, const QByteArray& input = {}) {
     QProcess p;
     p.start(RunnerPath(), args);
@@ -38,7 +39,13 @@ bool RunRunner(const QStringList& args, const QByteArray& input = {}) {
     p.closeWriteChannel();
     if (!p.waitForFinished(600000))
         return false;
-    return p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    // A session's replies fill the pipe otherwise; they are not looked at here.
+    p.readAllStandardOutput();
+    const bool ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    if (!ok)
+        std::fprintf(stderr, "runner exit %d: %s\n", p.exitCode(),
+                     p.readAllStandardError().toStdString().c_str());
+    return ok;
 }
 
 double Seconds(std::chrono::steady_clock::time_point since) {

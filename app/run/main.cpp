@@ -6,6 +6,7 @@
 #include "platform/QtEventPump.h"
 #include "platform/QtImageFiles.h"
 #include "platform/QtNumberFormat.h"
+#include "platform/QtPictureLoader.h"
 #include "platform/QtToneOutput.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
@@ -119,6 +120,8 @@ int main(int argc, char** argv) {
 
     q7::QtImageFiles images;
     env.images = &images;
+    q7::QtPictureLoader pictures;
+    env.pictures = &pictures;
     env.sessionIn = &std::cin;
     env.sessionOut = &std::cout;
 

@@ -108,9 +108,11 @@ int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& ste
 
     ScriptRunner runner(engine, script, stepLog.Sink());
     TestRandom random;
-    StepContext context{engine,         panel,    script,
-                        runner,         options,  env.toolFolder,
-                        env.images,     random,   status.cardStatusAnswered && status.card.fat,
+    StepContext context{engine,         panel,
+                        script,         runner,
+                        options,        env.toolFolder,
+                        env.images,     env.pictures,
+                        random,         status.cardStatusAnswered && status.card.fat,
                         stepLog.Sink(), env.error};
     int exitCode = RunnerOk;
     if (options.session && env.sessionIn && env.sessionOut)

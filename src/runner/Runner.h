@@ -3,6 +3,7 @@
 // script objects through the same engine, and saves what the window would save.
 
 #include "link/Engine.h"
+#include "pictures/Picture.h"
 #include "runner/ImageFiles.h"
 #include "runner/RunnerOptions.h"
 #include "sim/ToneGenerator.h"
@@ -36,6 +37,8 @@ struct RunnerEnvironment {
     std::function<void(const std::string&)> error;
     // PNG files (--png, --expect-screen); null: refused with a message.
     ImageFiles* images = nullptr;
+    // The pictures of --picture (image sets need none); null: refused with a message.
+    PictureLoader* pictures = nullptr;
     // --session: the requests and the replies.
     std::istream* sessionIn = nullptr;
     std::ostream* sessionOut = nullptr;

@@ -43,6 +43,12 @@ std::string RunnerUsage() {
            "                     leaves them out and builds the same object without them\n"
            "  --expect REPLY     after a --send: the reply must be ack, nak, none (nothing came\n"
            "                     back) or these hex bytes, ?? for any byte (\"06 ?? 00\")\n"
+           "  --picture FILE [--at X,Y] [--size W,H] [--image N]\n"
+           "                     \"I - Send Image from PC file\": a JPEG, BMP, icon, WMF, EMF or\n"
+           "                     PNG stretched to W,H at X,Y (default 0,0 and 20,50), drawn in\n"
+           "                     the simulated panel and sent as read back from it; from an image\n"
+           "                     set (.vxi) entry N of its list (by name; default 1) at its own "
+           "size\n"
            "  --screen-to-module \"Copy Screen to Display\": the simulated panel to the module\n"
            "  --screen-from-module\n"
            "                     \"Copy Display to Screen\": the module's real screen, by way of\n"
@@ -93,7 +99,8 @@ std::string RunnerUsage() {
            "                     has \"ok\" and, when false, \"error\"; end of input closes.\n"
            "                     Also: echo_test {packets, size}, dir {pattern} (its \"lines\"),\n"
            "                     init_usd, flash_page {page, path}, erase_flash {confirm},\n"
-           "                     macro {name, x, y}\n"
+           "                     macro {name, x, y}, picture {path, x, y, width, height,\n"
+           "                     image}\n"
            "At the end:\n"
            "  --record FILE      save the recorded commands as \"Save Script\" does\n"
            "                     (the name's extension becomes .Q7ScrpObj)\n"
@@ -286,6 +293,14 @@ std::string StepTitle(const RunnerStep& step) {
                (step.what == "triangle-rect-circle" && (step.sector != 0 || step.count != 0)
                     ? "=" + std::to_string(step.sector) + "," + std::to_string(step.count)
                     : std::string());
+    case Kind::Picture: {
+        std::string title = "--picture " + step.path + " --at " + std::to_string(step.rect.x) +
+                            "," + std::to_string(step.rect.y);
+        if (step.path.size() > 4 && (step.path.ends_with(".vxi") || step.path.ends_with(".VXI")))
+            return title + " --image " + std::to_string(step.image);
+        return title + " --size " + std::to_string(step.rect.width) + "," +
+               std::to_string(step.rect.height);
+    }
     case Kind::Test:
         return "--test " + step.what +
                (step.what == "append" ? std::string() : "=" + std::to_string(step.count));
@@ -564,6 +579,38 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             if (!ok)
                 return {std::nullopt, "--macro: not power-off or triangle-rect-circle[=X,Y]: " + v};
             o.steps.push_back(std::move(step));
+        } else if (a == "--picture") {
+            if (!value(v))
+                return {std::nullopt, "--picture needs a FILE"};
+            o.steps.push_back({RunnerStep::Kind::Picture, {}, v});
+        } else if (a == "--at" || a == "--size" || a == "--image") {
+            if (o.steps.empty() || o.steps.back().kind != RunnerStep::Kind::Picture)
+                return {std::nullopt, a + " goes after its --picture"};
+            RunnerStep& picture = o.steps.back();
+            if (!value(v))
+                return {std::nullopt, a + (a == "--image" ? " needs N" : " needs two numbers")};
+            if (a == "--image") {
+                const std::optional<int> n = ParseBounded(v, 1, 1000000);
+                if (!n)
+                    return {std::nullopt, "--image: not an entry number from 1: " + v};
+                picture.image = *n;
+                continue;
+            }
+            const std::size_t comma = v.find(',');
+            const auto first = ParseBounded(v.substr(0, comma), a == "--at" ? 0 : 1, 65535);
+            const auto second = comma == std::string::npos
+                                    ? std::nullopt
+                                    : ParseBounded(v.substr(comma + 1), a == "--at" ? 0 : 1, 65535);
+            if (!first || !second)
+                return {std::nullopt,
+                        a + (a == "--at" ? ": not X,Y: " : ": not W,H (at least 1): ") + v};
+            if (a == "--at") {
+                picture.rect.x = *first;
+                picture.rect.y = *second;
+            } else {
+                picture.rect.width = *first;
+                picture.rect.height = *second;
+            }
         } else if (a == "--png") {
             if (!value(o.png))
                 return {std::nullopt, "--png needs a FILE"};

@@ -42,6 +42,7 @@ struct RunnerStep {
         FlashPage,        // count: the page; path: where its bytes go
         EraseFlash,       // count: the confirmation byte
         Macro,            // what: power-off, triangle-rect-circle (sector, count: x, y)
+        Picture,          // path: a picture or an image set; rect; image
     } kind;
     ByteString bytes;         // Send
     std::string path;         // Script (empty with demo); the PC file of the transfers
@@ -55,6 +56,10 @@ struct RunnerStep {
     bool updateGolden = false;                // ExpectScreen: write the golden (a session's)
     std::string artifacts{};                  // ExpectScreen: a session's --artifacts
     std::string what{};                       // Diagnostic, Test
+    // Picture: where it goes and, unless it comes from an image set (at its own size),
+    // the size it is stretched to; the "I" panel's defaults.
+    PixelRect rect{0, 0, 20, 50};
+    int image = 1; // Picture from an image set: the entry, 1 = the first the list shows
 };
 
 // How a step is named in its outcome line and its report: "--send 45",

@@ -14,6 +14,9 @@
 #include "link/NumberText.h"
 #include "link/Progress.h"
 #include "link/WholeFile.h"
+#include "pictures/ByteSource.h"
+#include "pictures/ImageSet.h"
+#include "pictures/PictureUpload.h"
 #include "runner/Runner.h"
 #include "runner/ScreenCompare.h"
 #include "runner/ScriptExpectations.h"
@@ -452,6 +455,77 @@ StepResult FlashStep(StepContext& c, StepLog& log, const RunnerStep& step) {
     return {};
 }
 
+// "I - Send Image from PC file": the picture drawn into the simulated panel, then the
+// rectangle read back from it and sent, with the panel's refusals.
+StepResult PictureStep(StepContext& c, const RunnerStep& step) {
+    const int deviceClass = c.engine.Link().deviceClass;
+    ImageRectangle rect{step.rect.x, step.rect.y, step.rect.width, step.rect.height};
+    auto refusal = [&](const ImageRectangle& r) -> std::optional<StepResult> {
+        const BuiltCommand check = BuildImageCommand(SimPanel{}, r, deviceClass);
+        if (check.messages.empty())
+            return std::nullopt;
+        std::string why;
+        for (const std::string& message : check.messages) {
+            c.error(message);
+            why += (why.empty() ? "" : "; ") + message;
+        }
+        return Hard(RunnerLinkLost, why);
+    };
+    auto fileError = [&](const std::string& why) {
+        c.error(why);
+        return Hard(RunnerFileError, why);
+    };
+    if (IsImageSetPath(step.path)) {
+        auto source = FileByteSource::Open(step.path);
+        if (!source)
+            return fileError(source.Message());
+        // The entries as the dialog lists them; without a usable index, the first image.
+        const Result<ImageSetIndex> index = LoadImageSetIndex(step.path);
+        std::vector<IndexEntry> entries;
+        if (index && index->message.empty())
+            entries = SortedEntries(index->entries);
+        else
+            c.log(index ? index->message : std::string(kNoIndexMessage));
+        std::uint64_t offset = 0;
+        if (!entries.empty()) {
+            if (step.image > static_cast<int>(entries.size()))
+                return fileError(step.path + ": no entry " + std::to_string(step.image) +
+                                 " (the set lists " + std::to_string(entries.size()) + ")");
+            offset = entries[static_cast<std::size_t>(step.image - 1)].offset;
+        } else if (step.image != 1) {
+            return fileError(step.path + ": no index, so only entry 1 (the first image)");
+        }
+        const Result<ImageSetEntry> entry = ReadImageSetEntry(**source, offset);
+        if (!entry)
+            return fileError(step.path + ": " + entry.Message());
+        const ImageSetImage image = ReadImageSetImage(**source, *entry, 1);
+        rect.width = image.picture.width;
+        rect.height = image.picture.height;
+        if (auto refused = refusal(rect))
+            return *refused;
+        PlacePicture(c.panel, image.picture, rect.x, rect.y);
+    } else {
+        if (auto refused = refusal(rect))
+            return *refused;
+        if (!c.pictures)
+            return fileError("pictures are not available in this build");
+        Result<Picture> picture = c.pictures->Load(step.path);
+        if (!picture)
+            return fileError(picture.Message());
+        StretchPicture(c.panel, *picture, rect);
+    }
+    const BuiltCommand built = BuildImageCommand(c.panel, rect, deviceClass);
+    if (!built.Sends())
+        return Hard(RunnerLinkLost, "nothing to send");
+    SendOptions options;
+    if (built.timeoutOverrideMs >= 0)
+        options.timeoutMs = built.timeoutOverrideMs;
+    const Transaction t = c.engine.sendcmd(built.bytes, options, c.log);
+    if (t.Failed())
+        return Hard(RunnerLinkLost, "the module did not take the picture: " + Decoderesp(t));
+    return {};
+}
+
 StepResult MacroStep(StepContext& c, const RunnerStep& step) {
     const std::vector<CommandBytes> commands =
         step.what == "power-off"
@@ -527,6 +601,8 @@ StepResult Dispatch(StepContext& c, StepLog& log, const RunnerStep& step) {
         return FlashStep(c, log, step);
     case Kind::Macro:
         return MacroStep(c, step);
+    case Kind::Picture:
+        return PictureStep(c, step);
     case Kind::Test:
         return TestStep(c, step);
     }
@@ -547,6 +623,7 @@ std::optional<std::string> CheckStepFiles(const std::vector<RunnerStep>& steps) 
             problem = Unreadable(step.path);
             break;
         case Kind::WriteSectors:
+        case Kind::Picture:
             problem = Unreadable(step.path);
             break;
         case Kind::FatWrite: {

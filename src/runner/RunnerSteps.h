@@ -5,6 +5,7 @@
 #include "diagnostics/TestRandom.h"
 #include "link/Engine.h"
 #include "link/Transaction.h"
+#include "pictures/Picture.h"
 #include "runner/ImageFiles.h"
 #include "runner/RunnerOptions.h"
 #include "runner/StepLog.h"
@@ -25,7 +26,8 @@ struct StepContext {
     ScriptRunner& scriptRunner;
     const RunnerOptions& options;
     std::string toolFolder;
-    ImageFiles* images; // null: no PNG files
+    ImageFiles* images;      // null: no PNG files
+    PictureLoader* pictures; // null: no pictures (image sets need none)
     TestRandom& random;
     bool cardHasFat = false; // the card status showed a FAT file system
     const LogSink& log;

@@ -234,6 +234,18 @@ Request StepOfRequest(const JsonValue& r, const std::string& op, const StepConte
             pattern = *p;
         }
         args = {"--dir", pattern};
+    } else if (op == "picture") {
+        const auto path = Text(r, "path", e);
+        long long x = 0, y = 0, w = 20, h = 50, image = 1;
+        if (!path || !OptionalWhole(r, "x", 0, 65535, x, e) ||
+            !OptionalWhole(r, "y", 0, 65535, y, e) || !OptionalWhole(r, "width", 1, 65535, w, e) ||
+            !OptionalWhole(r, "height", 1, 65535, h, e) ||
+            !OptionalWhole(r, "image", 1, 1000000, image, e))
+            return Refuse(e);
+        args = {"--picture", *path,
+                "--at",      std::to_string(x) + "," + std::to_string(y),
+                "--size",    std::to_string(w) + "," + std::to_string(h),
+                "--image",   std::to_string(image)};
     } else if (op == "init_usd") {
         args = {"--init-usd"};
     } else if (op == "flash_page") {

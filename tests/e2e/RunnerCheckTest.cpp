@@ -575,3 +575,40 @@ TEST_F(RunnerChecks, LookUpsNeedAModule) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(RunnerChecks, PicturesAreDrawnReadBackAndSent) {
+    QImage red(4, 4, QImage::Format_RGB888);
+    red.fill(QColor(248, 0, 0));
+    ASSERT_TRUE(red.save(Path("red.png")));
+    q7e2e::Emulator emu({"--model", "dv-128-k1", "--screen", Path("emu.bmp").toStdString()});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const RunOutput r =
+        RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send", "45", "--picture",
+                   Path("red.png"), "--at", "10,12", "--size", "8,6", "--png", Path("panel.png")});
+    emu.Stop();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "--picture " + Path("red.png").toStdString() +
+                               " --at 10,12 --size 8,6): passed"))
+        << r.out;
+    const QImage panel(Path("panel.png"));
+    EXPECT_EQ(panel.pixelColor(10, 12), QColor(248, 0, 0));
+    EXPECT_EQ(panel.pixelColor(17, 17), QColor(248, 0, 0));
+    EXPECT_EQ(panel.pixelColor(18, 17), QColor(0, 0, 0));
+    // What went out is what the panel shows: the module drew the same.
+    EXPECT_EQ(QImage(Path("emu.bmp")).convertToFormat(QImage::Format_RGB888),
+              panel.convertToFormat(QImage::Format_RGB888));
+
+    // The panel's refusals: one-byte coordinates on this module.
+    const RunOutput refused =
+        RunRunner({"--no-display", "--picture", Path("red.png"), "--at", "300,0"});
+    EXPECT_EQ(refused.exitCode, 6) << refused.out << refused.err;
+    EXPECT_TRUE(Has(refused.out, "FAILED: ")) << refused.out;
+    const RunOutput missing =
+        RunRunner({"--no-display", "--picture", Path("none.png"), "--send", "45"});
+    EXPECT_EQ(missing.exitCode, 5) << missing.out;
+    EXPECT_FALSE(Has(missing.out, "Erase")) << missing.out;
+}
+
+} // namespace
