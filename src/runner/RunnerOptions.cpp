@@ -148,10 +148,12 @@ std::string RunnerUsage() {
            "  4  a script was aborted\n"
            "  5  a file error: a file that cannot be read or written (every PC file a step\n"
            "     reads is checked before the link opens), or a text script with errors\n"
-           "  6  the link was lost during the run, a transfer, screen copy, diagnostic or test\n"
-           "     failed (with --strict also: a module failed a command)\n"
-           "  7  an expectation failed: a reply (--expect), a screen (--expect-screen) or the\n"
-           "     data of a --test were not as expected\n"
+           "  6  the link was lost during the run, or a step could not be carried out: a\n"
+           "     transfer, picture, screen copy, look-up or test failed or was refused, or\n"
+           "     no module was there to ask (with --strict also: a module failed a command)\n"
+           "  7  an expectation failed: a reply (--expect, an expect line), a screen\n"
+           "     (--expect-screen, expect screen) or the data of a --test or --echo-test\n"
+           "     were not as expected\n"
            "A failure that ends the run gives its status; otherwise the first failed step's.\n";
 }
 

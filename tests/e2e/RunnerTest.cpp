@@ -209,9 +209,16 @@ TEST_F(Runner, SectorsWrittenAndReadBackAreByteIdentical) {
         expected.append(QByteArray(static_cast<int>(sectors * 512 - size), '\0'));
         EXPECT_EQ(ReadAll(Path("out.bin")), expected) << size;
         int totals = 0;
-        for (const std::string& line : Lines(r.out))
+        int rates = 0;
+        const std::string counted =
+            std::to_string(sectors) + (sectors == 1 ? " sector in " : " sectors in ");
+        for (const std::string& line : Lines(r.out)) {
             totals += line.rfind("Total time =  ", 0) == 0 ? 1 : 0;
+            // How many went, and how fast, beside the time.
+            rates += line.rfind(counted, 0) == 0 && line.find(" s, ") != std::string::npos ? 1 : 0;
+        }
         EXPECT_EQ(totals, 2) << r.out;
+        EXPECT_EQ(rates, 2) << r.out;
     }
 }
 
