@@ -612,3 +612,43 @@ TEST_F(RunnerChecks, PicturesAreDrawnReadBackAndSent) {
 }
 
 } // namespace
+
+namespace {
+
+// Hostile and mistaken requests are answered one by one and the session goes on.
+TEST_F(RunnerChecks, SessionRefusesBadRequestsAndGoesOn) {
+    QImage green(2, 2, QImage::Format_RGB888);
+    green.fill(QColor(0, 252, 0));
+    ASSERT_TRUE(green.save(Path("g.png")));
+    QByteArray requests;
+    requests += QByteArray(100000, '[') + "\n";                    // too deep
+    requests += "\"" + QByteArray(1024 * 1024 + 10, 'a') + "\"\n"; // too long
+    requests += "[1, 2]\n";                                        // not an object
+    requests += "{\"op\": \"send\", \"hex\": \"4\"}\n";            // half a byte
+    requests += "{\"op\": \"test\", \"what\": \"sectors\", \"count\": 501}\n";
+    requests += "{\"op\": \"expect_screen\", \"golden\": \"x.png\", \"masks\": [[0, 0, 0, 1]]}\n";
+    requests += "{\"op\": \"picture\", \"path\": \"" + Path("g.png").toUtf8() +
+                "\", \"x\": 3, \"y\": 4, \"width\": 4, \"height\": 4}\n";
+    requests += "{\"op\": \"screen\", \"png\": \"" + Path("s.png").toUtf8() + "\"}\n";
+    requests += "{\"op\": \"send\", \"hex\": \"45\"}"; // the last line without its newline
+    const RunOutput r = RunRunner({"--no-display", "--session"}, requests);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const std::vector<std::string> replies = Lines(r.out);
+    ASSERT_EQ(replies.size(), 9u) << r.out.substr(0, 2000);
+    EXPECT_TRUE(Has(replies[0], "nesting no deeper than 64")) << replies[0];
+    EXPECT_TRUE(Has(replies[1], "request longer than 1048576 bytes")) << replies[1];
+    EXPECT_TRUE(Has(replies[2], "a request is a JSON object")) << replies[2];
+    EXPECT_TRUE(Has(replies[3], "not a command in hex")) << replies[3];
+    EXPECT_TRUE(Has(replies[4], "not sectors=1..500")) << replies[4];
+    EXPECT_TRUE(Has(replies[5], "\\\"masks\\\" must be a list")) << replies[5];
+    EXPECT_TRUE(Has(replies[6], "\"ok\":true")) << replies[6];
+    EXPECT_TRUE(Has(replies[7], "\"ok\":true")) << replies[7];
+    EXPECT_TRUE(Has(replies[8], "\"ok\":true") && Has(replies[8], "\"outcome\":\"<No Display>\""))
+        << replies[8];
+    const QImage screen(Path("s.png"));
+    EXPECT_EQ(screen.pixelColor(3, 4), QColor(0, 252, 0));
+    EXPECT_EQ(screen.pixelColor(6, 7), QColor(0, 252, 0));
+    EXPECT_EQ(screen.pixelColor(7, 8), QColor(0, 0, 0));
+}
+
+} // namespace

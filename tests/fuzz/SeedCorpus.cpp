@@ -158,9 +158,9 @@ Seeds ImageSetSeeds() {
 }
 
 const std::vector<std::string>& TargetNames() {
-    static const std::vector<std::string> names{"wmf",      "emf",    "imageset", "rom",
-                                                "text",     "length", "script",   "simulator",
-                                                "emulator", "replies"};
+    static const std::vector<std::string> names{"wmf",      "emf",     "imageset", "rom",
+                                                "text",     "length",  "script",   "simulator",
+                                                "emulator", "replies", "json"};
     return names;
 }
 
@@ -185,6 +185,8 @@ Seeds SeedsOf(const std::string& target) {
         return EmulatorSeeds();
     if (target == "replies")
         return ReplySeeds();
+    if (target == "json")
+        return JsonSeeds();
     return {};
 }
 

@@ -23,6 +23,7 @@ Seeds ScriptSeeds();
 Seeds SimulatorSeeds();
 Seeds EmulatorSeeds();
 Seeds ReplySeeds();
+Seeds JsonSeeds();
 
 // Every target's name, as the fuzz executables are named after them (fuzz_<name>).
 const std::vector<std::string>& TargetNames();
