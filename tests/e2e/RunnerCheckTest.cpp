@@ -652,3 +652,35 @@ TEST_F(RunnerChecks, SessionRefusesBadRequestsAndGoesOn) {
 }
 
 } // namespace
+
+namespace {
+
+// An image set's entries by their place in the name list, each at its own size.
+TEST_F(RunnerChecks, ImageSetEntriesByNumber) {
+    // "b" at 0: 2 x 2 red; "a" at 14: 3 x 1 blue (16-bit pixels, high byte first).
+    const std::string vxi = std::string("\x00\x02\x00\x02\x00\x00", 6) +
+                            std::string("\xF8\x00\xF8\x00\xF8\x00\xF8\x00", 8) +
+                            std::string("\x00\x03\x00\x01\x00\x00", 6) +
+                            std::string("\x00\x1F\x00\x1F\x00\x1F", 6);
+    std::ofstream(Path("set.vxi").toStdString(), std::ios::binary) << vxi;
+    std::ofstream(Path("set.dat").toStdString()) << "\"b\" 0 0\n\"a\" e 0\n";
+    const RunOutput r = RunRunner({"--no-display", "--picture", Path("set.vxi"), "--at", "5,5",
+                                   "--image", "1", "--picture", Path("set.vxi"), "--at", "20,20",
+                                   "--image", "2", "--png", Path("p.png")});
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    const QImage p(Path("p.png"));
+    EXPECT_EQ(p.pixelColor(5, 5), QColor(0, 0, 248));
+    EXPECT_EQ(p.pixelColor(7, 5), QColor(0, 0, 248));
+    EXPECT_EQ(p.pixelColor(8, 5), QColor(0, 0, 0));
+    EXPECT_EQ(p.pixelColor(21, 21), QColor(248, 0, 0));
+    EXPECT_EQ(p.pixelColor(22, 21), QColor(0, 0, 0));
+    EXPECT_TRUE(Has(r.out, "Image 0.000 [49 05 05 03 01 10 00 1F 00 1F 00 1F] <No Display>"))
+        << r.out;
+
+    const RunOutput past =
+        RunRunner({"--no-display", "--picture", Path("set.vxi"), "--image", "3"});
+    EXPECT_EQ(past.exitCode, 5) << past.out;
+    EXPECT_TRUE(Has(past.err, "no entry 3 (the set lists 2)")) << past.err;
+}
+
+} // namespace
