@@ -183,7 +183,8 @@ const char* ExitMeaning(int code) {
 int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     // Every file a step reads, and the reports' folders, before the link opens.
     std::optional<std::string> problem = CheckStepFiles(options.steps);
-    for (const std::string* report : {&options.junit, &options.logJson, &options.png})
+    for (const std::string* report :
+         {&options.junit, &options.logJson, &options.png, &options.bmp, &options.soundWav})
         if (!problem && !report->empty() && !FolderWritable(FolderOf(*report)))
             problem = "Cannot write " + *report;
     if (problem) {

@@ -130,11 +130,30 @@ TEST_F(RunnerChecks, StrictNamesTheStepAndTheCommandThatFailed) {
 TEST_F(RunnerChecks, PcFilesAreCheckedBeforeTheLinkOpens) {
     q7e2e::Emulator emu({"--model", "dv-128-k1"});
     ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
-    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send",
-                                   "45", "--script", Path("missing.Q7ScrpObj")});
-    EXPECT_EQ(r.exitCode, 5) << r.out << r.err;
-    EXPECT_TRUE(Has(r.err, "message: Cannot read " + Path("missing.Q7ScrpObj").toStdString()));
-    EXPECT_FALSE(Has(r.out, "Erase")) << "nothing is sent: " << r.out;
+    const QString missing = Path("missing/none.bin");
+    const struct {
+        QStringList args;
+        QString named;
+    } cases[] = {
+        {{"--script", missing}, missing},
+        {{"--script-text", missing}, missing},
+        {{"--picture", missing}, missing},
+        {{"--write-sectors", "0=" + missing}, missing},
+        {{"--fat-write", "A.TXT=" + missing}, missing},
+        {{"--read-sectors", "0+1=" + missing}, missing},
+        {{"--flash-page", "0=" + missing}, missing},
+        {{"--bmp", missing}, missing},
+        {{"--junit", missing}, missing},
+    };
+    for (const auto& c : cases) {
+        const RunOutput r = RunRunner(
+            QStringList{"--port", QString::fromStdString(emu.SlavePath()), "--send", "45"} +
+            c.args);
+        EXPECT_EQ(r.exitCode, 5) << c.args.join(' ').toStdString() << "\n" << r.out << r.err;
+        EXPECT_TRUE(Has(r.err, "message: Cannot ")) << r.err;
+        EXPECT_TRUE(Has(r.err, c.named.toStdString())) << r.err;
+        EXPECT_TRUE(r.out.empty()) << "nothing is opened or sent: " << r.out;
+    }
 }
 
 // The golden table: each case runs the same drawing against a golden made from it.
