@@ -201,6 +201,7 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
                     jsonLog.IsOpen() ? std::function<void(const JsonValue&)>(
                                            [&jsonLog](const JsonValue& v) { jsonLog.Write(v); })
                                      : std::function<void(const JsonValue&)>());
+    stepLog.KeepRecords(!options.junit.empty());
     const auto started = std::chrono::steady_clock::now();
     // Every line goes through the step log, so that the JSON log knows the commands of
     // the open and close too.

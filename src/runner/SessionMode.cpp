@@ -118,7 +118,7 @@ bool FatMembers(const JsonValue& r, FatTransferOptions& fat, std::string& error)
     return true;
 }
 
-Request StepOfRequest(const JsonValue& r, const std::string& op, const StepContext& context) {
+Request StepOfRequest(const JsonValue& r, const std::string& op) {
     std::string e;
     if (op == "send") {
         const auto hex = Text(r, "hex", e);
@@ -278,7 +278,6 @@ Request StepOfRequest(const JsonValue& r, const std::string& op, const StepConte
     const RunnerParse parsed = ParseRunnerArguments(args);
     if (!parsed.options)
         return Refuse(parsed.error);
-    (void)context;
     return {parsed.options->steps.front(), {}};
 }
 
@@ -322,7 +321,7 @@ JsonValue SessionReply(StepContext& context, StepLog& log, std::string_view line
     }
     if (*op == "screen")
         return ScreenReply(context, request);
-    const Request asked = StepOfRequest(request, *op, context);
+    const Request asked = StepOfRequest(request, *op);
     if (!asked.step)
         return Error(*op + ": " + asked.error);
     if (const std::optional<std::string> problem = CheckStepFiles({*asked.step}))
@@ -332,7 +331,7 @@ JsonValue SessionReply(StepContext& context, StepLog& log, std::string_view line
     reply.Set("ok", !result.Failed());
     if (result.Failed())
         reply.Set("error", result.end.failure);
-    reply.Set("step", static_cast<int>(log.Records().size()));
+    reply.Set("step", log.StepsRun());
     if (!result.end.expected.empty())
         reply.Set("expected", result.end.expected).Set("actual", result.end.actual);
     if (!result.end.artifact.empty())

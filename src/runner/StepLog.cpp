@@ -82,7 +82,7 @@ void StepLog::OnTransaction(const Transaction& t) {
 
 void StepLog::Begin(std::string title) {
     m_current = StepRecord{};
-    m_current.index = static_cast<int>(m_records.size()) + 1;
+    m_current.index = ++m_stepsRun;
     m_current.title = std::move(title);
     m_inStep = true;
     m_started = std::chrono::steady_clock::now();
@@ -119,15 +119,11 @@ const StepRecord& StepLog::End(const StepEnd& end) {
             record.Set("diff", end.artifact);
         m_json(record);
     }
+    m_anyFailed = m_anyFailed || end.failed;
+    if (!m_keepRecords)
+        m_records.clear();
     m_records.push_back(std::move(m_current));
     return m_records.back();
-}
-
-bool StepLog::AnyFailed() const {
-    for (const StepRecord& r : m_records)
-        if (r.failed)
-            return true;
-    return false;
 }
 
 } // namespace q7

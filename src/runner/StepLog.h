@@ -60,8 +60,12 @@ class StepLog {
     // Writes the step's outcome line and keeps its record.
     const StepRecord& End(const StepEnd& end);
 
+    // The records of every step, for a report; without one only the last is kept, so a
+    // long session does not grow with its requests.
+    void KeepRecords(bool keep) { m_keepRecords = keep; }
     const std::vector<StepRecord>& Records() const { return m_records; }
-    bool AnyFailed() const;
+    int StepsRun() const { return m_stepsRun; }
+    bool AnyFailed() const { return m_anyFailed; }
 
   private:
     void Line(std::string_view text);
@@ -72,6 +76,9 @@ class StepLog {
     std::function<void(const Transaction&)> m_hook;
     LogSink m_sink;
     std::vector<StepRecord> m_records;
+    bool m_keepRecords = true;
+    int m_stepsRun = 0;
+    bool m_anyFailed = false;
     StepRecord m_current;
     bool m_inStep = false;
     std::chrono::steady_clock::time_point m_started;
