@@ -1,14 +1,6 @@
 #include "runner/Runner.h"
 
-#include "card/CardSimulation.h"
-#include "card/FatCommands.h"
-#include "card/FatFileRead.h"
-#include "card/FatFileWrite.h"
-#include "card/SectorTransfers.h"
-#include "connection/EngineSimHost.h"
-#include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
-#include "connection/QueryStatus.h"
 #include "connection/RomList.h"
 #include "link/DataFolder.h"
 #include "link/WholeFile.h"
@@ -21,14 +13,10 @@
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
 #include "sim/Bmp.h"
-#include "sim/CommandSimulator.h"
-#include "sim/RomImage.h"
-#include "sim/SimPanel.h"
 #include "json/Json.h"
 
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -48,72 +36,52 @@ std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolF
 namespace {
 
 int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& stepLog) {
-    Engine& engine = env.engine;
-    Prompts& prompts = engine.Svc().prompts;
-    ApplySimulationSwitches(options, engine.Settings());
+    Session& session = env.session;
+    Engine& engine = session.GetEngine();
+    ApplySimulationSwitches(options, session.Settings());
     engine.SetControlKeyMask([] { return Byte{0}; }); // no keyboard here
-    engine.SetDefaultLog(env.log);
-
-    RomImage rom;
-    SimPanel panel;
-    ScriptBuffer script;
-    EngineSimHost host(engine, env.tone);
-    CommandSimulator simulator(DisplayState{panel, rom, engine.Link(), engine.Settings()}, host);
-    // The card-backed simulations as in the window; their messages go where the
-    // window's message boxes would.
-    host.sectorReader = MakeCardSectorReader(engine);
-    simulator.cardSimulation = MakeCardSimulation(
-        panel, engine.Link(), [&prompts](std::string_view message) { prompts.Message(message); },
-        [&engine] { return engine.StopRequested(); });
-    engine.AttachSimulator(&simulator);
-    engine.AttachScript(&script);
+    session.SetLog(env.log);
     // Counts the commands a module was asked and failed (for --strict).
     long failedCommands = 0;
-    engine.SetTransactionObserver([&failedCommands, &stepLog](const Transaction& t) {
+    session.SetTransactionObserver([&failedCommands, &stepLog](const Transaction& t) {
         if (t.Failed())
             ++failedCommands;
         stepLog.OnTransaction(t);
     });
-    struct Detach {
-        Engine& e;
-        ~Detach() {
-            e.AttachSimulator(nullptr);
-            e.AttachScript(nullptr);
-            e.SetTransactionObserver({});
-        }
-    } detach{engine};
+    struct Unobserve {
+        Session& s;
+        ~Unobserve() { s.SetTransactionObserver({}); }
+    } unobserve{session};
 
     const std::string romPath = RunnerRomPath(options, env.toolFolder, env.romListFile);
     // As the window loads it: the reason for a refusal goes to the log, the image's
     // start orientation becomes the link's. There are no font lists to refill here.
-    auto loadRom = [&] {
-        std::vector<std::string> fontEntries;
-        return LoadRomForLink(engine, rom, romPath, fontEntries, env.log);
-    };
+    auto loadRom = [&] { return session.LoadRom(romPath); };
 
     const std::string entry = options.port ? *options.port : std::string(kNoDisplay);
-    const OpenResult opened =
-        OpenLink(engine, panel, rom, {entry, options.speed}, loadRom, env.log);
-    if (!opened.opened)
+    const SessionOpen opened = session.Open({entry, options.speed}, loadRom, options.all);
+    if (!opened.open.opened)
         return RunnerOpenFailed;
-    const StatusResult status =
-        QueryStatus(engine, panel, options.all, DeviceCapabilities{}, env.log);
     // The window stays open without a port when the module was not identified ("Version
     // failed", "Unrecognised Device" in the log); every command would then only log
     // <No Display>. Headless, that is a link that could not be opened.
-    if (options.port && !engine.PortOpen()) {
-        CloseLink(engine, entry, env.log);
+    if (options.port && !opened.portOpen) {
+        session.Close();
         return RunnerOpenFailed;
     }
 
-    ScriptRunner runner(engine, script, stepLog.Sink());
     TestRandom random;
-    StepContext context{engine,         panel,
-                        script,         runner,
-                        options,        env.toolFolder,
-                        env.images,     env.pictures,
-                        random,         status.cardStatusAnswered && status.card.fat,
-                        stepLog.Sink(), env.error};
+    StepContext context{session,
+                        session.GetEngine(),
+                        session.Panel(),
+                        options,
+                        env.toolFolder,
+                        env.images,
+                        env.pictures,
+                        random,
+                        opened.status.cardStatusAnswered && opened.status.card.fat,
+                        stepLog.Sink(),
+                        env.error};
     int exitCode = RunnerOk;
     if (options.session && env.sessionIn && env.sessionOut)
         RunSession(*env.sessionIn, *env.sessionOut, context, stepLog);
@@ -125,8 +93,10 @@ int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& ste
     const bool lost = engine.LinkLost();
     if (lost || (exitCode == RunnerOk && options.strict && failedCommands > 0))
         exitCode = RunnerLinkLost;
-    CloseLink(engine, entry, env.log);
+    session.Close();
 
+    ScriptBuffer& script = session.Script();
+    SimPanel& panel = session.Panel();
     if (!options.record.empty() && std::filesystem::path(options.record).filename().empty()) {
         // "dir/" would become the hidden file "dir/.Q7ScrpObj".
         env.error("Cannot write " + options.record + ": no file name given");
@@ -197,7 +167,7 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
             env.error(opened.Message());
             return RunnerFileError;
         }
-    StepLog stepLog(env.engine, env.log,
+    StepLog stepLog(env.session.GetEngine(), env.log,
                     jsonLog.IsOpen() ? std::function<void(const JsonValue&)>(
                                            [&jsonLog](const JsonValue& v) { jsonLog.Write(v); })
                                      : std::function<void(const JsonValue&)>());

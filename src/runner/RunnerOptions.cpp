@@ -1,8 +1,8 @@
 #include "runner/RunnerOptions.h"
 
 #include "connection/SpeedTable.h"
-#include "diagnostics/EchoTest.h"
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/CardVerify.h"
+#include "diagnostics/PacketEcho.h"
 #include "link/Engine.h"
 
 #include <cstdio>
@@ -339,6 +339,7 @@ std::optional<RunnerStep> ParseTest(const std::string& text) {
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-size): one branch per option, in the order of the usage text
 RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
     RunnerOptions o;
     bool noDisplay = false;

@@ -6,10 +6,10 @@
 #include "card/ScreenTransfers.h"
 #include "card/SectorTransfers.h"
 #include "connection/QueryStatus.h"
+#include "diagnostics/CardVerify.h"
 #include "diagnostics/DemoMacros.h"
 #include "diagnostics/Diagnostics.h"
-#include "diagnostics/EchoTest.h"
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/PacketEcho.h"
 #include "link/DataFolder.h"
 #include "link/NumberText.h"
 #include "link/Progress.h"
@@ -23,6 +23,7 @@
 #include "runner/ScriptTextTool.h"
 #include "script/ScriptAssembler.h"
 #include "script/ScriptFile.h"
+#include "script/ScriptRunner.h"
 
 #include <chrono>
 #include <cstdio>
@@ -44,13 +45,11 @@ std::optional<std::string> Unreadable(const std::string& path) {
     return std::nullopt;
 }
 
+// The same checks the write itself makes, begun and dropped at once, so the message
+// names the reason (a read-only folder, a pipe in the way, a missing folder).
 std::optional<std::string> Unwritable(const std::string& path) {
-    std::error_code ec;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (target.filename().empty() || fs::is_directory(target, ec) ||
-        !FolderWritable(folder.string()))
-        return "Cannot write " + path;
+    if (Result<FileReplacer> probe = FileReplacer::Begin(path); !probe)
+        return probe.Message();
     return std::nullopt;
 }
 
@@ -88,12 +87,12 @@ StepResult SendStep(StepContext& c, const RunnerStep& step) {
 
 StepResult ScriptStep(StepContext& c, const RunnerStep& step) {
     const std::string path = step.demo ? BundledDemoPath(c.toolFolder) : step.path;
-    if (const Status loaded = LoadScriptFile(c.script, path); !loaded) {
-        c.error(loaded.Message());
-        return Hard(RunnerFileError, loaded.Message());
+    const Result<Session::ScriptEnd> ran = c.session.RunScript(path);
+    if (!ran) {
+        c.error(ran.Message());
+        return Hard(RunnerFileError, ran.Message());
     }
-    c.scriptRunner.Run();
-    if (c.scriptRunner.Aborted())
+    if (ran->aborted)
         return Hard(RunnerScriptAborted, "the script was aborted");
     return {};
 }
@@ -122,10 +121,10 @@ StepResult SectorStep(StepContext& c, const RunnerStep& step) {
     }
     // Headless, a read that broke off leaves no PC file: a production line must not
     // mistake a part of the card for all of it.
-    const TransferEnd end = step.kind == Kind::WriteSectors
-                                ? WriteSectors(c.engine, step.path, step.sector, c.log)
-                                : ReadSectors(c.engine, step.path, step.sector, step.count,
-                                              /*keepPartial=*/false, c.log);
+    const TransferEnd end =
+        step.kind == Kind::WriteSectors
+            ? c.session.WriteSectors(step.path, step.sector)
+            : c.session.ReadSectors(step.path, step.sector, step.count, /*keepPartial=*/false);
     if (end.kind == TransferEnd::Kind::FileError) {
         c.error(end.message);
         return Hard(RunnerFileError, end.message);
@@ -144,10 +143,10 @@ StepResult FatStep(StepContext& c, const RunnerStep& step) {
     const FatTransferOptions& f = step.fat;
     const Status done =
         step.kind == Kind::FatWrite
-            ? WriteFatFile(c.engine, step.path, BuildWriteHandshake(f.block, f.append, f.doubleAck),
-                           step.cardName, progress, true, f.logAll, c.log)
-            : ReadFatFile(c.engine, step.path, f.block, step.cardName, progress, true, f.logAll,
-                          f.doubleAck, c.log);
+            ? c.session.WriteFatFile(step.path, BuildWriteHandshake(f.block, f.append, f.doubleAck),
+                                     step.cardName, progress, true, f.logAll)
+            : c.session.ReadFatFile(step.path, f.block, step.cardName, progress, true, f.logAll,
+                                    f.doubleAck);
     if (done)
         return {};
     // Written last, so a file that could not be kept is a file error after all.
@@ -258,7 +257,7 @@ StepResult ScriptTextStep(StepContext& c, StepLog& log, const RunnerStep& step) 
     if (const auto problem = PlaceExpectations(taken, assembled.bytes, assembled.deviceClass))
         return refuse(step.path + ": " + *problem);
 
-    ScriptBuffer& script = c.script;
+    ScriptBuffer& script = c.session.Script();
     script.loaded = assembled.bytes;
     ++script.loadCount;
     script.nextPos = 1;
@@ -302,9 +301,10 @@ StepResult ScriptTextStep(StepContext& c, StepLog& log, const RunnerStep& step) 
                 failures.push_back(told);
         }
     });
-    c.scriptRunner.Run();
+    ScriptRunner runner(c.engine, script, c.log);
+    runner.Run();
     log.SetTransactionHook({});
-    if (c.scriptRunner.Aborted())
+    if (runner.Aborted())
         return Hard(RunnerScriptAborted, "the script was aborted");
     if (failed == 0)
         return {};
@@ -378,7 +378,7 @@ StepResult DiagnosticStep(StepContext& c, StepLog& log, const RunnerStep& step) 
 StepResult EchoStep(StepContext& c, const RunnerStep& step) {
     if (auto none = NeedsModule(c))
         return *none;
-    EchoTest echo;
+    PacketEcho echo;
     const int size = static_cast<int>(step.sector);
     // The window's test runs until "Stop"; here it stops after the packets asked for.
     echo.Run(
@@ -389,7 +389,7 @@ StepResult EchoStep(StepContext& c, const RunnerStep& step) {
             (void)counts;
         },
         c.log);
-    const EchoTest::Counts& totals = echo.Totals();
+    const PacketEcho::Counts& totals = echo.Totals();
     c.log("Echo: " + EchoCountsText(totals) + " in " + std::to_string(totals.packets) + " packets");
     if (totals.packets < step.count)
         return Hard(RunnerLinkLost, "the echo test ended after " + std::to_string(totals.packets) +
@@ -527,11 +527,25 @@ StepResult PictureStep(StepContext& c, const RunnerStep& step) {
 }
 
 StepResult MacroStep(StepContext& c, const RunnerStep& step) {
-    const std::vector<CommandBytes> commands =
-        step.what == "power-off"
-            ? PowerOffCommands()
-            : TriangleRectCircleCommands(static_cast<int>(step.sector),
-                                         static_cast<int>(step.count), c.engine.Link().deviceClass);
+    std::vector<CommandBytes> commands;
+    if (step.what == "power-off") {
+        commands = PowerOffCommands();
+    } else {
+        // All three or none, as the window sends them: a refused shape names its field.
+        for (const BuiltCommand& shape :
+             TriangleRectCircleCommands(static_cast<int>(step.sector), static_cast<int>(step.count),
+                                        c.engine.Link().deviceClass)) {
+            if (!shape.Sends()) {
+                std::string why;
+                for (const std::string& message : shape.messages) {
+                    c.error(message);
+                    why += (why.empty() ? "" : "; ") + message;
+                }
+                return Hard(RunnerLinkLost, why.empty() ? "a shape was refused" : why);
+            }
+            commands.push_back(shape.bytes);
+        }
+    }
     for (const CommandBytes& command : commands)
         c.engine.sendcmd(command, SendOptions{}, c.log);
     return {};

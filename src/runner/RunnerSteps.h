@@ -2,6 +2,7 @@
 // The runner's steps: each window operation the command line (or a session request)
 // can ask for, run on an open link with the objects the run composed.
 
+#include "connection/Session.h"
 #include "diagnostics/TestRandom.h"
 #include "link/Engine.h"
 #include "link/Transaction.h"
@@ -9,8 +10,6 @@
 #include "runner/ImageFiles.h"
 #include "runner/RunnerOptions.h"
 #include "runner/StepLog.h"
-#include "script/ScriptBuffer.h"
-#include "script/ScriptRunner.h"
 #include "sim/SimPanel.h"
 
 #include <functional>
@@ -20,10 +19,9 @@
 namespace q7 {
 
 struct StepContext {
-    Engine& engine;
-    SimPanel& panel;
-    ScriptBuffer& script;
-    ScriptRunner& scriptRunner;
+    Session& session;
+    Engine& engine;  // the session's
+    SimPanel& panel; // the session's
     const RunnerOptions& options;
     std::string toolFolder;
     ImageFiles* images;      // null: no PNG files

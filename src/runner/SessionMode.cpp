@@ -1,6 +1,6 @@
 #include "runner/SessionMode.h"
 
-#include "diagnostics/EchoTest.h"
+#include "diagnostics/PacketEcho.h"
 #include "link/Bytes.h"
 #include "runner/ScreenCompare.h"
 #include "sim/Bmp.h"
