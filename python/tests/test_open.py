@@ -1,0 +1,20 @@
+"""Opening links: the simulator alone, and ports that do not open."""
+
+import pytest
+
+import q7trellon
+from q7trellon import cmd
+
+
+def test_no_display_is_the_simulator_alone():
+    with q7trellon.open(None) as sim:
+        assert not sim.info.connected
+        t = sim.send(cmd.circle(x=20, y=20, radius=5))
+        assert t.outcome == "No Display" and not t.failed and not t.module_asked
+        assert sim.panel().width > 0
+
+
+def test_a_port_that_cannot_open_says_why():
+    with pytest.raises(q7trellon.LinkError) as error:
+        q7trellon.open("/dev/q7-no-such-port")
+    assert "q7-no-such-port" in str(error.value)
