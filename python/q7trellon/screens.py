@@ -46,8 +46,8 @@ def expect_screen(image, golden, tolerance=0, mask=(), max_diff_pixels=0, update
     golden and passes."""
     golden = os.fspath(golden)
     actual_path, diff_path = _artifact_paths(golden, artifacts)
-    if artifacts:
-        os.makedirs(artifacts, exist_ok=True)
+    # The pictures go beside the golden even when its folder is still to be made.
+    os.makedirs(os.path.dirname(actual_path) or ".", exist_ok=True)
     if update:
         folder = os.path.dirname(golden)
         if folder:

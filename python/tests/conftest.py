@@ -44,8 +44,9 @@ def link(emulator):
 
 @pytest.fixture(scope="module")
 def card_emulator(tmp_path_factory):
-    with q7trellon.Emulator(model="vireon-240x320",
-                            card=tmp_path_factory.mktemp("card")) as emu:
+    folder = tmp_path_factory.mktemp("card")
+    with q7trellon.Emulator(model="vireon-240x320", card=folder / "card",
+                            trace=folder / "trace.txt") as emu:
         yield emu
 
 

@@ -31,13 +31,14 @@ def test_sectors_are_written_and_read(card_link):
         card_link.card.read_sector(1 << 24)
 
 
-def test_the_modules_screen_is_read_back_onto_the_panel(card_link, tmp_path):
+def test_the_modules_screen_is_read_back_onto_the_panel(card_link, card_emulator, tmp_path):
     card_link.send(cmd.erase())
     card_link.send(cmd.rectangle(start=(5, 5), end=(30, 20), color=0xFF0000))
     drawn = card_link.panel()
     drawn.save_png(tmp_path / "golden.png")
-    card_link.send(cmd.erase())
-    # Drawn by the module only: the simulated panel is cleared first.
     read_back = card_link.screen_from_module()
+    # The module copied its screen to the card ("@C"), and the sectors were painted back.
+    with open(card_emulator.trace) as trace:
+        assert any(line.replace(" ", "").lower().startswith("4043") for line in trace)
     assert read_back == drawn
     card_link.expect_screen(tmp_path / "golden.png")
