@@ -144,22 +144,24 @@ class PyLink {
     }
 
     void Open(std::optional<std::string> port, std::string speed, std::string rom, bool extended) {
+        // The port's Qt objects belong to the thread that made the link.
+        CheckThread();
         if (t_threadLink && t_threadLink != &m_link)
             Raise(g_linkError, "Another link is open in this thread: one link per thread (close "
                                "it first, or open this one in a thread of its own)");
         if (m_link.IsOpen())
             Raise(g_linkError, "The link is open already");
-        m_owner = std::this_thread::get_id();
         Status opened = Success();
         {
             py::gil_scoped_release release;
             opened = m_link.Open(
                 LinkOpenRequest{std::move(port), std::move(speed), std::move(rom), extended});
         }
+        if (opened)
+            t_threadLink = &m_link;
         AfterWait();
         if (!opened)
             Raise(g_linkError, opened.Message());
-        t_threadLink = &m_link;
     }
 
     void Close() {
@@ -189,8 +191,8 @@ class PyLink {
 
     void CheckThread() const {
         if (std::this_thread::get_id() != m_owner)
-            Raise(g_linkError, "This link belongs to the thread that opened it; open a link of "
-                               "its own in this thread");
+            Raise(g_linkError, "This link belongs to the thread that made it; make and open a "
+                               "link of its own in this thread");
     }
     void CheckOpen() const {
         if (!m_link.IsOpen())

@@ -115,4 +115,4 @@ def test_one_link_per_thread(link, emulator):
     worker = threading.Thread(target=use_from_elsewhere)
     worker.start()
     worker.join()
-    assert errors and "thread that opened it" in errors[0]
+    assert errors and "belongs to the thread that made it" in errors[0]

@@ -18,3 +18,20 @@ def test_a_port_that_cannot_open_says_why():
     with pytest.raises(q7trellon.LinkError) as error:
         q7trellon.open("/dev/q7-no-such-port")
     assert "q7-no-such-port" in str(error.value)
+
+
+def test_modules_side_by_side_each_in_a_thread_of_its_own():
+    results = {}
+
+    def drive(name):
+        with q7trellon.Emulator() as emu, q7trellon.open(emu.port, speed=115200) as link:
+            results[name] = [link.send_hex("45").outcome for _ in range(20)]
+
+    import threading
+
+    workers = [threading.Thread(target=drive, args=(n,)) for n in ("a", "b")]
+    for w in workers:
+        w.start()
+    for w in workers:
+        w.join()
+    assert results == {"a": ["Ack"] * 20, "b": ["Ack"] * 20}
