@@ -86,7 +86,9 @@ class Emulator:
         faults = self.faults.items() if isinstance(self.faults, dict) else self.faults
         for fault in faults:
             if isinstance(fault, tuple):
-                fault = f"{fault[0]}={fault[1]}"
+                name, value = fault
+                # {"silent": True} is the line fault --silent.
+                fault = name if value is None or value is True else f"{name}={value}"
             if "=" in fault:
                 command += ["--fault", fault]
             else:

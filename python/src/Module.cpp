@@ -91,6 +91,15 @@ struct PyCommand {
     }
 };
 
+BuiltCommand Refusable(const CommandOrRefusal& command) {
+    BuiltCommand built;
+    if (command.Refused())
+        built.messages.push_back(command.refusal);
+    else
+        built.bytes = command.bytes;
+    return built;
+}
+
 BuiltCommand Plain(CommandBytes bytes) {
     BuiltCommand built;
     built.bytes = std::move(bytes);
@@ -643,6 +652,180 @@ void BindCommands(py::module_& m) {
         A("add_h"), A("add_l"));
     m.def("exit_script",
           [] { return Made("exit_script", [](int) { return Plain(BuildExit()); }); });
+
+    m.def("trace_on", [] { return Made("trace_on", [](int) { return Plain(BuildTraceOn()); }); });
+    m.def("trace_off",
+          [] { return Made("trace_off", [](int) { return Plain(BuildTraceOff()); }); });
+    m.def(
+        "conditional_goto",
+        [](long variable, int op, long data, long addH, long addL) {
+            if (op < 0 || op > static_cast<int>(CompareOp::NotEqual))
+                throw py::value_error("op is 0 (<) to 5 (<>)");
+            return Made("conditional_goto", [=](int) {
+                return Plain(
+                    BuildConditionalGoto(variable, static_cast<CompareOp>(op), data, addH, addL));
+            });
+        },
+        A("variable"), A("op"), A("data"), A("add_h"), A("add_l"));
+    m.def(
+        "manipulate_variable",
+        [](long variable, int op, long data) {
+            if (op < 0 || op > static_cast<int>(VariableOp::Or))
+                throw py::value_error("op is 0 (Move) to 15 (Or)");
+            return Made("manipulate_variable", [=](int) {
+                return Plain(BuildManipulateVariable(variable, static_cast<VariableOp>(op), data));
+            });
+        },
+        A("variable"), A("op"), A("data"));
+    m.def(
+        "manipulate_string",
+        [](int op, long destination, long source, std::string text) {
+            if (op < 0 || op > static_cast<int>(StringOp::Compare))
+                throw py::value_error("op is 0 (to string) to 4 (compare)");
+            return Made("manipulate_string", [=](int) {
+                return Plain(
+                    BuildManipulateString(static_cast<StringOp>(op), destination, source, text));
+            });
+        },
+        A("op"), A("destination"), A("source"), A("text") = "");
+    m.def(
+        "read_variable",
+        [](long variable, long addH, long addL) {
+            return Made("read_variable",
+                        [=](int) { return Plain(BuildReadVariable(variable, addH, addL)); });
+        },
+        A("variable"), A("add_h"), A("add_l"));
+    m.def(
+        "write_variable",
+        [](long variable, long addH, long addL) {
+            return Made("write_variable",
+                        [=](int) { return Plain(BuildWriteVariable(variable, addH, addL)); });
+        },
+        A("variable"), A("add_h"), A("add_l"));
+    m.def(
+        "formatted_variable",
+        [](long variable, long column, long row, long font, py::object color) {
+            const Rgb565 c = ColorToRgb565(ToColor(color));
+            return Made("formatted_variable", [=](int) {
+                return Plain(BuildFormattedVariable(column, row, font, c, variable));
+            });
+        },
+        A("variable"), A("column") = 0, A("row") = 0, A("font") = 0, A("color") = 0xFFFFFF);
+    m.def(
+        "read_csv",
+        [](std::string variables, int mode, bool close, std::string delimiter,
+           std::string fileName) {
+            if (mode < 0 || mode > static_cast<int>(CsvReadMode::Last))
+                throw py::value_error("mode is 0 (first) to 3 (last)");
+            return Made("read_csv", [=](int) {
+                return Refusable(BuildReadCsv(variables, static_cast<CsvReadMode>(mode), close,
+                                              delimiter, fileName));
+            });
+        },
+        A("variables"), A("mode") = 0, A("close") = false, A("delimiter") = ",", A("file_name"));
+    m.def(
+        "write_csv",
+        [](std::string variables, int mode, bool close, std::string delimiter,
+           std::string fileName) {
+            if (mode < 0 || mode > static_cast<int>(CsvWriteMode::Append))
+                throw py::value_error("mode is 0 (new) or 1 (append)");
+            return Made("write_csv", [=](int) {
+                return Refusable(BuildWriteCsv(variables, static_cast<CsvWriteMode>(mode), close,
+                                               delimiter, fileName));
+            });
+        },
+        A("variables"), A("mode") = 0, A("close") = false, A("delimiter") = ",", A("file_name"));
+
+    // Display control, scrolling, the pointer.
+    m.def(
+        "indent",
+        [](bool allLines) {
+            return Made("indent", [=](int) { return Plain(BuildIndent(allLines)); });
+        },
+        A("all_lines") = false);
+    m.def(
+        "new_image_format",
+        [](bool on) {
+            // As "touch_enable": the panel's toggle is down for "off".
+            return Made("new_image_format", [=](int) { return Plain(BuildNewImageFormat(!on)); });
+        },
+        A("on") = true);
+    m.def(
+        "scroll",
+        [](const std::string& action) {
+            static const std::pair<const char*, ScrollAction> kActions[] = {
+                {"enable", ScrollAction::Enable},
+                {"disable", ScrollAction::Disable},
+                {"left", ScrollAction::Left},
+                {"right", ScrollAction::Right}};
+            for (const auto& [name, value] : kActions)
+                if (action == name)
+                    return Made("scroll", [v = value](int) { return Plain(BuildScroll(v)); });
+            throw py::value_error("scroll is \"enable\", \"disable\", \"left\" or \"right\"");
+        },
+        A("action"));
+    m.def(
+        "scroll_speed",
+        [](int speed) {
+            return Made("scroll_speed", [=](int) { return Plain(BuildScrollSpeed(speed)); });
+        },
+        A("speed") = kScrollSpeedDefault);
+    m.def(
+        "volume_step",
+        [](const std::string& step) {
+            static const std::pair<const char*, VolumeStep> kSteps[] = {
+                {"mute", VolumeStep::Mute}, {"unmute", VolumeStep::Unmute},
+                {"up", VolumeStep::Up},     {"down", VolumeStep::Down},
+                {"up8", VolumeStep::Up8},   {"down8", VolumeStep::Down8}};
+            for (const auto& [name, value] : kSteps)
+                if (step == name)
+                    return Made("volume_step",
+                                [v = value](int) { return Plain(BuildVolumeStep(v)); });
+            throw py::value_error("step is mute, unmute, up, down, up8 or down8");
+        },
+        A("step"));
+    m.def(
+        "pointer_appearance",
+        [](bool show, bool solid, bool large, py::object color) {
+            PointerAppearancePanel panel{show ? 1 : 0, solid ? 1 : 0, large ? 1 : 0,
+                                         ToColor(color)};
+            return Made("pointer_appearance",
+                        [panel](int) { return Plain(BuildPointerAppearance(panel)); });
+        },
+        A("show") = false, A("solid") = false, A("large") = false,
+        A("color") = ColorArg(PointerAppearancePanel{}.color));
+    m.def("pointer_coordinates", [] {
+        return Made("pointer_coordinates", [](int) { return Plain(BuildPointerCoordinates()); });
+    });
+    m.def("vsync_lock",
+          [] { return Made("vsync_lock", [](int) { return Plain(BuildVsyncLock()); }); });
+
+    // Screen blocks to and from card sectors, video.
+    m.def(
+        "copy_screen_to_card",
+        [](long x, long y, long w, long h, long addH, long addL) {
+            return Checked("copy_screen_to_card", &BuildCopyScreenToCard,
+                           CopyScreenToCardPanel{x, y, w, h, addH, addL});
+        },
+        A("x") = 0, A("y") = 0, A("width") = 50, A("height") = 20, A("add_h") = 0, A("add_l") = 0);
+    m.def(
+        "copy_card_to_screen",
+        [](long x, long y, long w, long h, long addH, long addL, bool v2Images) {
+            return Checked("copy_card_to_screen", &BuildCopyCardToScreen,
+                           CopyCardToScreenPanel{x, y, w, h, addH, addL, v2Images});
+        },
+        A("x") = 0, A("y") = 40, A("width") = 50, A("height") = 20, A("add_h") = 0, A("add_l") = 0,
+        A("v2_images") = false);
+    m.def(
+        "play_video",
+        [](long x, long y, long w, long h, long delay, long frames, long addH, long addL,
+           bool v2Images, bool dma) {
+            return Checked("play_video", &BuildPlayVideo,
+                           PlayVideoPanel{x, y, w, h, delay, frames, addH, addL, v2Images, dma});
+        },
+        A("x") = 0, A("y") = 0, A("width") = 70, A("height") = 50, A("delay") = 10,
+        A("frames") = 607, A("add_h") = 0, A("add_l") = 4096, A("v2_images") = false,
+        A("dma") = false);
 }
 
 } // namespace
