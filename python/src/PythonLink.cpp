@@ -155,7 +155,11 @@ void PythonLink::PollInterrupt() {
         return;
     m_lastPollMs = now;
     if (m_interruptPoll()) {
+        // As the window's Stop: a running script stops before its next command, and the
+        // wait in progress ends now.
         m_interrupted = true;
+        if (m_script.status == ScriptStatus::Running)
+            m_script.setscrpstat(ScriptStatus::PauseRequested);
         m_engine->StopWaits();
     }
 }

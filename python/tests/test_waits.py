@@ -63,3 +63,16 @@ def test_ctrl_c_stops_the_wait_and_the_link_goes_on(link):
     # The link goes on: the next command is sent and waited for again.
     t = link.send_hex("45", timeout_ms=20)
     assert t.outcome == "No response" and t.log_line.endswith("[45] <No response>")
+
+
+def test_ctrl_c_stops_a_script_before_its_next_command(link):
+    script = q7trellon.assemble("0x07 ms=60000\nE\n0x0C\n")
+    timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
+    timer.start()
+    link.clear_log()
+    try:
+        with pytest.raises(KeyboardInterrupt):
+            link.run_script(script)
+    finally:
+        timer.cancel()
+    assert link.log[0].startswith("Delay") and len(link.log) == 1, link.log
