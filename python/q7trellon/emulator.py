@@ -8,6 +8,7 @@ import socket
 import subprocess
 import tempfile
 import time
+import weakref
 
 from .control import EmulatorControl, EmulatorError
 
@@ -36,6 +37,18 @@ def _help_text(program):
 def emulator_has_control(program=None):
     """True when this emulator serves run-time control (--control)."""
     return "--control" in _help_text(program or emulator_program())
+
+
+def _end(process):
+    """Ends an emulator that was never stopped (its owner was dropped, or the
+    interpreter is exiting), so that none outlives the test run."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
 
 
 def free_loopback_port():
@@ -111,6 +124,7 @@ class Emulator:
         command = self._command()
         self._process = subprocess.Popen(command, stdin=subprocess.DEVNULL,
                                          stdout=subprocess.PIPE, stderr=self._stderr)
+        self._finalizer = weakref.finalize(self, _end, self._process)
         # The emulator prints its terminal's path once it serves.
         deadline = time.monotonic() + self.start_timeout
         line = b""
@@ -155,13 +169,8 @@ class Emulator:
             self.control.close()
             self.control = None
         if self._process is not None:
-            if self._process.poll() is None:
-                self._process.terminate()
-                try:
-                    self._process.wait(5)
-                except subprocess.TimeoutExpired:
-                    self._process.kill()
-                    self._process.wait()
+            self._finalizer.detach()
+            _end(self._process)
             self._process.stdout.close()
             self._stderr.close()
             self._process = None

@@ -144,6 +144,8 @@ class PyLink {
         });
     }
     ~PyLink() {
+        // Possibly while the interpreter shuts down: no more calls into it.
+        m_link.SetInterruptPoll({});
         if (m_link.IsOpen() && std::this_thread::get_id() == m_owner) {
             py::gil_scoped_release release;
             m_link.Close();
