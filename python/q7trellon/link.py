@@ -132,14 +132,17 @@ class Card:
     def read_file(self, name, path=None, block=10):
         """The card file `name` as bytes; with `path` also written there (only once the
         whole transfer succeeded)."""
+        if path is not None:
+            # The tool writes the PC file whole or not at all; one transfer serves both.
+            path = os.fspath(path)
+            self._link._raw.read_card_file(name, path, block)
+            with builtins.open(path, "rb") as f:
+                return f.read()
         with tempfile.TemporaryDirectory(prefix="q7trellon-") as folder:
             target = os.path.join(folder, "data")
             self._link._raw.read_card_file(name, target, block)
             with builtins.open(target, "rb") as f:
-                data = f.read()
-        if path is not None:
-            self._link._raw.read_card_file(name, os.fspath(path), block)
-        return data
+                return f.read()
 
     def read_sector(self, sector):
         return self._link._raw.read_sector(sector)
