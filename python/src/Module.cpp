@@ -834,6 +834,7 @@ void BindCommands(py::module_& m) {
 
 PYBIND11_MODULE(_q7trellon, m) {
     m.doc() = "The compiled core of the q7trellon package";
+    EnsureApplication();
     g_q7Error =
         PyErr_NewExceptionWithDoc("q7trellon.Q7Error", "A failure of the tool", nullptr, nullptr);
     g_refused = PyErr_NewExceptionWithDoc("q7trellon.Refused",

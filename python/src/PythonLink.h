@@ -26,6 +26,10 @@ class AnySerialPort;
 class CommandSimulator;
 class EngineSimHost;
 
+// The application object the Qt services need, made once, in the calling thread (the
+// module makes it when it is imported, normally in the interpreter's main thread).
+void EnsureApplication();
+
 struct LinkOpenRequest {
     std::optional<std::string> port; // absent: No Display
     std::string speed = "9600";
