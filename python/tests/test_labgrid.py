@@ -15,17 +15,21 @@ from labgrid import Environment  # noqa: E402
 import q7trellon  # noqa: E402
 from q7trellon.emulator import free_loopback_port  # noqa: E402
 
-from conftest import SOURCE, needs_ser2net  # noqa: E402
+from conftest import SOURCE, needs_ser2net, run_pytest  # noqa: E402
 
 
-def environment(tmp_path, resource):
+def environment_file(tmp_path, resource):
     config = tmp_path / "env.yaml"
     lines = ["targets:", "  main:", "    resources:"]
     lines += ["      " + line for line in resource]
     lines += ["    drivers:", "      Q7TrellonDriver:", "        strict: true",
               "imports:", "  - q7trellon.labgrid_driver", ""]
     config.write_text("\n".join(lines))
-    return Environment(str(config))
+    return config
+
+
+def environment(tmp_path, resource):
+    return Environment(str(environment_file(tmp_path, resource)))
 
 
 def drive(env):
@@ -93,3 +97,15 @@ def test_a_network_serial_port_on_the_emulators_listen(tmp_path):
         drive(environment(tmp_path, [
             "NetworkSerialPort:", "  host: 127.0.0.1", f"  port: {emu.tcp_port}",
             "  speed: 115200", "  protocol: raw"]))
+
+
+def test_labgrids_pytest_plugin_hands_the_driver_to_a_test(tmp_path):
+    with q7trellon.Emulator() as emu:
+        config = environment_file(tmp_path, ["RawSerialPort:", f"  port: {emu.port}",
+                                             "  speed: 115200"])
+        (tmp_path / "test_lab.py").write_text(
+            "def test_erase(target):\n"
+            "    link = target.get_driver('Q7TrellonDriver').link\n"
+            "    assert link.send_hex('45').outcome == 'Ack'\n")
+        done = run_pytest(["-q", "--lg-env", str(config)], tmp_path)
+    assert done.returncode == 0, done.stdout + done.stderr
