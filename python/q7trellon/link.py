@@ -4,6 +4,7 @@ import builtins
 import dataclasses
 import os
 import tempfile
+import warnings
 
 from . import _layout, _q7trellon
 from ._q7trellon import Image, LinkError, Q7Error, Refused
@@ -173,6 +174,10 @@ class Link:
     def open(self):
         port = None if self.port == NO_DISPLAY else self.port
         self._raw.open(port, self.speed, self.rom, self.extended)
+        # The link is open, but the window would have shown these (a ROM image that
+        # cannot be read leaves a module without its simulated panel).
+        for message in self._raw.messages:
+            warnings.warn(f"{self.port}: {message}", RuntimeWarning, stacklevel=2)
         return self
 
     def close(self):

@@ -35,3 +35,11 @@ def test_modules_side_by_side_each_in_a_thread_of_its_own():
     for w in workers:
         w.join()
     assert results == {"a": ["Ack"] * 20, "b": ["Ack"] * 20}
+
+
+def test_what_the_window_would_show_on_opening_is_a_warning(tmp_path):
+    with q7trellon.Emulator() as emu:
+        with pytest.warns(RuntimeWarning, match="Q7Rom file not found"):
+            link = q7trellon.open(emu.port, rom=tmp_path / "missing.Q7Rom")
+        with link:
+            assert link.send_hex("45").outcome == "Ack"
