@@ -799,6 +799,8 @@ void BindCommands(py::module_& m) {
     m.def("pointer_coordinates", [] {
         return Made("pointer_coordinates", [](int) { return Plain(BuildPointerCoordinates()); });
     });
+    m.def("bare_dollar",
+          [] { return Made("bare_dollar", [](int) { return Plain(BuildBareDollar()); }); });
     m.def("vsync_lock",
           [] { return Made("vsync_lock", [](int) { return Plain(BuildVsyncLock()); }); });
 
