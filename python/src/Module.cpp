@@ -184,6 +184,7 @@ class PyLink {
             m_link.Close();
         }
         t_threadLink = nullptr;
+        AfterWait(); // Ctrl-C cut the settle time short; the link is closed all the same
     }
 
     // Every operation on the line: the lock released around it, Ctrl-C turned back into

@@ -229,7 +229,7 @@ void PythonLink::Close() {
     if (!m_open)
         return;
     m_open = false;
-    m_engine->ResumeWaits();
+    BeginCall();
     CloseLink(*m_engine, m_entry, Sink());
 }
 
