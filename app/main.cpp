@@ -99,6 +99,7 @@ int main(int argc, char** argv) {
     form1.SetScreenWindow(&form4);
     form1.SetImageSetDialog(&form3);
     port.SetLossNotifier([&form1] { form1.DeviceLost(); });
+    port.Local().SetNoticeLog([&form1](std::string_view line) { form1.LogLine(line); });
 
     form1.show();
     if (!options.port.empty())

@@ -5,7 +5,7 @@
 
 #include "Emulator.h"
 
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/CardVerify.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
 #include "platform/QtSerialPort.h"

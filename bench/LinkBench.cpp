@@ -7,8 +7,10 @@
 
 #include "link/OpenComm.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/resource.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -150,6 +153,75 @@ BENCHMARK(BM_EngineOverheadPerTransaction)
 
 // A silent module: sendcmd waits out a 2 s time-out. The wait must sleep in the
 // system, not spin: cpu_percent is this process's CPU time over the wall time.
+double ThreadCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// The least a program can do for one command: one write, one blocking read.
+double CClientCpuPerCommand(const std::string& path, int commands) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, B115200);
+    ::tcsetattr(fd, TCSANOW, &tio);
+    const double start = ThreadCpuSeconds();
+    int answered = 0;
+    for (int i = 0; i < commands; ++i) {
+        const unsigned char command = 'E';
+        unsigned char reply = 0;
+        if (::write(fd, &command, 1) == 1 && ::read(fd, &reply, 1) == 1 && reply == 0x06)
+            ++answered;
+    }
+    const double spent = ThreadCpuSeconds() - start;
+    ::close(fd);
+    return answered == commands ? spent / commands : -1;
+}
+
+// CPU per "Erase Screen" round trip on this thread (the peer's work not counted):
+// the engine through the real port beside the minimal client, against one peer.
+void BM_CpuPerCommandBesideCClient(benchmark::State& state) {
+    constexpr int kCommands = 10000;
+    AckingPeer peer;
+    double engineTotal = 0;
+    double clientTotal = 0;
+    for (auto _ : state) {
+        q7e2e::RealWorld world;
+        if (!world.OpenDirect(peer.SlavePath(), 115200)) {
+            state.SkipWithError("could not open the pseudo-terminal");
+            return;
+        }
+        NullSink sink;
+        const double start = ThreadCpuSeconds();
+        for (int i = 0; i < kCommands; ++i)
+            world.engine.sendcmd({'E'}, q7::SendOptions{}, sink.Sink());
+        const double engine = (ThreadCpuSeconds() - start) / kCommands;
+        world.port.Close();
+        const double client = CClientCpuPerCommand(peer.SlavePath(), kCommands);
+        if (client <= 0) {
+            state.SkipWithError("the minimal client did not get every reply");
+            return;
+        }
+        engineTotal += engine;
+        clientTotal += client;
+        state.SetIterationTime(engine * kCommands);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["engine_cpu_us"] = 1e6 * engineTotal / n;
+    state.counters["c_client_cpu_us"] = 1e6 * clientTotal / n;
+    state.counters["x_c_client"] = clientTotal > 0 ? engineTotal / clientTotal : 0;
+    state.counters["goal_x"] = 1.3;
+}
+BENCHMARK(BM_CpuPerCommandBesideCClient)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
+
 void BM_CpuWhileWaitingOutTimeout(benchmark::State& state) {
     q7e2e::Emulator emulator({"--silent"});
     if (emulator.SlavePath().empty()) {

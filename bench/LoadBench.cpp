@@ -1,8 +1,8 @@
 // A long script in the main window (offscreen, No Display, real event pump and clock):
 // "Put Pixel" commands in runs of 50 000 one after the other in one window, up to
-// 200 000. Reported per run: the time per command and the resident memory, beside what
-// the log's lines hold. Flat means the time per command stays the same from the first
-// run to the last and the memory grows by the log alone.
+// 1 000 000. Reported after 50 k, 100 k, 200 k, 500 k and 1 M: the time per command and the
+// resident memory, beside what the log's lines hold. Flat means the time per command stays the same
+// from the first run to the last and the memory grows by the log alone.
 //
 //   <build>/bin/bench_load
 
@@ -30,7 +30,7 @@
 namespace {
 
 constexpr int kRun = 50000;
-constexpr int kRuns = 4;
+constexpr int kRuns = 20;
 
 long ResidentKb() {
     std::ifstream in("/proc/self/status");
@@ -40,7 +40,7 @@ long ResidentKb() {
     return -1;
 }
 
-void BM_Window200000Commands(benchmark::State& state) {
+void BM_Window1000000Commands(benchmark::State& state) {
     QTemporaryDir dir;
     const std::string toolFolder = QCoreApplication::applicationDirPath().toStdString() + "/";
     if (!std::ifstream(toolFolder + "Disp/H/Dv-128-K1.Q7Rom").good()) {
@@ -82,6 +82,8 @@ void BM_Window200000Commands(benchmark::State& state) {
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
             seconds += spent;
             QApplication::processEvents();
+            if (run != 1 && run != 2 && run != 4 && run != 10 && run != 20)
+                continue;
             const q7::LogModel& log = form.Log()->Model();
             std::size_t logBytes = 0;
             for (std::size_t i = 0; i < log.Size(); ++i)
@@ -90,11 +92,12 @@ void BM_Window200000Commands(benchmark::State& state) {
             state.counters["us_per_cmd_" + n] = 1e6 * spent / kRun;
             state.counters["rss_kb_" + n] = static_cast<double>(ResidentKb());
             state.counters["log_kb_" + n] = static_cast<double>(logBytes / 1024);
+            state.counters["log_in_memory_kb_" + n] = static_cast<double>(log.MemoryBytes() / 1024);
         }
         state.SetIterationTime(seconds);
     }
     state.SetItemsProcessed(state.iterations() * kRun * kRuns);
 }
-BENCHMARK(BM_Window200000Commands)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Window1000000Commands)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace

@@ -62,6 +62,46 @@ void ReadAndPlayEmf(benchmark::State& state) {
 }
 BENCHMARK(ReadAndPlayEmf)->Unit(benchmark::kMillisecond);
 
+// About the most a metafile may ask of the painter: one self-crossing polygon over a
+// 4096 x 4096 picture, the costliest shape to fill. 6000 such points come close to
+// kMaxOutlineWork. Reference: drawn in under two seconds; past the budget the drawing
+// is refused at once.
+void PlayLargestPolygon(benchmark::State& state) {
+    const auto points = static_cast<std::size_t>(state.range(0));
+    q7::ByteString p;
+    for (std::int64_t v : {0, 0, 4096, 4096})
+        q7test::Le32(p, v);
+    q7test::Le32(p, static_cast<std::int64_t>(points));
+    std::uint32_t seed = 1;
+    for (std::size_t i = 0; i < 2 * points; ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        q7test::Le32(p, static_cast<std::int64_t>(seed >> 20)); // 0 to 4095
+    }
+    q7test::EmfWriter w;
+    w.Brush(1, 0, {200, 30, 30}).Select(1);
+    w.Raw(3, p);                                          // POLYGON
+    const q7::ByteString file = w.Finish(102400, 102400); // 4096 x 4096 pixels at 4 per mm
+    for (auto _ : state) {
+        const q7::Result<q7::Metafile> mf = q7::ReadEmf(file);
+        if (!mf) {
+            state.SkipWithError(mf.Message().c_str());
+            break;
+        }
+        const q7::Result<QImage> image = q7::RenderMetafile(*mf, [] { return true; });
+        if (!image) {
+            state.SkipWithError(image.Message().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(image->constBits());
+    }
+}
+BENCHMARK(PlayLargestPolygon)
+    ->Arg(1000)
+    ->Arg(6000)
+    ->Arg(12000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 } // namespace
 
 int main(int argc, char** argv) {

@@ -471,6 +471,24 @@ void BM_RasterPutPixel1000(benchmark::State& state) {
 }
 BENCHMARK(BM_RasterPutPixel1000)->UseManualTime();
 
+// A full-panel image command through the simulator beside the plain decode loop: the
+// big-endian 5-6-5 words turned into 24-bit pixels row by row.
+void BM_RasterFullPanelImage(benchmark::State& state) {
+    static SimWorld world;
+    static const ByteString image = FullScreenImage();
+    static const std::size_t header = image.size() - static_cast<std::size_t>(kW) * kH * 2;
+    SideBySide(
+        state, 1, [](q7::SimPanel&, q7::PcColor) { world.simulator.Simulate(image); },
+        [](std::uint32_t* p, std::uint32_t) {
+            const Byte* from = image.data() + header;
+            for (int i = 0; i < kW * kH; ++i, from += 2) {
+                const unsigned v = static_cast<unsigned>(from[0] << 8 | from[1]);
+                p[i] = ((v >> 11 & 0x1F) << 19) | ((v >> 5 & 0x3F) << 10) | ((v & 0x1F) << 3);
+            }
+        });
+}
+BENCHMARK(BM_RasterFullPanelImage)->UseManualTime();
+
 // A triangle over most of the panel: the scanline fill and its outline.
 void BM_RasterTriangle(benchmark::State& state) {
     static const q7::Point v[3] = {{10, 10}, {230, 100}, {60, 310}};

@@ -74,11 +74,10 @@ double RunnerOnce(const Fixture& f) {
     q7test::FakePrompts prompts;
     q7::PlainNumberFormat numbers;
     q7::RecordingTone tone;
-    q7::Engine engine(q7::Services{port, pump, clock, prompts, numbers});
+    q7::Session session(q7::Services{port, pump, clock, prompts, numbers}, tone);
     std::ofstream sinkFile("/dev/null");
     q7::RunnerEnvironment env{
-        engine,
-        tone,
+        session,
         f.toolFolder,
         {},
         [&](std::string_view line) { sinkFile << line << '\n'; },

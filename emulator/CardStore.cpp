@@ -80,22 +80,21 @@ std::vector<std::string> MemoryCard::FileNames() {
 
 // --- in a folder ---
 
-std::unique_ptr<FolderCard> FolderCard::Open(const std::string& folder, std::string& error) {
+q7::Result<std::unique_ptr<FolderCard>> FolderCard::Open(const std::string& folder) {
     if (mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) {
-        error = "cannot create the card folder " + folder + ": " + std::strerror(errno);
-        return nullptr;
+        return q7::Fail("cannot create the card folder " + folder + ": " + std::strerror(errno));
     }
     const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0) {
-        error = "cannot open the card folder " + folder + ": " + std::strerror(errno);
-        return nullptr;
+        return q7::Fail("cannot open the card folder " + folder + ": " + std::strerror(errno));
     }
     const int image = openat(dir, std::string(kImageName).c_str(),
                              O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (image < 0) {
-        error = "cannot open the sector image in " + folder + ": " + std::strerror(errno);
+        const std::string message =
+            "cannot open the sector image in " + folder + ": " + std::strerror(errno);
         close(dir);
-        return nullptr;
+        return q7::Fail(message);
     }
     return std::unique_ptr<FolderCard>(new FolderCard(dir, image));
 }
@@ -107,7 +106,7 @@ FolderCard::~FolderCard() {
 
 std::optional<Sector> FolderCard::ReadSector(std::uint32_t sector) {
     Sector data{}; // past the end of the sparse image: never written, zeros
-    const off_t at = static_cast<off_t>(sector) * 512;
+    const off_t at = static_cast<off_t>(sector) * static_cast<off_t>(q7::kSectorBytes);
     std::size_t got = 0;
     while (got < data.size()) {
         const ssize_t n =
@@ -124,7 +123,7 @@ std::optional<Sector> FolderCard::ReadSector(std::uint32_t sector) {
 }
 
 bool FolderCard::WriteSector(std::uint32_t sector, const Sector& data) {
-    const off_t at = static_cast<off_t>(sector) * 512;
+    const off_t at = static_cast<off_t>(sector) * static_cast<off_t>(q7::kSectorBytes);
     std::size_t put = 0;
     while (put < data.size()) {
         const ssize_t n =

@@ -4,6 +4,8 @@
 // file per card file). Both compare file names without regard to case, as the card does.
 
 #include "link/Bytes.h"
+#include "link/Result.h"
+#include "protocol/ModuleConstants.h"
 
 #include <array>
 #include <cstdint>
@@ -20,7 +22,7 @@ namespace q7emu {
 using q7::Byte;
 using q7::ByteString;
 
-using Sector = std::array<Byte, 512>;
+using Sector = std::array<Byte, q7::kSectorBytes>;
 
 // Every sector a three-byte address reaches.
 inline constexpr std::uint32_t kAddressableSectors = 1u << 24;
@@ -82,7 +84,7 @@ class FolderCard : public CardStore {
     static constexpr std::string_view kImageName = ".q7card-sectors.img";
 
     // Creates the folder when missing; none, with error set, when it cannot be used.
-    static std::unique_ptr<FolderCard> Open(const std::string& folder, std::string& error);
+    static q7::Result<std::unique_ptr<FolderCard>> Open(const std::string& folder);
     ~FolderCard() override;
     FolderCard(const FolderCard&) = delete;
     FolderCard& operator=(const FolderCard&) = delete;

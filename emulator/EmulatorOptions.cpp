@@ -2,6 +2,7 @@
 
 #include "link/WholeFile.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <limits>
@@ -56,13 +57,13 @@ std::optional<std::pair<long, std::string_view>> Indexed(std::string_view text, 
 
 } // namespace
 
-std::optional<std::string> ParseFault(std::string_view text, CardFaults& f) {
+q7::Status ParseFault(std::string_view text, CardFaults& f) {
     const auto equals = text.find('=');
     const std::string_view what = text.substr(0, equals);
     const std::string_view arg =
         equals == std::string_view::npos ? std::string_view{} : text.substr(equals + 1);
     const auto bad = [&](const char* form) {
-        return "--fault " + std::string(what) + " needs " + form;
+        return q7::Fail("--fault " + std::string(what) + " needs " + form);
     };
     constexpr long kSector = (1L << 24) - 1;
     constexpr long kMax = std::numeric_limits<long>::max();
@@ -135,12 +136,12 @@ std::optional<std::string> ParseFault(std::string_view text, CardFaults& f) {
             return bad("milliseconds, 0 to 600000");
         (what == "block-delay" ? f.blockDelayMs : f.listingLineDelayMs) = static_cast<int>(*ms);
     } else {
-        return "unknown fault \"" + std::string(what) + "\" (see --help)";
+        return q7::Fail("unknown fault \"" + std::string(what) + "\" (see --help)");
     }
-    return std::nullopt;
+    return q7::Success();
 }
 
-std::optional<std::string> ParseFault(std::string_view text, Faults& faults) {
+q7::Status ParseFault(std::string_view text, Faults& faults) {
     const auto equals = text.find('=');
     const std::string_view what = text.substr(0, equals);
     if (what != "echo-corrupt" && what != "echo-drop")
@@ -149,9 +150,18 @@ std::optional<std::string> ParseFault(std::string_view text, Faults& faults) {
                        ? std::nullopt
                        : Number(text.substr(equals + 1), 1, std::numeric_limits<long>::max());
     if (!n)
-        return "--fault " + std::string(what) + " needs a packet count K, 1 or more";
+        return q7::Fail("--fault " + std::string(what) + " needs a packet count K, 1 or more");
     (what == "echo-corrupt" ? faults.echo.corruptEvery : faults.echo.dropEvery) = *n;
-    return std::nullopt;
+    return q7::Success();
+}
+
+bool IsFaultName(std::string_view what) {
+    static constexpr std::string_view kNames[] = {
+        "start",         "block-ack",    "final",          "size-short",
+        "size",          "stall",        "extra",          "corrupt",
+        "sector-refuse", "sector-short", "sector-corrupt", "screen-copy",
+        "listing-delay", "block-delay",  "echo-corrupt",   "echo-drop"};
+    return std::ranges::find(kNames, what) != std::end(kNames);
 }
 
 std::optional<ByteString> ParseCsd(std::string_view text) {
@@ -176,12 +186,20 @@ std::optional<ByteString> ParseCsd(std::string_view text) {
 std::string UsageText() {
     std::string text = "Usage: q7trellon-emu [options]\n"
                        "A display module on a pseudo-terminal. Prints the terminal's path as the\n"
-                       "first line, then runs until interrupted (SIGINT or SIGTERM).\n\n"
-                       "  --model NAME       module to stand in for (default dv-128-k1):\n";
+                       "first line, then runs until interrupted (SIGINT or SIGTERM) or told to\n"
+                       "quit on its control socket.\n\n"
+                       "  --model NAME       module to stand in for (default dv-128-k1; the\n"
+                       "                     card file commands need a model with FAT):\n";
     for (const auto& profile : Profiles()) {
-        text += "                       ";
-        text += profile.name;
-        text += "\n";
+        std::string line = "                       " + std::string(profile.name);
+        line.resize(std::max<std::size_t>(line.size() + 1, 40), ' ');
+        line += profile.width > 0 ? std::to_string(profile.width) + "x" +
+                                        std::to_string(profile.height) + " panel"
+                                  : "no panel";
+        // The status byte's card bits: raw sectors always, card files only with FAT.
+        line +=
+            (profile.status & 0x40) != 0 ? ", card with FAT files" : ", card (raw sectors only)";
+        text += line + "\n";
     }
     text += "  --status BYTE      reply to \"z\" (0-255, or 0x00-0xFF)\n"
             "  --link PATH        also make PATH a symlink to the terminal\n"
@@ -219,7 +237,13 @@ std::string UsageText() {
             "                     time), besides the terminal\n"
             "  --listen-address ADDR\n"
             "                     the address to listen on (default 127.0.0.1). There is no\n"
-            "                     authentication: whoever reaches the port drives the module\n\n"
+            "                     authentication: whoever reaches the port drives the module\n"
+            "  --control PATH     take control requests (JSON lines: touches, joystick,\n"
+            "                     screenshots, faults, the card; see the README) on a Unix\n"
+            "                     socket at PATH, open to this user only\n"
+            "  --control-listen PORT\n"
+            "                     the same requests on 127.0.0.1:PORT (0: any free port, which\n"
+            "                     is printed); no authentication, this machine only\n\n"
             "The memory card:\n"
             "  --card DIR         keep the card in DIR between runs: the sectors in a sparse\n"
             "                     image (.q7card-sectors.img), each card file as a file; else\n"
@@ -259,7 +283,8 @@ std::string UsageText() {
     return text;
 }
 
-ParsedOptions ParseOptions(std::span<const std::string_view> args) {
+// NOLINTNEXTLINE(readability-function-size): one branch per option, in the order of the usage text
+q7::Result<EmulatorOptions> ParseOptions(std::span<const std::string_view> args) {
     EmulatorOptions options;
     options.profile = FindProfile("dv-128-k1");
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -269,7 +294,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 return std::nullopt;
             return args[++i];
         };
-        const auto fail = [&](std::string why) { return ParsedOptions{std::nullopt, why}; };
+        const auto fail = [](const std::string& why) { return q7::Fail(why); };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
         } else if (arg == "--silent") {
@@ -296,7 +321,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                    arg == "--card-sectors" || arg == "--fault" || arg == "--zoom" ||
                    arg == "--listen" || arg == "--listen-address" || arg == "--stack" ||
                    arg == "--extended-rc" || arg == "--csd" || arg == "--touch-cal" ||
-                   arg == "--flash" || arg == "--erase-confirm") {
+                   arg == "--flash" || arg == "--erase-confirm" || arg == "--control" ||
+                   arg == "--control-listen") {
             const auto text = value();
             if (!text)
                 return fail(std::string(arg) + " needs a value");
@@ -339,13 +365,19 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 if (!port)
                     return fail("--listen needs a TCP port, 1 to 65535");
                 options.listenPort = static_cast<int>(*port);
+            } else if (arg == "--control-listen") {
+                const auto port = Number(*text, 0, 65535);
+                if (!port)
+                    return fail("--control-listen needs a TCP port, 0 to 65535");
+                options.controlPort = static_cast<int>(*port);
             } else if (arg == "--listen-address") {
                 if (text->empty())
                     return fail("--listen-address needs an address");
                 options.listenAddress = std::string(*text);
             } else if (arg == "--fault") {
-                if (const auto error = ParseFault(*text, options.faults))
-                    return fail(*error);
+                if (const q7::Status parsed = ParseFault(*text, options.faults); !parsed)
+                    return fail(parsed.Message());
+                options.faultTexts.emplace_back(*text);
             } else if (arg == "--stack" || arg == "--erase-confirm") {
                 const auto n = Number(*text, 0, 255);
                 if (!n)
@@ -388,6 +420,8 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
                 options.romPath = *text;
             } else if (arg == "--card") {
                 options.cardDir = *text;
+            } else if (arg == "--control") {
+                options.controlPath = *text;
             } else {
                 options.screenPath = *text;
             }
@@ -395,7 +429,7 @@ ParsedOptions ParseOptions(std::span<const std::string_view> args) {
             return fail("unknown option \"" + std::string(arg) + "\" (see --help)");
         }
     }
-    return {options, {}};
+    return options;
 }
 
 } // namespace q7emu

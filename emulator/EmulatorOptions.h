@@ -2,11 +2,13 @@
 // The command line of q7trellon-emu.
 
 #include "ModuleModel.h"
+#include "link/Result.h"
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace q7emu {
 
@@ -14,6 +16,7 @@ struct EmulatorOptions {
     const ModuleProfile* profile = nullptr;
     std::optional<Byte> status; // --status; else the model's own
     Faults faults;
+    std::vector<std::string> faultTexts; // each --fault WHAT=ARG as given, in order
     Modes modes;
     int replyDelayMs = 0;
     // A command left half-sent (or a transfer left hanging) is dropped after the line has
@@ -34,20 +37,21 @@ struct EmulatorOptions {
     // --listen-address: where to listen; anyone who reaches it drives the module, so
     // by default only this machine.
     std::string listenAddress = "127.0.0.1";
+    std::string controlPath; // --control: the Unix socket of the control requests
+    // --control-listen: the control requests on this loopback TCP port too; 0 lets the
+    // system pick one (it is printed), -1 none.
+    int controlPort = -1;
     bool help = false;
 };
 
-struct ParsedOptions {
-    std::optional<EmulatorOptions> options; // empty on error
-    std::string error;                      // one line, for stderr
-};
-
-// args are the arguments after the program name.
-ParsedOptions ParseOptions(std::span<const std::string_view> args);
+// args are the arguments after the program name; a failure is one line, for stderr.
+q7::Result<EmulatorOptions> ParseOptions(std::span<const std::string_view> args);
 // One "--fault WHAT=ARG" into faults; the error line when it is not understood.
-std::optional<std::string> ParseFault(std::string_view text, CardFaults& faults);
+q7::Status ParseFault(std::string_view text, CardFaults& faults);
 // The same, with the echo test's faults too.
-std::optional<std::string> ParseFault(std::string_view text, Faults& faults);
+q7::Status ParseFault(std::string_view text, Faults& faults);
+// True for a WHAT that --fault knows.
+bool IsFaultName(std::string_view what);
 // "--csd HEX": 1 to 16 bytes in hex digits (blanks allowed between bytes), or "refuse".
 std::optional<ByteString> ParseCsd(std::string_view text);
 std::string UsageText();

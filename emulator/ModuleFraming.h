@@ -3,7 +3,7 @@
 // module applies them (LengthRules::Module).
 
 #include "link/Bytes.h"
-#include "script/CommandLength.h"
+#include "protocol/CommandLength.h"
 
 #include <span>
 

@@ -1,8 +1,9 @@
 #include "ModuleModel.h"
 
 #include "ModuleFraming.h"
-#include "diagnostics/FlashCommands.h"
-#include "link/Coordinates.h"
+#include "protocol/CardFields.h"
+#include "protocol/FieldWidths.h"
+#include "protocol/ModuleConstants.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,7 +15,7 @@ namespace {
 using Kind = q7::CommandLengthResult::Kind;
 
 std::uint32_t Sector24(std::span<const Byte> at) {
-    return std::uint32_t{at[0]} << 16 | std::uint32_t{at[1]} << 8 | at[2];
+    return q7::SectorAddress(at[0], at[1], at[2]);
 }
 
 // A plausible version-2 CSD of a 1 GiB card (C_SIZE 2047: (2047 + 1) × 512 KiB),
@@ -26,6 +27,16 @@ constexpr std::array<Byte, 16> kCsd = {0x40, 0x0E, 0x00, 0x32, 0x5B, 0x59, 0x00,
 // do not know; the module answers them.
 bool IsDiagnosticQuery(Byte op) {
     return op == 'h' || op == 'x';
+}
+
+// An undecided length this far into a command, with no 0x00 among its last bytes, is a
+// text still open: every fixed field of a command lies within its first 260 bytes, and
+// at most a few bytes of fields follow a text's 0x00.
+bool InsideOpenText(std::span<const Byte> command) {
+    constexpr std::size_t kFieldsWithin = 512;
+    constexpr std::size_t kTail = 64;
+    return command.size() >= kFieldsWithin &&
+           std::find(command.end() - kTail, command.end(), Byte{0x00}) == command.end();
 }
 
 } // namespace
@@ -51,39 +62,74 @@ ModuleModel::ModuleModel(const ModuleProfile& profile, Faults faults, Modes mode
     : m_profile(profile), m_faults(std::move(faults)), m_modes(modes), m_status(profile.status),
       m_store(std::make_unique<MemoryCard>()) {}
 
-std::size_t ModuleModel::DropPartial() {
-    const std::size_t dropped = Pending();
-    m_pending.clear();
-    m_start = 0;
-    m_writing.reset();
-    m_reading.reset();
-    m_swallow = 0;
+std::size_t ModuleModel::Pending(Host host) const {
+    const Framing& f = m_hosts[static_cast<std::size_t>(host)];
+    return f.pending.size() - f.start;
+}
+
+bool ModuleModel::Waiting(Host host) const {
+    const Framing& f = m_hosts[static_cast<std::size_t>(host)];
+    return Pending(host) > 0 || f.writing || f.reading || f.swallow > 0;
+}
+
+std::size_t ModuleModel::DropPartial(Host host) {
+    const std::size_t dropped = Pending(host);
+    // The echo test is left running: only a power cycle ends it.
+    Framing& f = m_hosts[static_cast<std::size_t>(host)];
+    const bool echoing = f.echoing;
+    f = Framing{};
+    f.echoing = echoing;
     return dropped;
 }
 
-std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
-    m_pending.insert(m_pending.end(), bytes.begin(), bytes.end());
+std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes, Host host) {
+    m_f = &m_hosts[static_cast<std::size_t>(host)];
+    m_f->pending.insert(m_f->pending.end(), bytes.begin(), bytes.end());
     std::vector<Framed> out;
-    while (m_start < m_pending.size()) {
-        if (m_swallow > 0) {
+    while (m_f->start < m_f->pending.size()) {
+        if (m_f->swallow > 0) {
             // Traced, never answered.
-            const std::size_t take = std::min(m_swallow, m_pending.size() - m_start);
+            const std::size_t take = std::min(m_f->swallow, m_f->pending.size() - m_f->start);
             Framed unit;
-            unit.command.assign(m_pending.begin() + static_cast<long>(m_start),
-                                m_pending.begin() + static_cast<long>(m_start + take));
+            unit.command.assign(m_f->pending.begin() + static_cast<long>(m_f->start),
+                                m_f->pending.begin() + static_cast<long>(m_f->start + take));
             unit.trace = q7::HexOfBytes(unit.command);
-            m_start += take;
-            m_swallow -= take;
+            unit.data = true;
+            m_f->start += take;
+            m_f->swallow -= take;
             out.push_back(std::move(unit));
             continue;
         }
         if (ReceiveFileData(out))
             continue;
-        const std::span<const Byte> rest(m_pending.data() + m_start, m_pending.size() - m_start);
+        const std::span<const Byte> rest(m_f->pending.data() + m_f->start,
+                                         m_f->pending.size() - m_f->start);
+        if (m_modes.echoOnZ && rest[0] == 'Z') {
+            // Only a "Z" where a command starts begins the echo test (never a byte of
+            // file data); it is not answered itself.
+            Framed unit;
+            unit.command = {'Z'};
+            unit.trace = "5A";
+            ++m_f->start;
+            m_f->echoing = true;
+            ApplyFaults(unit.reply, false);
+            out.push_back(std::move(unit));
+            continue;
+        }
+        if (rest.size() < m_f->measureAt)
+            break; // the command's length is known and it is not complete yet
+        if (m_f->openTextFrom > 0) {
+            // Inside a long text: only its 0x00 can decide the length.
+            const auto from = rest.begin() + static_cast<long>(m_f->openTextFrom);
+            if (std::find(from, rest.end(), Byte{0x00}) == rest.end()) {
+                m_f->openTextFrom = rest.size();
+                break;
+            }
+        }
         if (IsDiagnosticQuery(rest[0])) {
             Framed unit;
             unit.command = {rest[0]};
-            ++m_start;
+            ++m_f->start;
             unit.trace = q7::HexOfBytes(unit.command);
             if (rest[0] == 'h')
                 unit.reply = {m_registers.stackUse};
@@ -102,15 +148,22 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
             continue;
         }
         if (measured.kind == Kind::NeedMore) {
-            if (measured.length > kMaxCommandBytes)
+            if (measured.length > kMaxCommandBytes) {
                 out.push_back(Drop(1));
-            else
-                break;
-            continue;
+                continue;
+            }
+            // Measured again once the known length has come in, or, deep in a text
+            // still open, once a 0x00 comes: a long command coming in pieces is
+            // measured a few times, not once a piece.
+            m_f->measureAt = measured.length;
+            m_f->openTextFrom = measured.length == 0 && InsideOpenText(rest) ? rest.size() : 0;
+            break;
         }
+        m_f->measureAt = 0;
+        m_f->openTextFrom = 0;
         Framed unit;
         unit.command.assign(rest.begin(), rest.begin() + static_cast<long>(measured.length));
-        m_start += measured.length;
+        m_f->start += measured.length;
         unit.trace = q7::HexOfBytes(unit.command);
         if (m_input)
             m_input->Cancel(); // whatever waited for a touch, the host has moved on
@@ -125,23 +178,26 @@ std::vector<Framed> ModuleModel::Receive(std::span<const Byte> bytes) {
         out.push_back(std::move(unit));
     }
     // Keep the buffer from growing with everything ever received.
-    if (m_start == m_pending.size()) {
-        m_pending.clear();
-        m_start = 0;
-    } else if (m_start > 4096 && m_start * 2 > m_pending.size()) {
-        m_pending.erase(m_pending.begin(), m_pending.begin() + static_cast<long>(m_start));
-        m_start = 0;
+    if (m_f->start == m_f->pending.size()) {
+        m_f->pending.clear();
+        m_f->start = 0;
+    } else if (m_f->start > 4096 && m_f->start * 2 > m_f->pending.size()) {
+        m_f->pending.erase(m_f->pending.begin(),
+                           m_f->pending.begin() + static_cast<long>(m_f->start));
+        m_f->start = 0;
     }
     return out;
 }
 
 Framed ModuleModel::Drop(std::size_t count) {
-    count = std::min(count, m_pending.size() - m_start);
+    count = std::min(count, m_f->pending.size() - m_f->start);
+    m_f->measureAt = 0;
+    m_f->openTextFrom = 0;
     Framed unit;
     unit.unknown = true;
-    unit.command.assign(m_pending.begin() + static_cast<long>(m_start),
-                        m_pending.begin() + static_cast<long>(m_start + count));
-    m_start += count;
+    unit.command.assign(m_f->pending.begin() + static_cast<long>(m_f->start),
+                        m_f->pending.begin() + static_cast<long>(m_f->start + count));
+    m_f->start += count;
     unit.trace = q7::HexOfBytes(unit.command);
     unit.reply = {kNak};
     ApplyFaults(unit.reply);
@@ -274,25 +330,21 @@ ByteString ModuleModel::Echo(std::span<const Byte> bytes) {
 // File data in, or acknowledgements for file data out, or the echo test; false when the
 // bytes are commands.
 bool ModuleModel::ReceiveFileData(std::vector<Framed>& out) {
-    if (m_echoing || (m_modes.echoOnZ && m_pending[m_start] == 'Z')) {
+    if (m_f->echoing) {
         Framed unit;
-        if (!m_echoing) {
-            unit.command = {'Z'}; // starts the test and is not answered itself
-            ++m_start;
-            m_echoing = true;
-        } else {
-            unit.command.assign(m_pending.begin() + static_cast<long>(m_start), m_pending.end());
-            m_start = m_pending.size();
-            unit.reply = Echo(unit.command);
-        }
+        unit.command.assign(m_f->pending.begin() + static_cast<long>(m_f->start),
+                            m_f->pending.end());
+        m_f->start = m_f->pending.size();
+        unit.reply = Echo(unit.command);
+        unit.data = true;
         unit.trace = q7::HexOfBytes(unit.command);
         ApplyFaults(unit.reply, false);
         out.push_back(std::move(unit));
         return true;
     }
-    if (m_writing)
+    if (m_f->writing)
         return ReceiveWriteData(out);
-    if (m_reading)
+    if (m_f->reading)
         return ReceiveReadAck(out);
     return false;
 }
@@ -337,14 +389,14 @@ ByteString ModuleModel::FinishWrite(WriteTransfer& w) {
 }
 
 bool ModuleModel::ReceiveWriteData(std::vector<Framed>& out) {
-    WriteTransfer& w = *m_writing;
-    const std::size_t available = m_pending.size() - m_start;
+    WriteTransfer& w = *m_f->writing;
+    const std::size_t available = m_f->pending.size() - m_f->start;
     const std::size_t remaining = w.size - w.data.size();
     const std::size_t blockLeft = w.blockSize == 0 ? remaining : w.blockSize - w.inBlock;
     const std::size_t take = std::min({available, remaining, blockLeft});
-    const auto from = m_pending.begin() + static_cast<long>(m_start);
+    const auto from = m_f->pending.begin() + static_cast<long>(m_f->start);
     w.data.insert(w.data.end(), from, from + static_cast<long>(take));
-    m_start += take;
+    m_f->start += take;
     w.inBlock += take;
     const bool done = w.data.size() == w.size;
     if (!done && w.inBlock < (w.blockSize == 0 ? w.size : w.blockSize))
@@ -355,18 +407,19 @@ bool ModuleModel::ReceiveWriteData(std::vector<Framed>& out) {
     Framed unit;
     unit.command.assign(w.data.end() - static_cast<long>(w.inBlock), w.data.end());
     unit.trace = q7::HexOfBytes(unit.command);
+    unit.data = true;
     unit.delayMs = m_faults.card.blockDelayMs;
     w.inBlock = 0;
     if (done) {
         unit.reply = FinishWrite(w);
-        m_writing.reset();
+        m_f->writing.reset();
     } else if (!w.doubleAck || w.size - w.data.size() > w.blockSize) {
         bool abandon = false;
         unit.reply = BlockAck(w, abandon);
         if (abandon) {
             // One ahead, the PC still sends the block it was given leave for.
-            m_swallow = w.doubleAck ? std::min(w.blockSize, w.size - w.data.size()) : 0;
-            m_writing.reset();
+            m_f->swallow = w.doubleAck ? std::min(w.blockSize, w.size - w.data.size()) : 0;
+            m_f->writing.reset();
         }
     }
     ApplyFaults(unit.reply, false);
@@ -375,18 +428,19 @@ bool ModuleModel::ReceiveWriteData(std::vector<Framed>& out) {
 }
 
 bool ModuleModel::ReceiveReadAck(std::vector<Framed>& out) {
-    if (m_pending[m_start] != kAck) {
-        m_reading.reset(); // the PC gave up; this byte starts a command
+    if (m_f->pending[m_f->start] != kAck) {
+        m_f->reading.reset(); // the PC gave up; this byte starts a command
         return false;
     }
-    ++m_start;
-    ReadTransfer& r = *m_reading;
+    ++m_f->start;
+    ReadTransfer& r = *m_f->reading;
     Framed unit;
     unit.command = {kAck};
     unit.trace = "06";
+    unit.data = true;
     if (r.missing) {
         unit.reply = {kNak};
-        m_reading.reset();
+        m_f->reading.reset();
     } else if (!r.stalled) {
         // Each acknowledgement grants one block; the last one is followed by the final byte.
         const CardFaults& f = m_faults.card;
@@ -406,7 +460,7 @@ bool ModuleModel::ReceiveReadAck(std::vector<Framed>& out) {
             bool refused = false;
             const ByteString final = FinalByte(refused);
             unit.reply.insert(unit.reply.end(), final.begin(), final.end());
-            m_reading.reset();
+            m_f->reading.reset();
         }
     }
     ApplyFaults(unit.reply, false);
@@ -422,7 +476,7 @@ std::map<std::string, ByteString> ModuleModel::Files() const {
     return files;
 }
 
-void ModuleModel::PutFile(const std::string& name, ByteString data) {
+void ModuleModel::PutFile(const std::string& name, const ByteString& data) {
     m_store->WriteFile(name, data);
 }
 
@@ -471,11 +525,11 @@ ByteString ModuleModel::StartWrite(std::span<const Byte> command) {
         const ByteString second = BlockAck(w, abandon);
         reply.insert(reply.end(), second.begin(), second.end());
         if (abandon) {
-            m_swallow = std::min(w.blockSize, w.size); // the first block is on its way
+            m_f->swallow = std::min(w.blockSize, w.size); // the first block is on its way
             return reply;
         }
     }
-    m_writing = std::move(w);
+    m_f->writing = std::move(w);
     return reply;
 }
 
@@ -497,24 +551,44 @@ ByteString ModuleModel::StartRead(std::span<const Byte> command) {
         return reply; // the PC gives up before it acknowledges anything
     }
     // An empty file is answered with the final 0x06 at the first acknowledgement.
-    m_reading = std::move(r);
+    m_f->reading = std::move(r);
     return reply;
 }
 
 namespace {
 
-// "*" any run, "?" any one character, others without regard to case.
+bool SameChar(char p, char c) {
+    return p == '?' || std::tolower(static_cast<unsigned char>(p)) ==
+                           std::tolower(static_cast<unsigned char>(c));
+}
+
+// "*" any run, "?" any one character, others without regard to case. Without recursion:
+// on a mismatch only the last "*" takes one more character, so the work is at most the
+// pattern's length times the name's (at most 255 characters), whatever the stars.
 bool Matches(std::string_view pattern, std::string_view name) {
-    if (pattern.empty())
-        return name.empty();
-    if (pattern[0] == '*')
-        return Matches(pattern.substr(1), name) ||
-               (!name.empty() && Matches(pattern, name.substr(1)));
-    if (name.empty())
-        return false;
-    const bool same = pattern[0] == '?' || std::tolower(static_cast<unsigned char>(pattern[0])) ==
-                                               std::tolower(static_cast<unsigned char>(name[0]));
-    return same && Matches(pattern.substr(1), name.substr(1));
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::string_view::npos; // the pattern after the last "*" seen
+    std::size_t starName = 0;                  // where that "*"'s run ends in the name
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            while (p < pattern.size() && pattern[p] == '*')
+                ++p;
+            star = p;
+            starName = n;
+        } else if (p < pattern.size() && SameChar(pattern[p], name[n])) {
+            ++p;
+            ++n;
+        } else if (star != std::string_view::npos) {
+            p = star;
+            n = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*')
+        ++p;
+    return p == pattern.size();
 }
 
 } // namespace
@@ -617,21 +691,23 @@ ByteString ModuleModel::AnswerCard(std::span<const Byte> command, Framed& unit) 
                         std::uint32_t{command[4]} << 8 | command[5];
         return {kAck};
     case 'r': {
-        const auto sector = CardRead(m_byteAddress / 512);
+        const auto sector = CardRead(m_byteAddress / q7::kSectorBytes);
         if (!sector)
             return {kNak};
-        Byte b = (*sector)[m_byteAddress % 512];
-        if (const auto bad = m_faults.card.corruptSector.find(m_byteAddress / 512);
-            bad != m_faults.card.corruptSector.end() && bad->second == m_byteAddress % 512)
+        Byte b = (*sector)[m_byteAddress % q7::kSectorBytes];
+        if (const auto bad = m_faults.card.corruptSector.find(m_byteAddress / q7::kSectorBytes);
+            bad != m_faults.card.corruptSector.end() &&
+            bad->second == m_byteAddress % q7::kSectorBytes)
             b = static_cast<Byte>(~b);
         return {b};
     }
     case 'w': {
-        auto sector = CardRead(m_byteAddress / 512);
+        auto sector = CardRead(m_byteAddress / q7::kSectorBytes);
         if (!sector)
             return {kNak};
-        (*sector)[m_byteAddress % 512] = command[2];
-        return CardWrite(m_byteAddress / 512, *sector) ? ByteString{kAck} : ByteString{kNak};
+        (*sector)[m_byteAddress % q7::kSectorBytes] = command[2];
+        return CardWrite(m_byteAddress / q7::kSectorBytes, *sector) ? ByteString{kAck}
+                                                                    : ByteString{kNak};
     }
     case 'C':
         if (!writable || m_faults.card.refuseScreenCopy)

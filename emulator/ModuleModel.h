@@ -6,6 +6,7 @@
 #include "ModuleProfile.h"
 #include "PanelInput.h"
 #include "link/Bytes.h"
+#include "protocol/ModuleConstants.h"
 
 #include <array>
 #include <cstddef>
@@ -73,7 +74,7 @@ struct Faults {
 // ("X" 00 page; "X" 80 with the confirmation byte erases them).
 struct ModuleRegisters {
     static constexpr std::size_t kFlashPages = 256;
-    static constexpr std::size_t kFlashPageBytes = 512;
+    static constexpr std::size_t kFlashPageBytes = q7::kFlashPageBytes;
     Byte stackUse = 0x40;
     std::uint16_t extendedRc = 0;
     // The 16 bytes of a 1 GiB card; fewer bytes give a short reply, none a refusal.
@@ -103,12 +104,17 @@ struct Modes {
     bool echoOnZ = false;
 };
 
+// Who sent the bytes: the terminal, or the host of --listen.
+enum class Host { Terminal = 0, Tcp = 1 };
+
 // One unit cut from the byte stream: a whole command, or the bytes dropped because
 // they start no known command.
 struct Framed {
     ByteString command;
-    ByteString reply;                // what goes back, after the fault options
-    bool unknown = false;            // dropped, answered 0x15
+    ByteString reply;     // what goes back, after the fault options
+    bool unknown = false; // dropped, answered 0x15
+    // File data, an acknowledgement of it or echoed bytes: no command of its own.
+    bool data = false;
     std::optional<unsigned> newBaud; // "Q": switch to this rate once the reply is out
     std::string trace;               // the command in hex, one trace line
     int delayMs = 0;                 // the reply waits this long (a fault)
@@ -157,17 +163,26 @@ class ModuleModel {
     const ModuleRegisters& Registers() const { return m_registers; }
     const CardState& GetCardState() const { return m_cardState; }
 
-    // Appends received bytes and returns every unit they complete, in order.
-    std::vector<Framed> Receive(std::span<const Byte> bytes);
+    // Appends bytes received from a host and returns every unit they complete, in order.
+    // Each host's bytes are framed on their own: one host's half-sent command or file
+    // transfer never takes in the other's bytes.
+    std::vector<Framed> Receive(std::span<const Byte> bytes, Host host = Host::Terminal);
 
     int DeviceClass() const { return m_profile.deviceClass; }
-    std::size_t Pending() const { return m_pending.size() - m_start; }
-    // True while bytes of a command, or of a file transfer, are still awaited.
-    bool Waiting() const { return Pending() > 0 || m_writing || m_reading || m_swallow > 0; }
-    // What a module reset does after a quiet line: the half-received command and any
-    // file transfer in progress are dropped, so the next byte starts a new command.
-    // Returns the number of command bytes dropped.
-    std::size_t DropPartial();
+    // Bytes of a command from this host not framed yet.
+    std::size_t Pending(Host host = Host::Terminal) const;
+    // True while bytes of a command, or of a file transfer, are still awaited from the host.
+    bool Waiting(Host host = Host::Terminal) const;
+    // What a module reset does after a quiet line: the host's half-received command and
+    // any file transfer of it in progress are dropped, so its next byte starts a new
+    // command. Returns the number of command bytes dropped.
+    std::size_t DropPartial(Host host = Host::Terminal);
+    // Every unit counted so far (commands, dropped bytes), as the drop fault counts them.
+    long CommandCount() const { return m_commands; }
+    // Switches the faults while running; the counts they refer to go on.
+    void SetFaults(Faults faults) { m_faults = std::move(faults); }
+    const Faults& GetFaults() const { return m_faults; }
+    ModuleRegisters& EditRegisters() { return m_registers; }
 
     // The raw sectors, all zero until written, as the store holds them (no card state
     // or fault applies).
@@ -183,7 +198,7 @@ class ModuleModel {
     // The card's FAT files, by name as sent (compared without regard to case). They are
     // kept apart from the raw sectors: the emulator has no file system on them.
     std::map<std::string, ByteString> Files() const;
-    void PutFile(const std::string& name, ByteString data);
+    void PutFile(const std::string& name, const ByteString& data);
 
   private:
     // While a file goes to or comes from the card, the bytes on the line are not commands.
@@ -231,23 +246,38 @@ class ModuleModel {
     ModuleProfile m_profile;
     Faults m_faults;
     Modes m_modes;
-    bool m_echoing = false;
     long m_echoBursts = 0;
     ModuleRegisters m_registers;
     Byte m_status;
     CommandHook m_hook;
     PanelInput* m_input = nullptr;
-    ByteString m_pending;
-    std::size_t m_start = 0; // first byte of m_pending not yet framed
     long m_commands = 0;
     std::uint32_t m_garbageSeed = 0x2545F491;
     std::uint32_t m_byteAddress = 0;
     std::unique_ptr<CardStore> m_store;
     CardState m_cardState;
-    std::optional<WriteTransfer> m_writing;
-    std::optional<ReadTransfer> m_reading;
-    // File data of a dropped write the PC was already granted; it is not read as commands.
-    std::size_t m_swallow = 0;
+    // Where one host's byte stream stands.
+    struct Framing {
+        ByteString pending;
+        std::size_t start = 0; // first byte of pending not yet framed
+        // The command at start needs at least this many bytes before it is measured
+        // again, so a long command that comes in pieces is not measured over and over.
+        std::size_t measureAt = 0;
+        // A long text is open at the command's start: the bytes before this offset hold
+        // no 0x00, so only later ones can end it.
+        std::size_t openTextFrom = 0;
+        std::optional<WriteTransfer> writing;
+        std::optional<ReadTransfer> reading;
+        // File data of a dropped write the PC was already granted; it is not read as
+        // commands.
+        std::size_t swallow = 0;
+        bool echoing = false; // the packet echo test runs: every byte goes back
+    };
+    static constexpr std::size_t kHosts = 2;
+    std::array<Framing, kHosts> m_hosts;
+    // The host whose bytes are being framed; set by Receive before anything uses it, so
+    // a moved model never frames through the old one's.
+    Framing* m_f = &m_hosts[0];
 };
 
 } // namespace q7emu

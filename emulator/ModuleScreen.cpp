@@ -2,9 +2,10 @@
 
 #include "ModuleFraming.h"
 #include "link/Color.h"
-#include "link/Coordinates.h"
-#include "link/OpcodeTable.h"
-#include "link/ParamCursor.h"
+#include "protocol/CardFields.h"
+#include "protocol/ModuleConstants.h"
+#include "protocol/OpcodeTable.h"
+#include "protocol/ParamCursor.h"
 #include "sim/Bmp.h"
 #include "sim/Raster.h"
 #include "sim/Resolution.h"
@@ -154,41 +155,23 @@ bool ModuleScreen::CardCommand(std::span<const Byte> command) {
     if (command.size() < 2 || !m_card.read)
         return true;
     const int cls = m_link.deviceClass;
-    const auto pair = static_cast<std::size_t>(q7::CoordinateBytes(q7::Axis::X, cls) +
-                                               q7::CoordinateBytes(q7::Axis::Y, cls));
-    q7::ParamCursor c(command, 2);
-    const auto sectorAt = [&c] {
-        const std::uint32_t high = c.ReadByte();
-        return high << 16 | static_cast<std::uint32_t>(c.ReadWord());
-    };
     switch (command[1]) {
     case 'C': {
-        const int x = c.ReadX(cls), y = c.ReadY(cls), w = c.ReadX(cls), h = c.ReadY(cls);
-        const std::uint32_t sector = sectorAt();
-        return c.Overrun() || ScreenToCard(x, y, w, h, sector);
+        const auto block = q7::DecodeScreenToCard(command, cls);
+        return !block || ScreenToCard(block->x, block->y, block->w, block->h, block->sector);
     }
     case 'I':
     case 'V':
     case 'M': {
-        const bool isImage = command[1] == 'I';
-        if (command.size() < 2 + 2 * pair + (isImage ? 4 : 7))
-            return true; // the short layout
-        const int x = c.ReadX(cls), y = c.ReadY(cls), w = c.ReadX(cls), h = c.ReadY(cls);
-        c.ReadByte(); // colour mode: always two bytes a pixel
-        long frames = 1;
-        if (!isImage) {
-            c.ReadByte(); // frame delay: the emulator does not wait
-            frames = c.ReadWord();
-        }
-        const std::uint32_t sector = sectorAt();
-        if (!c.Overrun())
-            CardToScreen(x, y, w, h, frames, sector);
+        // Nothing for the short layout.
+        if (const auto block = q7::DecodeCardToScreen(command, cls))
+            CardToScreen(block->x, block->y, block->w, block->h, block->frames, block->sector);
         return true;
     }
     case 'O': {
-        const std::uint32_t address = c.ReadLong();
-        if (!c.Overrun() && m_objectDepth == 0)
-            DisplayObject(address);
+        const auto address = q7::DecodeObjectAddress(command);
+        if (address && m_objectDepth == 0)
+            DisplayObject(*address);
         return true;
     }
     default:
@@ -264,8 +247,8 @@ void ModuleScreen::CardToScreen(int x, int y, int w, int h, long frames, std::ui
 // A command stored at a byte address of the card, measured as the line is framed (the tool
 // measures a display object it simulates the same way).
 void ModuleScreen::DisplayObject(std::uint32_t address) {
-    const std::uint32_t first = address / 512;
-    const std::size_t offset = address % 512;
+    const std::uint32_t first = address / q7::kSectorBytes;
+    const std::size_t offset = address % q7::kSectorBytes;
     ByteString buffer;
     const auto append = [&](std::uint32_t sector) {
         const auto data = m_card.read(sector);
@@ -296,15 +279,10 @@ void ModuleScreen::DisplayObject(std::uint32_t address) {
     }
 }
 
-bool ModuleScreen::WriteScreen(const std::string& path, std::string& error) const {
-    if (!HasPanel()) {
-        error = "this model has no panel";
-        return false;
-    }
-    const q7::Status written = q7::WriteBmpFile(path, m_panel);
-    if (!written)
-        error = written.Message();
-    return written.Ok();
+q7::Status ModuleScreen::WriteScreen(const std::string& path) const {
+    if (!HasPanel())
+        return q7::Fail("this model has no panel");
+    return q7::WriteBmpFile(path, m_panel);
 }
 
 } // namespace q7emu

@@ -5,7 +5,9 @@
 
 #include "ModuleProfile.h"
 #include "link/LinkState.h"
+#include "link/Result.h"
 #include "link/SimSettings.h"
+#include "protocol/ModuleConstants.h"
 #include "sim/CommandSimulator.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
@@ -38,7 +40,7 @@ class ModuleScreen {
     // and the screen ("@C", "@I", "@V", "@M") and the stored display objects ("@O").
     // Without them those commands draw nothing. A read gives none and a write false for
     // a sector the card refuses (past its end, protected, a fault).
-    using Sector = std::array<Byte, 512>;
+    using Sector = std::array<Byte, q7::kSectorBytes>;
     struct Card {
         std::function<std::optional<Sector>(std::uint32_t)> read;
         std::function<bool(std::uint32_t, const Sector&)> write;
@@ -53,7 +55,7 @@ class ModuleScreen {
     const std::string& RomProblem() const { return m_romProblem; }
 
     // 24-bit BMP, written to a temporary file and renamed into place.
-    bool WriteScreen(const std::string& path, std::string& error) const;
+    q7::Status WriteScreen(const std::string& path) const;
 
   private:
     // False when the card command is refused.

@@ -56,6 +56,7 @@ void PanelInput::Joystick(Byte button, bool pressed) {
     if (!m_wait || m_ready || (m_wait->opcode != 'J' && m_wait->opcode != 'j'))
         return;
     const int mode = m_wait->mode;
+    // NOLINTNEXTLINE(bugprone-branch-clone): each wait mode keeps its own branch
     if (mode == 0 && pressed) {
         m_ready = ByteString{button};
     } else if (mode == 15) {

@@ -39,6 +39,9 @@ class PanelInput {
     void Touch(TouchKind kind, int x, int y);
     void Joystick(Byte button, bool pressed);
     Byte JoystickState() const { return m_held; }
+    // Where the last touch was.
+    int TouchX() const { return m_x; }
+    int TouchY() const { return m_y; }
 
     // A command this input answers: the reply now, or none while it waits (holdMs
     // then says for how long at most; -1 for as long as it takes).

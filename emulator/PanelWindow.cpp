@@ -195,19 +195,18 @@ class QtPanelView : public PanelView {
 
 } // namespace
 
-std::unique_ptr<PanelView> OpenPanelWindow(const ModuleScreen& screen, PanelInput& input, int zoom,
-                                           std::string& error) {
+q7::Result<std::unique_ptr<PanelView>> OpenPanelWindow(const ModuleScreen& screen,
+                                                       PanelInput& input, int zoom) {
     // Without a display the toolkit would end the process; say so instead.
     const auto set = [](const char* name) {
         const char* value = std::getenv(name);
         return value != nullptr && *value != '\0';
     };
     if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        error = "--show needs a display (DISPLAY or WAYLAND_DISPLAY is not set); without "
-                "--show the emulator runs headless";
-        return nullptr;
+        return q7::Fail("--show needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
+                        "without --show the emulator runs headless");
     }
-    return std::make_unique<QtPanelView>(screen, input, zoom);
+    return std::unique_ptr<PanelView>(std::make_unique<QtPanelView>(screen, input, zoom));
 }
 
 } // namespace q7emu

@@ -7,6 +7,7 @@
 
 #include "ModuleScreen.h"
 #include "PanelInput.h"
+#include "link/Result.h"
 
 #include <memory>
 #include <string>
@@ -28,9 +29,9 @@ class PanelView {
     virtual bool Pump(const PanelStatus& status) = 0;
 };
 
-// zoom 0 picks the largest that fits the screen (at most 4). Empty, with `error`, when
-// no window can be opened (no display).
-std::unique_ptr<PanelView> OpenPanelWindow(const ModuleScreen& screen, PanelInput& input, int zoom,
-                                           std::string& error);
+// zoom 0 picks the largest that fits the screen (at most 4). A failure when no window
+// can be opened (no display).
+q7::Result<std::unique_ptr<PanelView>> OpenPanelWindow(const ModuleScreen& screen,
+                                                       PanelInput& input, int zoom);
 
 } // namespace q7emu

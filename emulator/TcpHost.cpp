@@ -32,7 +32,7 @@ TcpHost::~TcpHost() {
         ::close(m_listen);
 }
 
-bool TcpHost::Listen(const std::string& address, int port, std::string& error) {
+q7::Status TcpHost::Listen(const std::string& address, int port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -40,8 +40,7 @@ bool TcpHost::Listen(const std::string& address, int port, std::string& error) {
     addrinfo* found = nullptr;
     const std::string service = std::to_string(port);
     if (const int rc = ::getaddrinfo(address.c_str(), service.c_str(), &hints, &found); rc != 0) {
-        error = "cannot listen on " + address + ": " + ::gai_strerror(rc);
-        return false;
+        return q7::Fail("cannot listen on " + address + ": " + ::gai_strerror(rc));
     }
     int lastError = EADDRNOTAVAIL;
     for (const addrinfo* ai = found; ai != nullptr && m_listen < 0; ai = ai->ai_next) {
@@ -62,14 +61,14 @@ bool TcpHost::Listen(const std::string& address, int port, std::string& error) {
     }
     ::freeaddrinfo(found);
     if (m_listen < 0) {
-        error = "cannot listen on " + address + ":" + service + ": " + std::strerror(lastError);
-        return false;
+        return q7::Fail("cannot listen on " + address + ":" + service + ": " +
+                        std::strerror(lastError));
     }
     sockaddr_storage bound{};
     socklen_t length = sizeof bound;
     ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&bound), &length);
     m_where = AddressText(bound);
-    return true;
+    return q7::Success();
 }
 
 void TcpHost::Accept(std::string& note) {

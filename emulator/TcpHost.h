@@ -4,6 +4,7 @@
 // listens on the loopback unless told otherwise.
 
 #include "link/Bytes.h"
+#include "link/Result.h"
 
 #include <span>
 #include <string>
@@ -17,8 +18,8 @@ class TcpHost {
     TcpHost(const TcpHost&) = delete;
     TcpHost& operator=(const TcpHost&) = delete;
 
-    // False with `error` when the address cannot be listened on.
-    bool Listen(const std::string& address, int port, std::string& error);
+    // Fails when the address cannot be listened on.
+    q7::Status Listen(const std::string& address, int port);
     bool Listening() const { return m_listen >= 0; }
     int ListenFd() const { return m_listen; }
     int ClientFd() const { return m_client; }

@@ -5,9 +5,9 @@
 #include "platform/AnySerialPort.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
-#include "platform/QtToneOutput.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
+#include "platform/ToneModule.h"
 #include "runner/Runner.h"
 #include "runner/RunnerOptions.h"
 #include "runner/RunnerOutput.h"
@@ -89,25 +89,23 @@ int main(int argc, char** argv) {
     q7::SteadyClock clock;
     ConsolePrompts prompts(output);
     q7::QtNumberFormat numbers;
-    q7::Engine engine(q7::Services{port, pump, clock, prompts, numbers});
-
     std::unique_ptr<q7::WavTone> wav;
-    std::unique_ptr<q7::QtToneOutput> speaker;
+    std::unique_ptr<q7::LoadedToneOutput> speaker;
     q7::ToneGenerator* tone = nullptr;
     if (!options.soundWav.empty()) {
         wav = std::make_unique<q7::WavTone>();
         tone = wav.get();
     } else {
-        speaker = std::make_unique<q7::QtToneOutput>();
+        speaker = std::make_unique<q7::LoadedToneOutput>(q7::ToneModuleFolders(q7::ToolFolder()));
         tone = speaker.get();
     }
 
     const std::string toolFolder = q7::ToolFolder();
     // The list the settings dialog reads.
     const std::string romListFile = q7::LocateRomList(toolFolder, q7::UserConfigFolder()).read;
+    q7::Session session(q7::Services{port, pump, clock, prompts, numbers}, *tone);
     q7::RunnerEnvironment env{
-        engine,
-        *tone,
+        session,
         toolFolder,
         romListFile,
         [&](std::string_view line) { output.Line(line); },
@@ -115,6 +113,7 @@ int main(int argc, char** argv) {
         [&](const std::string& text) { output.Message(text); },
     };
 
+    port.Local().SetNoticeLog([&](std::string_view line) { output.Line(line); });
     int code = q7::RunHeadless(options, env);
     // Nothing played when the link never opened: an earlier capture of that name stays.
     if (wav && code != q7::RunnerOpenFailed) {

@@ -1,17 +1,13 @@
 #include "card/CardSimulation.h"
 
 #include "card/SectorReader.h"
-#include "link/OpcodeTable.h"
-#include "script/CommandLength.h"
+#include "protocol/CardFields.h"
+#include "protocol/CommandLength.h"
+#include "protocol/OpcodeTable.h"
 
 namespace q7 {
 
 namespace {
-
-std::uint32_t ReadSectorAddress(ParamCursor& c) {
-    const std::uint32_t high = c.ReadByte();
-    return high << 16 | static_cast<std::uint32_t>(c.ReadWord());
-}
 
 // "@O": the sectors from the one holding the address, until the stored command is
 // whole; then it is drawn with the port detached.
@@ -94,46 +90,33 @@ StoredObject MeasureStoredObject(std::span<const Byte> buffer, std::size_t offse
 CardSimulationFunction MakeCardSimulation(SimPanel& panel, const LinkState& link, Report report,
                                           std::function<bool()> stop) {
     return [&panel, &link, report = std::move(report),
-            stop = std::move(stop)](std::span<const Byte> command, ParamCursor& c, SimHost& host) {
+            stop = std::move(stop)](std::span<const Byte> command, ParamCursor&, SimHost& host) {
         if (command.size() < 2)
             return;
         const int cls = link.deviceClass;
         const Byte sub = command[1];
-        c.ReadByte(); // the sub-opcode
         const SectorSource source = [&host](std::uint32_t s) { return host.ReadCardSector(s); };
         const auto between = [&host] { host.ProcessEvents(); };
         switch (sub) {
-        case 'I': {
-            SectorBlock b;
-            b.x = c.ReadX(cls);
-            b.y = c.ReadY(cls);
-            b.w = c.ReadX(cls);
-            b.h = c.ReadY(cls);
-            c.ReadByte(); // colour mode: two bytes a pixel
-            b.first = ReadSectorAddress(c);
-            if (!c.Overrun())
-                PaintSectors(source, panel, b, between, stop, report);
-            return;
-        }
+        case 'I':
         case 'M':
         case 'V': {
+            const std::optional<CardBlock> block = DecodeCardToScreen(command, cls);
+            if (!block)
+                return;
             SectorBlock b;
-            b.x = c.ReadX(cls);
-            b.y = c.ReadY(cls);
-            b.w = c.ReadX(cls);
-            b.h = c.ReadY(cls);
-            c.ReadByte(); // colour mode
-            c.ReadByte(); // frame delay: frames follow as fast as the reads allow
-            b.frames = c.ReadWord();
-            b.first = ReadSectorAddress(c);
-            if (!c.Overrun())
-                PaintSectors(source, panel, b, between, stop, report);
+            b.x = block->x;
+            b.y = block->y;
+            b.w = block->w;
+            b.h = block->h;
+            b.frames = block->frames;
+            b.first = block->sector;
+            PaintSectors(source, panel, b, between, stop, report);
             return;
         }
         case 'O': {
-            const std::uint32_t address = c.ReadLong();
-            if (!c.Overrun())
-                DisplayObject(address, host, cls, report, stop);
+            if (const std::optional<std::uint32_t> address = DecodeObjectAddress(command))
+                DisplayObject(*address, host, cls, report, stop);
             return;
         }
         default:

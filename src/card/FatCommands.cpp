@@ -1,6 +1,9 @@
 #include "card/FatCommands.h"
 
 #include "link/Coordinates.h"
+#include "link/LineExchange.h"
+
+#include <algorithm>
 
 namespace q7 {
 
@@ -14,6 +17,17 @@ CommandBytes NamedCommand(Byte sub, const std::string& name) {
 
 // Quiet time after which a listing counts as complete: at least 20 ms, and three byte
 // times at slow speeds.
+// A listing that keeps coming still lets the window live this often.
+constexpr std::uint32_t kLiveListingPumpMs = 100;
+
+// Whether the listing's status byte (Ack or Nak, alone after the last line feed) has
+// come: names never hold those bytes.
+bool EndsWithStatus(const ByteString& reply) {
+    if (reply.empty() || (reply.back() != 0x06 && reply.back() != 0x15))
+        return false;
+    return reply.size() == 1 || reply[reply.size() - 2] == 0x0A;
+}
+
 int ListingQuietMs(int baud) {
     const int byteTimes = LineTimeMs(3, baud);
     return byteTimes > 20 ? byteTimes : 20;
@@ -114,23 +128,42 @@ std::vector<std::string> DirListingLines(const ByteString& reply) {
     return lines;
 }
 
-void ReadRestOfListing(Engine& engine, ByteString& reply) {
-    Clock& clock = engine.Svc().clock;
-    const int quietMs = ListingQuietMs(engine.Link().baud);
-    std::uint32_t lastByte = clock.TickMs();
-    while (reply.size() < kDirListingMaxBytes) {
+std::string ReadRestOfListing(Engine& engine, ByteString& reply) {
+    Clock& clock = engine.GetClock();
+    LineExchange line(engine);
+    const std::uint32_t quietMs = static_cast<std::uint32_t>(ListingQuietMs(engine.Link().baud));
+    std::size_t lines =
+        static_cast<std::size_t>(std::count(reply.begin(), reply.end(), Byte{0x0A}));
+    const std::uint32_t start = clock.TickMs();
+    std::uint32_t lastByte = start;
+    std::uint32_t pumped = start;
+    for (;;) {
+        if (reply.size() >= kDirListingMaxBytes)
+            return "Listing cut after " + std::to_string(kDirListingMaxBytes) + " bytes";
+        if (lines >= kDirListingMaxLines)
+            return "Listing cut after " + std::to_string(kDirListingMaxLines) + " lines";
+        const std::uint32_t now = clock.TickMs();
+        if (now - start >= kDirListingMaxMs)
+            return "Listing cut after " + std::to_string(kDirListingMaxMs / 1000) + " s";
+        if (now - pumped >= kLiveListingPumpMs) {
+            engine.ProcessEvents();
+            pumped = clock.TickMs();
+        }
         if (!engine.PortOpen() || engine.StopRequested())
-            return;
-        const ByteString got = engine.Port().Read(1);
+            return {};
+        const ByteString got = line.Read(1);
         if (!got.empty()) {
             reply.insert(reply.end(), got.begin(), got.end());
+            lines += static_cast<std::size_t>(std::count(got.begin(), got.end(), Byte{0x0A}));
             lastByte = clock.TickMs();
             continue;
         }
         if (engine.CheckDeviceLost())
-            return;
-        if (clock.TickMs() - lastByte >= static_cast<std::uint32_t>(quietMs))
-            return;
+            return {};
+        const std::uint32_t gapMs =
+            EndsWithStatus(reply) ? quietMs : std::max(quietMs, kDirListingGapMs);
+        if (clock.TickMs() - lastByte >= gapMs)
+            return {};
     }
 }
 

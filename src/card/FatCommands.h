@@ -66,10 +66,17 @@ CommandBytes BuildReadFatCommand(Byte blockSize, const std::string& cardName);
 std::vector<std::string> DirListingLines(const ByteString& reply);
 
 // After "@d"'s 500 ms window a long listing is still arriving: reads on while bytes
-// come (until the line has been quiet for a while), so its tail neither goes missing
-// nor turns into the next command's reply. Stops on a lost device and when the waits
-// are stopped; never takes more than kDirListingMaxBytes in all.
+// come, so its tail neither goes missing nor turns into the next command's reply. Until
+// the status byte after the last line feed has come, a pause of up to
+// kDirListingGapMs is the module reading its card; after it, a quiet of three byte
+// times ends the listing. Events are served while it reads, so the window stays live
+// and Stop ends it. Stops on a lost device; never takes more than kDirListingMaxBytes,
+// kDirListingMaxLines lines or kDirListingMaxMs in all. Returns why the listing was
+// cut short by those bounds, empty when it ended by itself (or was stopped or lost).
 inline constexpr std::size_t kDirListingMaxBytes = std::size_t{16} << 20;
-void ReadRestOfListing(Engine& engine, ByteString& reply);
+inline constexpr std::size_t kDirListingMaxLines = 100000;
+inline constexpr std::uint32_t kDirListingMaxMs = 120000;
+inline constexpr std::uint32_t kDirListingGapMs = 1000;
+std::string ReadRestOfListing(Engine& engine, ByteString& reply);
 
 } // namespace q7

@@ -4,34 +4,23 @@
 
 namespace q7::fat {
 
-void LineDrain::Sent(std::size_t bytes) {
-    m_since = m_engine.Svc().clock.TickMs();
-    m_lineMs = static_cast<std::uint32_t>(LineTimeMs(bytes, m_engine.Link().baud));
-}
-
-bool LineDrain::Drained() {
-    return m_engine.Svc().clock.TickMs() - m_since >= m_lineMs;
-}
-
-WaitResult AwaitByte(Engine& engine, LineDrain& drain, bool pumpFirst, int pauseMs) {
-    int attempts = 0;
-    while (attempts < kWaitAttempts) {
-        if (pumpFirst)
-            engine.Svc().pump.ProcessEvents();
-        if (engine.StopRequested())
-            return {WaitEnd::Stopped, 0};
-        if (!engine.PortOpen())
-            return {WaitEnd::Lost, 0};
-        const ByteString got = engine.Port().Read(1);
-        if (!got.empty())
-            return {WaitEnd::Byte, got[0]};
-        if (engine.CheckDeviceLost())
-            return {WaitEnd::Lost, 0};
-        // Until the last bytes are out, the module cannot have answered yet.
-        if (drain.Drained())
-            ++attempts;
-        if (pauseMs > 0)
-            engine.Svc().clock.SleepMs(pauseMs);
+WaitResult AwaitByte(LineExchange& line, bool pumpFirst, int pauseMs) {
+    ByteString got;
+    switch (line.ReadMore(got, ReadRule{.count = 1,
+                                        .emptyReads = kWaitAttempts,
+                                        .afterDrain = true,
+                                        .pumpFirst = pumpFirst,
+                                        .pauseMs = pauseMs})) {
+    case ReadEnd::Count:
+        return {WaitEnd::Byte, got[0]};
+    case ReadEnd::Stopped:
+        return {WaitEnd::Stopped, 0};
+    case ReadEnd::Lost:
+        return {WaitEnd::Lost, 0};
+    case ReadEnd::EmptyReads:
+    case ReadEnd::Quiet:
+    case ReadEnd::Deadline:
+        break;
     }
     return {WaitEnd::None, 0};
 }

@@ -1,9 +1,10 @@
 #pragma once
 // What the two FAT block transfers share: waiting for one byte that only starts to count
-// once the bytes just written have had time to leave, the quick read mode for the data
-// phase, the busy cursor, and the elapsed time and throughput of the end line.
+// once the bytes just written have had time to leave, and the elapsed time and throughput
+// of the end line. The quick read mode and the busy cursor are LineExchange's.
 
 #include "link/Engine.h"
+#include "link/LineExchange.h"
 #include "link/Progress.h"
 
 #include <cstdint>
@@ -17,56 +18,17 @@ inline constexpr Byte kNak = 0x15;
 // Reads in a row that may come back empty before a wait gives up.
 inline constexpr int kWaitAttempts = 100;
 
-// When the bytes written last will have left the line. A write returns once the system
-// has the bytes, not once they are sent: at 4800 baud a 50-byte block needs 105 ms just
-// to go out, longer than a whole acknowledgement wait.
-class LineDrain {
-  public:
-    explicit LineDrain(Engine& engine) : m_engine(engine) {}
-    // Notes how long `bytes` just handed to the system need on the line from now. (A
-    // flush would block for whole sleep slices; the time is known from the speed.)
-    void Sent(std::size_t bytes);
-    // True once that time has passed: empty reads count from then on.
-    bool Drained();
-
-  private:
-    Engine& m_engine;
-    std::uint32_t m_since = 0;
-    std::uint32_t m_lineMs = 0;
-};
-
 enum class WaitEnd { Byte, None, Lost, Stopped };
 struct WaitResult {
     WaitEnd end = WaitEnd::None;
     Byte byte = 0;
 };
 
-// Up to kWaitAttempts counted one-byte reads until one byte comes. pumpFirst lets the
+// Up to kWaitAttempts counted one-byte reads until one byte comes; reads only count once
+// the bytes written last on `line` have left it (at 4800 baud a 50-byte block needs
+// 105 ms just to go out, longer than a whole acknowledgement wait). pumpFirst lets the
 // window process its events before each read; pauseMs sleeps after each empty read.
-WaitResult AwaitByte(Engine& engine, LineDrain& drain, bool pumpFirst, int pauseMs);
-
-// Quick read mode for the data phase; the normal mode is back on every way out.
-class QuickReads {
-  public:
-    explicit QuickReads(SerialPort& port) : m_port(port) { m_port.SetReadMode(ReadMode::Quick); }
-    ~QuickReads() { Normal(); }
-    void Normal() { m_port.SetReadMode(ReadMode::Normal); }
-
-  private:
-    SerialPort& m_port;
-};
-
-// The busy cursor for as long as the transfer runs.
-class BusyCursor {
-  public:
-    explicit BusyCursor(Prompts& prompts) : m_prompts(prompts) { m_prompts.SetBusy(true); }
-    ~BusyCursor() { m_prompts.SetBusy(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-  private:
-    Prompts& m_prompts;
-};
+WaitResult AwaitByte(LineExchange& line, bool pumpFirst, int pauseMs);
 
 // Block count of the progress bar: 1 with no handshaking, else the size in blocks,
 // rounded up (0 for an empty file).

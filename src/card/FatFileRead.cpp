@@ -26,9 +26,9 @@ constexpr std::uint32_t kLivePumpMs = 100;
 Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
                    const std::string& cardName, ProgressSink& progress, bool resetProgress,
                    bool logAll, bool doubleAck, const LogSink& sink) {
-    Prompts& prompts = engine.Svc().prompts;
-    Clock& clock = engine.Svc().clock;
-    SerialPort& port = engine.Port();
+    Prompts& prompts = engine.GetPrompts();
+    Clock& clock = engine.GetClock();
+    LineExchange port(engine);
     const auto log = [&sink](const std::string& line) {
         if (sink)
             sink(line);
@@ -100,16 +100,15 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
     StagedFile file(pcPath);
     QuickReads quick(port);
     const std::uint32_t start = clock.TickMs();
-    BusyCursor busy(prompts);
-    engine.Svc().pump.ProcessEvents();
+    BusyScope busy(prompts);
+    engine.ProcessEvents();
 
     ByteString ackLog = ack;
     if (doubleAck && 1 < b && b < s)
         ackLog.push_back(kAck);
     port.Write(ackLog);
-    LineDrain drain(engine);
     // The first data byte cannot come before the acknowledgements and itself have passed.
-    drain.Sent(ackLog.size() + 1);
+    port.NoteSent(ackLog.size() + 1);
 
     std::uint64_t remaining = s;
     ByteString receiveLog;
@@ -123,7 +122,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
         // Events are served at every acknowledgement; a long run without one (no
         // handshaking, a slow line) still lets the window live, so it can be closed.
         if (clock.TickMs() - pumped >= kLivePumpMs) {
-            engine.Svc().pump.ProcessEvents();
+            engine.ProcessEvents();
             pumped = clock.TickMs();
             if (engine.StopRequested()) {
                 stopped = WaitEnd::Stopped;
@@ -145,7 +144,7 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
                 stopped = WaitEnd::Lost;
                 break;
             }
-            if (drain.Drained())
+            if (port.Drained())
                 ++emptyReads;
             continue;
         }
@@ -162,11 +161,11 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
                     log("[" + HexOfBytes(ackLog) + "] <" + HexOfBytes(receiveLog) + ">");
                     receiveLog.clear();
                 }
-                engine.Svc().pump.ProcessEvents();
+                engine.ProcessEvents();
                 pumped = clock.TickMs();
                 progress.SetPosition(++position);
                 port.Write(ack);
-                drain.Sent(2);
+                port.NoteSent(2);
                 ackLog = ack;
                 sinceAck = 0;
                 ++acksSent;
@@ -190,8 +189,8 @@ Status ReadFatFile(Engine& engine, const std::string& pcPath, int blockSize,
     // The file first: the end line and success only once it is on the disk.
     if (Status committed = file.Commit(); !committed)
         return failShown(committed.Message());
-    log("End Read FAT, " + EndLineTail(engine.Svc().numbers, seconds, s,
-                                       Decoderesp(ExchangeTransaction(true, answer))));
+    log("End Read FAT, " +
+        EndLineTail(engine.Numbers(), seconds, s, Decoderesp(ExchangeTransaction(true, answer))));
     progress.SetPosition(finalPosition);
     return Success();
 }

@@ -39,8 +39,8 @@ struct Failer {
 Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
                     const std::string& cardName, ProgressSink& progress, bool resetProgress,
                     bool logAll, const LogSink& sink) {
-    Prompts& prompts = engine.Svc().prompts;
-    Clock& clock = engine.Svc().clock;
+    Prompts& prompts = engine.GetPrompts();
+    Clock& clock = engine.GetClock();
     const auto log = [&sink](const std::string& line) {
         if (sink)
             sink(line);
@@ -75,13 +75,12 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
 
     const CommandBytes command =
         BuildWriteFatCommand(handshake, cardName, static_cast<std::uint32_t>(n));
-    SerialPort& port = engine.Port();
+    LineExchange port(engine);
     // A late byte of an earlier command must not pass for the first acknowledgement.
     port.Discard();
     const int written = port.Write(command);
     port.Flush();
-    LineDrain drain(engine);
-    drain.Sent(command.size());
+    port.NoteSent(command.size());
     if (written < static_cast<int>(command.size()))
         prompts.Message("Write failure");
 
@@ -89,7 +88,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
     const std::string appendNote = (handshake & 0x80) != 0 ? ", with Append" : "";
     QuickReads quick(port);
 
-    const WaitResult first = AwaitByte(engine, drain, false, 1);
+    const WaitResult first = AwaitByte(port, false, 1);
     if (first.end == WaitEnd::Lost || first.end == WaitEnd::Stopped)
         return fail.Line(StoppedText("Write FAT", first.end));
     if (first.end == WaitEnd::None)
@@ -100,8 +99,8 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
     if (first.byte != kAck)
         return fail.Line("Abort response from start of transfer = " + std::to_string(first.byte));
 
-    BusyCursor busy(prompts);
-    engine.Svc().pump.ProcessEvents();
+    BusyScope busy(prompts);
+    engine.ProcessEvents();
 
     // p: the 1-based position of the next byte to send.
     std::uint64_t p = 1;
@@ -115,7 +114,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         WaitEnd broken = WaitEnd::Byte;
         for (std::size_t at = 0; at < block.size(); at += kPieceBytes) {
             if (at != 0) {
-                engine.Svc().pump.ProcessEvents();
+                engine.ProcessEvents();
                 if (engine.StopRequested())
                     broken = WaitEnd::Stopped;
                 else if (!engine.PortOpen() || engine.CheckDeviceLost())
@@ -128,13 +127,13 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         if (broken != WaitEnd::Byte)
             return fail.Line(StoppedText("Write FAT", broken) + ", i =" + std::to_string(p));
         // Counted from the last piece: at worst the wait starts counting late.
-        drain.Sent(block.size());
+        port.NoteSent(block.size());
         if (logAll)
             logBuffer.insert(logBuffer.end(), block.begin(), block.end());
 
         WaitResult ack{WaitEnd::Byte, kAck};
         if (b != 0 && p + b <= n) {
-            ack = AwaitByte(engine, drain, true, 0);
+            ack = AwaitByte(port, true, 0);
             if (ack.end == WaitEnd::Byte && logAll) {
                 log("[" + HexOfBytes(logBuffer) + "] <" + HexOfBytes(ByteString{ack.byte}) + ">");
                 logBuffer.clear();
@@ -152,7 +151,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         p += step;
     }
 
-    const WaitResult last = AwaitByte(engine, drain, true, 0);
+    const WaitResult last = AwaitByte(port, true, 0);
     if (last.end == WaitEnd::Lost || last.end == WaitEnd::Stopped)
         return fail.Line(StoppedText("Write FAT", last.end) + ", i =" + std::to_string(p));
     if (last.end == WaitEnd::None)
@@ -163,7 +162,7 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
         log("[" + HexOfBytes(logBuffer) + "]");
     const Transaction final = ExchangeTransaction(true, ByteString{last.byte});
     const std::string endLine =
-        "End Write FAT, " + EndLineTail(engine.Svc().numbers, seconds, n, Decoderesp(final));
+        "End Write FAT, " + EndLineTail(engine.Numbers(), seconds, n, Decoderesp(final));
     log(endLine);
     quick.Normal();
     if (last.byte != kAck) {

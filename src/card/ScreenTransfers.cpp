@@ -84,8 +84,8 @@ bool ReadSectorsToScreen(Engine& engine, SimPanel& panel, int x, int y, std::uin
                          int h, const Report& report) {
     return PaintSectors(
         EngineSectorSource(engine), panel, SectorBlock{x, y, w, h, 1, first},
-        [&engine] { engine.Svc().pump.ProcessEvents(); },
-        [&engine] { return engine.StopRequested(); }, report);
+        [&engine] { engine.ProcessEvents(); }, [&engine] { return engine.StopRequested(); },
+        report);
 }
 
 BuiltCommand BuildScreenImage(const SimPanel& panel, int deviceClass) {
@@ -133,7 +133,7 @@ bool CopyDisplayToScreen(Engine& engine, SimPanel& panel, std::int64_t startSect
                    std::to_string(kLastSector) + "; nothing was sent");
         return false;
     }
-    Prompts& prompts = engine.Svc().prompts;
+    Prompts& prompts = engine.GetPrompts();
     prompts.SetBusy(true);
     const Transaction t = engine.sendcmd(BuildCopyScreenToCard(copy, cls),
                                          SendOptions{.log = false, .showOutcome = true}, {});

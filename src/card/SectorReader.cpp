@@ -1,5 +1,9 @@
 #include "card/SectorReader.h"
 
+#include "link/LineExchange.h"
+
+#include <algorithm>
+
 namespace q7 {
 
 CommandBytes BuildReadSector(std::uint32_t sector) {
@@ -25,22 +29,26 @@ SectorRead ReadSector(Engine& engine, std::uint32_t sector, const SendOptions& o
         return read;
     }
     // At low speeds 512 bytes outlast the command's time-out: the rest still comes.
-    int empty = 0;
-    while (read.bytes.size() < kSectorBytes && empty < kSectorEmptyReads) {
-        if (!engine.PortOpen() || engine.StopRequested())
-            break;
-        const ByteString got = engine.Port().Read(1);
-        if (got.empty()) {
-            ++empty;
-            if (engine.CheckDeviceLost())
-                break;
-            continue;
-        }
-        empty = 0;
-        read.bytes.insert(read.bytes.end(), got.begin(), got.end());
-    }
-    if (read.bytes.size() > kSectorBytes)
+    LineExchange(engine).ReadMore(read.bytes,
+                                  ReadRule{.count = kSectorBytes, .emptyReads = kSectorEmptyReads});
+    if (read.bytes.size() > kSectorBytes) {
+        read.surplus = read.bytes.size() - kSectorBytes;
         read.bytes.resize(kSectorBytes);
+    }
+    if (read.bytes.size() == kSectorBytes) {
+        // Whatever follows a whole sector is taken off the line until it goes quiet, so
+        // that it can never pass for the start of the next sector.
+        // Quick reads: an empty one costs about 1 ms instead of 2, per sector.
+        LineExchange line(engine);
+        const ReadMode mode = line.GetReadMode();
+        line.SetReadMode(ReadMode::Quick);
+        ByteString rest;
+        line.ReadMore(rest, ReadRule{.count = kSectorSurplusMax,
+                                     .quietMs = std::max(LineTimeMs(3, engine.Link().baud), 1)});
+        if (engine.PortOpen())
+            line.SetReadMode(mode);
+        read.surplus += rest.size();
+    }
     read.kind = read.bytes.size() == kSectorBytes ? SectorRead::Kind::Ok : SectorRead::Kind::Short;
     return read;
 }

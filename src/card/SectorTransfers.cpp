@@ -46,8 +46,8 @@ TransferEnd Finished() {
 std::string TotalTimeLine(Engine& engine, std::uint32_t startMs) {
     // The tick counter is monotonic (a transfer across midnight stays positive);
     // differences are taken unsigned across its wrap.
-    const std::uint32_t spent = engine.Svc().clock.TickMs() - startMs;
-    return "Total time =  " + engine.Svc().numbers.Fixed(spent / 1000.0, 3);
+    const std::uint32_t spent = engine.GetClock().TickMs() - startMs;
+    return "Total time =  " + engine.Numbers().Fixed(spent / 1000.0, 3);
 }
 
 TransferEnd WriteSectors(Engine& engine, const std::string& path, std::int64_t startSector,
@@ -66,7 +66,7 @@ TransferEnd WriteSectors(Engine& engine, const std::string& path, std::int64_t s
     }
 
     const bool portWasOpen = engine.PortOpen();
-    const std::uint32_t startMs = engine.Svc().clock.TickMs();
+    const std::uint32_t startMs = engine.GetClock().TickMs();
     std::int64_t sector = startSector;
     std::int64_t sent = 0;
     std::int64_t unacknowledged = 0;
@@ -135,7 +135,7 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
         return Failed();
     }
 
-    const std::uint32_t startMs = engine.Svc().clock.TickMs();
+    const std::uint32_t startMs = engine.GetClock().TickMs();
     // What was read before a failure or a stop stays only with keepPartial.
     const auto keepWhatCame = [&]() -> TransferEnd {
         if (file && keepPartial) {
@@ -144,6 +144,7 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
         }
         return Failed();
     };
+    std::uint64_t surplus = 0;
     for (std::int64_t i = 0; i < count; ++i) {
         const auto sector = static_cast<std::uint32_t>(start + i);
         // Closing the window stops every wait: the loop ends too.
@@ -160,11 +161,16 @@ TransferEnd ReadSectors(Engine& engine, const std::optional<std::string>& path, 
                 ",bytes read = " + std::to_string(read.bytes.size()));
             return keepWhatCame();
         }
+        // The reader took them off the line: they are told once, at the end.
+        surplus += read.surplus;
         if (file) {
             if (const Status written = file->Write(read.bytes); !written)
                 return FileError(written.Message());
         }
     }
+    if (surplus > 0)
+        Log("Read Sectors: " + std::to_string(surplus) +
+            " bytes that came beyond their sectors were discarded");
     Log(TotalTimeLine(engine, startMs));
     if (file) {
         if (const Status written = file->Commit(); !written)

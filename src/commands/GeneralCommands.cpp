@@ -1,22 +1,19 @@
 #include "commands/GeneralCommands.h"
 
+#include "protocol/CommandWriter.h"
+
 namespace q7 {
 
 CommandBytes BuildBackground(PcColor color) {
-    CommandBytes c{'B'};
-    Append(c, EncodeWord(ColorToRgb565(color)));
-    return c;
+    return EncodeCommand(PlainKey('B'), kAnyDeviceClass, {ColorToRgb565(color)});
 }
 
 CommandBytes BuildErase() {
-    return {'E'};
+    return EncodeCommand(PlainKey('E'), kAnyDeviceClass, {});
 }
 
 CommandBytes BuildDisplayControl(DisplayControl subCode, int value) {
-    CommandBytes c{'Y'};
-    Append(c, EncodeByte(static_cast<int>(subCode)));
-    Append(c, EncodeByte(value));
-    return c;
+    return EncodeCommand(PlainKey('Y'), kAnyDeviceClass, {static_cast<int>(subCode), value});
 }
 
 CommandBytes BuildBacklight(bool down) {
@@ -104,30 +101,29 @@ CommandBytes BuildSleep(const SleepPanel& p) {
     flags |= p.wakePin0 ? 0x04 : 0;
     flags |= p.wakeTouch ? 0x02 : 0;
     flags |= p.wakeSerial ? 0x01 : 0;
-    CommandBytes c{'Z'};
-    Append(c, EncodeByte(flags));
-    Append(c, EncodeByte(p.seconds));
-    return c;
+    return EncodeCommand(PlainKey('Z'), kAnyDeviceClass, {flags, p.seconds});
 }
 
 CommandBytes BuildScroll(ScrollAction action) {
+    // Mode 0 switches scrolling on (1) or off (0), mode 1 scrolls left (0) or right (1).
+    const auto scroll = [](int mode, int value) {
+        return EncodeCommand(PointerKey('S'), kAnyDeviceClass, {mode, value});
+    };
     switch (action) {
     case ScrollAction::Enable:
-        return {'$', 'S', 0x00, 0x01};
+        return scroll(0, 1);
     case ScrollAction::Disable:
-        return {'$', 'S', 0x00, 0x00};
+        return scroll(0, 0);
     case ScrollAction::Left:
-        return {'$', 'S', 0x01, 0x00};
+        return scroll(1, 0);
     case ScrollAction::Right:
-        return {'$', 'S', 0x01, 0x01};
+        return scroll(1, 1);
     }
-    return {'$', 'S', 0x00, 0x00};
+    return scroll(0, 0);
 }
 
 CommandBytes BuildScrollSpeed(int speed) {
-    CommandBytes c{'$', 'S', 0x02};
-    Append(c, EncodeByte(speed));
-    return c;
+    return EncodeCommand(PointerKey('S'), kAnyDeviceClass, {2, speed});
 }
 
 } // namespace q7

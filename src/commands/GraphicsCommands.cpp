@@ -2,19 +2,16 @@
 
 #include "commands/Getvals.h"
 #include "link/Coordinates.h"
+#include "protocol/CommandWriter.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace q7 {
 namespace {
 
-void AppendPoint(CommandBytes& c, Point p, int deviceClass) {
-    Append(c, EncodeX(p.x, deviceClass));
-    Append(c, EncodeY(p.y, deviceClass));
-}
-
-void AppendColor(CommandBytes& c, PcColor color) {
-    Append(c, EncodeWord(ColorToRgb565(color)));
+long Rgb(PcColor color) {
+    return ColorToRgb565(color);
 }
 
 // The fields of a point whose captions differ only in "x" and "y".
@@ -30,81 +27,56 @@ int EffectiveGroup(int group, int deviceClass) {
 } // namespace
 
 CommandBytes BuildCircle(const CirclePanel& p, int deviceClass) {
-    CommandBytes c{'C'};
-    AppendPoint(c, {p.x, p.y}, deviceClass);
-    Append(c, EncodeY(p.radius, deviceClass));
-    AppendColor(c, p.color);
-    return c;
+    return EncodeCommand(PlainKey('C'), deviceClass, {p.x, p.y, p.radius, Rgb(p.color)});
 }
 
 CommandBytes BuildTriangle(const TrianglePanel& p, int deviceClass) {
-    CommandBytes c{'G'};
-    AppendPoint(c, p.p1, deviceClass);
-    AppendPoint(c, p.p2, deviceClass);
-    AppendPoint(c, p.p3, deviceClass);
-    AppendColor(c, p.color);
-    return c;
+    return EncodeCommand(PlainKey('G'), deviceClass,
+                         {p.p1.x, p.p1.y, p.p2.x, p.p2.y, p.p3.x, p.p3.y, Rgb(p.color)});
 }
 
 CommandBytes BuildLine(const LinePanel& p, int deviceClass) {
-    CommandBytes c{'L'};
-    AppendPoint(c, p.start, deviceClass);
-    AppendPoint(c, p.end, deviceClass);
-    AppendColor(c, p.color);
-    return c;
+    return EncodeCommand(PlainKey('L'), deviceClass,
+                         {p.start.x, p.start.y, p.end.x, p.end.y, Rgb(p.color)});
 }
 
 CommandBytes BuildRectangle(const RectanglePanel& p, int deviceClass) {
-    CommandBytes c{'r'};
-    AppendPoint(c, p.start, deviceClass);
-    AppendPoint(c, p.end, deviceClass);
-    AppendColor(c, p.color);
-    return c;
+    return EncodeCommand(PlainKey('r'), deviceClass,
+                         {p.start.x, p.start.y, p.end.x, p.end.y, Rgb(p.color)});
 }
 
 CommandBytes BuildEllipse(const EllipsePanel& p, int deviceClass) {
-    CommandBytes c{'e'};
-    AppendPoint(c, p.centre, deviceClass);
-    AppendPoint(c, {p.xRadius, p.yRadius}, deviceClass);
-    AppendColor(c, p.color);
-    return c;
+    return EncodeCommand(PlainKey('e'), deviceClass,
+                         {p.centre.x, p.centre.y, p.xRadius, p.yRadius, Rgb(p.color)});
 }
 
 CommandBytes BuildPolygon(const PolygonPanel& p, int deviceClass) {
     const int n = std::clamp(p.vertexCount, kPolygonMinVertices, kPolygonMaxVertices);
-    CommandBytes c{'g'};
-    Append(c, EncodeByte(n));
-    for (int i = 0; i < n; ++i)
-        AppendPoint(c, p.vertices[static_cast<std::size_t>(i)], deviceClass);
-    AppendColor(c, p.color);
-    return c;
+    std::vector<FieldValue> values{FieldValue(n)};
+    for (int i = 0; i < n; ++i) {
+        const Point& vertex = p.vertices[static_cast<std::size_t>(i)];
+        values.insert(values.end(), {vertex.x, vertex.y});
+    }
+    values.push_back(Rgb(p.color));
+    return EncodeCommand(PlainKey('g'), deviceClass, values);
 }
 
 CommandBytes BuildPutPixel(const PutPixelPanel& p, int deviceClass) {
-    CommandBytes c{'P'};
-    AppendPoint(c, p.at, deviceClass);
-    AppendColor(c, p.color);
-    return c;
+    return EncodeCommand(PlainKey('P'), deviceClass, {p.at.x, p.at.y, Rgb(p.color)});
 }
 
 CommandBytes BuildReadPixel(const ReadPixelPanel& p, int deviceClass) {
-    CommandBytes c{'R'};
-    AppendPoint(c, p.at, deviceClass);
-    return c;
+    return EncodeCommand(PlainKey('R'), deviceClass, {p.at.x, p.at.y});
 }
 
 CommandBytes BuildBlockCopy(const BlockCopyPanel& p, int deviceClass) {
-    CommandBytes c{'c'};
-    AppendPoint(c, p.source, deviceClass);
-    AppendPoint(c, p.destination, deviceClass);
-    AppendPoint(c, {p.width, p.height}, deviceClass);
-    return c;
+    return EncodeCommand(
+        PlainKey('c'), deviceClass,
+        {p.source.x, p.source.y, p.destination.x, p.destination.y, p.width, p.height});
 }
 
 CommandBytes BuildPenStyle(PenStyle style) {
-    CommandBytes c{'p'};
-    Append(c, EncodeByte(static_cast<int>(style)));
-    return c;
+    return EncodeCommand(PlainKey('p'), kAnyDeviceClass, {static_cast<int>(style)});
 }
 
 int GlyphByteCount(int group) {
@@ -144,23 +116,23 @@ BuiltCommand BuildAddChar(const AddCharPanel& p, int deviceClass) {
         built.messages.push_back(GlyphCountMessage(required));
         return built;
     }
-    built.bytes = {'A'};
-    if (HasGlyphGroups(deviceClass))
-        Append(built.bytes, EncodeByte(group));
-    Append(built.bytes, EncodeByte(p.character));
+    ByteString glyph;
     for (std::int32_t v : parsed.values)
-        Append(built.bytes, EncodeByte(v));
+        Append(glyph, EncodeByte(v));
+    std::vector<FieldValue> values;
+    if (HasGlyphGroups(deviceClass))
+        values.emplace_back(group);
+    values.insert(values.end(), {p.character, glyph});
+    built.bytes = EncodeCommand(PlainKey('A'), deviceClass, values);
     return built;
 }
 
 CommandBytes BuildDrawChar(const DrawCharPanel& p, int deviceClass) {
-    CommandBytes c{'D'};
+    std::vector<FieldValue> values;
     if (HasGlyphGroups(deviceClass))
-        Append(c, EncodeByte(EffectiveGroup(p.group, deviceClass)));
-    Append(c, EncodeByte(p.character));
-    AppendPoint(c, p.at, deviceClass);
-    AppendColor(c, p.color);
-    return c;
+        values.emplace_back(EffectiveGroup(p.group, deviceClass));
+    values.insert(values.end(), {p.character, p.at.x, p.at.y, Rgb(p.color)});
+    return EncodeCommand(PlainKey('D'), deviceClass, values);
 }
 
 std::optional<std::string> CheckFields(const CirclePanel& p, int deviceClass) {

@@ -2,6 +2,9 @@
 
 #include "commands/Getvals.h"
 #include "link/Coordinates.h"
+#include "protocol/CommandWriter.h"
+
+#include <vector>
 
 namespace q7 {
 namespace {
@@ -13,18 +16,11 @@ int WithVariable(int mode, bool toVariable, int variable) {
 } // namespace
 
 CommandBytes BuildGetTouch(int modeIndex) {
-    CommandBytes c{'o'};
-    Append(c, EncodeByte(modeIndex));
-    return c;
+    return EncodeCommand(PlainKey('o'), kAnyDeviceClass, {modeIndex});
 }
 
 CommandBytes BuildDetectRegion(const DetectRegionPanel& p, int deviceClass) {
-    CommandBytes c{'u'};
-    Append(c, EncodeX(p.x1, deviceClass));
-    Append(c, EncodeY(p.y1, deviceClass));
-    Append(c, EncodeX(p.x2, deviceClass));
-    Append(c, EncodeY(p.y2, deviceClass));
-    return c;
+    return EncodeCommand(PlainKey('u'), deviceClass, {p.x1, p.y1, p.x2, p.y2});
 }
 
 std::optional<std::string> CheckFields(const DetectRegionPanel& p, int deviceClass) {
@@ -36,9 +32,7 @@ std::optional<std::string> CheckFields(const DetectRegionPanel& p, int deviceCla
 }
 
 CommandBytes BuildWaitTouch(int timeMs) {
-    CommandBytes c{'w'};
-    Append(c, EncodeWord(timeMs));
-    return c;
+    return EncodeCommand(PlainKey('w'), kAnyDeviceClass, {timeMs});
 }
 
 int JoystickModeValue(int entryIndex) {
@@ -49,24 +43,18 @@ int JoystickModeValue(int entryIndex) {
 }
 
 CommandBytes BuildGetJoystick(const GetJoystickPanel& p) {
-    CommandBytes c{'J'};
-    Append(c, EncodeByte(
-                  WithVariable(JoystickModeValue(p.modeIndex), p.resultToVariable, p.variable)));
-    return c;
+    return EncodeCommand(
+        PlainKey('J'), kAnyDeviceClass,
+        {WithVariable(JoystickModeValue(p.modeIndex), p.resultToVariable, p.variable)});
 }
 
 CommandBytes BuildWaitJoystick(const WaitJoystickPanel& p) {
-    CommandBytes c{'j'};
-    Append(c, EncodeByte(WithVariable(p.waitIndex, p.resultToVariable, p.variable)));
-    Append(c, EncodeWord(p.timeMs));
-    return c;
+    return EncodeCommand(PlainKey('j'), kAnyDeviceClass,
+                         {WithVariable(p.waitIndex, p.resultToVariable, p.variable), p.timeMs});
 }
 
 CommandBytes BuildNote(const NotePanel& p) {
-    CommandBytes c{'N'};
-    Append(c, EncodeWord(p.note));
-    Append(c, EncodeWord(p.durationMs));
-    return c;
+    return EncodeCommand(PlainKey('N'), kAnyDeviceClass, {p.note, p.durationMs});
 }
 
 std::string TooManyPairsMessage(std::size_t pairs) {
@@ -90,25 +78,21 @@ BuiltCommand BuildTune(std::string_view text) {
         built.messages.push_back(TooManyPairsMessage(pairs));
         return built;
     }
-    built.bytes = {'n'};
-    Append(built.bytes, EncodeByte(static_cast<long>(pairs)));
+    std::vector<FieldValue> fields{FieldValue(pairs)};
     long totalMs = 0;
     for (std::size_t i = 0; i < values.size(); i += 2) {
-        const ByteString note = EncodeWord(values[i]);
-        const ByteString duration = EncodeWord(values[i + 1]);
-        Append(built.bytes, note);
-        Append(built.bytes, duration);
+        fields.insert(fields.end(), {values[i], values[i + 1]});
         // The module plays the duration it receives, so the wait follows the sent word.
+        const ByteString duration = EncodeWord(values[i + 1]);
         totalMs += duration[0] * 256L + duration[1];
     }
+    built.bytes = EncodeCommand(PlainKey('n'), kAnyDeviceClass, fields);
     built.timeoutOverrideMs = static_cast<int>(totalMs + 100);
     return built;
 }
 
 CommandBytes BuildSetVolume(int value) {
-    CommandBytes c{'v'};
-    Append(c, EncodeByte(value));
-    return c;
+    return EncodeCommand(PlainKey('v'), kAnyDeviceClass, {value});
 }
 
 CommandBytes BuildVolumeStep(VolumeStep step) {
@@ -130,10 +114,7 @@ CommandBytes BuildVolumeStep(VolumeStep step) {
 }
 
 CommandBytes BuildPlayWav(const PlayWavPanel& p) {
-    CommandBytes c{'@', 'l'};
-    Append(c, EncodeByte(p.option));
-    AppendText(c, p.fileName);
-    return c;
+    return EncodeCommand(CardKey('l'), kAnyDeviceClass, {p.option, p.fileName});
 }
 
 CommandBytes BuildReadBus() {
@@ -141,9 +122,7 @@ CommandBytes BuildReadBus() {
 }
 
 CommandBytes BuildReadPin(int pin) {
-    CommandBytes c{'i'};
-    Append(c, EncodeByte(pin));
-    return c;
+    return EncodeCommand(PlainKey('i'), kAnyDeviceClass, {pin});
 }
 
 int BusByte(const std::array<bool, 8>& bits) {
@@ -156,32 +135,20 @@ int BusByte(const std::array<bool, 8>& bits) {
 }
 
 CommandBytes BuildWriteBus(int busByte) {
-    CommandBytes c{'W'};
-    Append(c, EncodeByte(busByte));
-    return c;
+    return EncodeCommand(PlainKey('W'), kAnyDeviceClass, {busByte});
 }
 
 CommandBytes BuildWritePin(int pin, int value) {
-    CommandBytes c{'y'};
-    Append(c, EncodeByte(pin));
-    Append(c, EncodeByte(value));
-    return c;
+    return EncodeCommand(PlainKey('y'), kAnyDeviceClass, {pin, value});
 }
 
 CommandBytes BuildPointerAppearance(const PointerAppearancePanel& p) {
-    CommandBytes c{'$', 'P'};
-    Append(c, EncodeByte(p.mode));
-    Append(c, EncodeByte(p.appearance));
-    Append(c, EncodeByte(p.size));
-    Append(c, EncodeWord(ColorToRgb565(p.color)));
-    return c;
+    return EncodeCommand(PointerKey('P'), kAnyDeviceClass,
+                         {p.mode, p.appearance, p.size, ColorToRgb565(p.color)});
 }
 
 CommandBytes BuildMovePointer(const MovePointerPanel& p, int deviceClass) {
-    CommandBytes c{'$', 'M'};
-    Append(c, EncodeX(p.x, deviceClass));
-    Append(c, EncodeY(p.y, deviceClass));
-    return c;
+    return EncodeCommand(PointerKey('M'), deviceClass, {p.x, p.y});
 }
 
 std::optional<std::string> CheckFields(const MovePointerPanel& p, int deviceClass) {

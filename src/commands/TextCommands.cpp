@@ -1,12 +1,13 @@
 #include "commands/TextCommands.h"
 
 #include "link/Coordinates.h"
+#include "protocol/CommandWriter.h"
 
 namespace q7 {
 namespace {
 
-void AppendColor(CommandBytes& c, PcColor color) {
-    Append(c, EncodeWord(ColorToRgb565(color)));
+long Rgb(PcColor color) {
+    return ColorToRgb565(color);
 }
 
 int FontByte(int font, bool proportional) {
@@ -26,35 +27,23 @@ BuiltCommand NoCharacter() {
 } // namespace
 
 CommandBytes BuildUnformattedString(const UnformattedStringPanel& p, int deviceClass) {
-    CommandBytes c{'S'};
-    Append(c, EncodeX(p.x, deviceClass));
-    Append(c, EncodeY(p.y, deviceClass));
-    Append(c, EncodeByte(FontByte(p.font, p.proportional)));
-    AppendColor(c, p.color);
-    Append(c, EncodeByte(p.magX));
-    Append(c, EncodeByte(p.magY));
-    AppendText(c, p.text);
-    return c;
+    return EncodeCommand(
+        PlainKey('S'), deviceClass,
+        {p.x, p.y, FontByte(p.font, p.proportional), Rgb(p.color), p.magX, p.magY, p.text});
 }
 
 CommandBytes BuildFormattedString(const FormattedStringPanel& p) {
-    CommandBytes c{'s'};
-    Append(c, EncodeByte(p.column));
-    Append(c, EncodeByte(p.row));
-    Append(c, EncodeByte(FontByte(p.font, p.proportional)));
-    AppendColor(c, p.color);
-    AppendText(c, p.text);
-    return c;
+    return EncodeCommand(PlainKey('s'), kAnyDeviceClass,
+                         {p.column, p.row, FontByte(p.font, p.proportional), Rgb(p.color), p.text});
 }
 
 BuiltCommand BuildFormattedChar(const FormattedCharPanel& p) {
     if (p.character.empty())
         return NoCharacter();
     BuiltCommand built;
-    built.bytes = {'T', static_cast<Byte>(p.character.front())};
-    Append(built.bytes, EncodeByte(p.column));
-    Append(built.bytes, EncodeByte(p.row));
-    AppendColor(built.bytes, p.color);
+    built.bytes =
+        EncodeCommand(PlainKey('T'), kAnyDeviceClass,
+                      {static_cast<Byte>(p.character.front()), p.column, p.row, Rgb(p.color)});
     return built;
 }
 
@@ -66,39 +55,24 @@ BuiltCommand BuildUnformattedChar(const UnformattedCharPanel& p, int deviceClass
         built.messages.push_back(std::move(*refusal));
         return built;
     }
-    built.bytes = {'t', static_cast<Byte>(p.character.front())};
-    Append(built.bytes, EncodeX(p.x, deviceClass));
-    Append(built.bytes, EncodeY(p.y, deviceClass));
-    AppendColor(built.bytes, p.color);
-    Append(built.bytes, EncodeByte(p.magX));
-    Append(built.bytes, EncodeByte(p.magY));
+    built.bytes = EncodeCommand(
+        PlainKey('t'), deviceClass,
+        {static_cast<Byte>(p.character.front()), p.x, p.y, Rgb(p.color), p.magX, p.magY});
     return built;
 }
 
 CommandBytes BuildOpacity(TextOpacity mode) {
-    CommandBytes c{'O'};
-    Append(c, EncodeByte(static_cast<int>(mode)));
-    return c;
+    return EncodeCommand(PlainKey('O'), kAnyDeviceClass, {static_cast<int>(mode)});
 }
 
 CommandBytes BuildFontSize(int font) {
-    CommandBytes c{'F'};
-    Append(c, EncodeByte(font));
-    return c;
+    return EncodeCommand(PlainKey('F'), kAnyDeviceClass, {font});
 }
 
 CommandBytes BuildTextButton(const TextButtonPanel& p, int deviceClass) {
-    CommandBytes c{'b'};
-    Append(c, EncodeByte(static_cast<int>(p.state)));
-    Append(c, EncodeX(p.x, deviceClass));
-    Append(c, EncodeY(p.y, deviceClass));
-    AppendColor(c, p.buttonColor);
-    Append(c, EncodeByte(p.font));
-    AppendColor(c, p.textColor);
-    Append(c, EncodeByte(p.magX));
-    Append(c, EncodeByte(p.magY));
-    AppendText(c, p.caption);
-    return c;
+    return EncodeCommand(PlainKey('b'), deviceClass,
+                         {static_cast<int>(p.state), p.x, p.y, Rgb(p.buttonColor), p.font,
+                          Rgb(p.textColor), p.magX, p.magY, p.caption});
 }
 
 std::optional<std::string> CheckFields(const UnformattedStringPanel& p, int deviceClass) {

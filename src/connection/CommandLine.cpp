@@ -89,7 +89,8 @@ std::string CommandLineUsage(std::string_view program) {
            " [ALL] [--port PORT [--speed SPEED]] [--help] [--version]\n"
            "  ALL            the extended layout with the test controls (first argument)\n"
            "  --port PORT    open PORT at start: a device path or \"No Display\"\n"
-           "  --speed SPEED  the speed to open at (default 9600): " +
+           "  --speed SPEED  the speed to open at (default: the speed of the last successful\n"
+           "                 Open, as serial tools keep it; 9600 the first time): " +
            speeds +
            "\n"
            "  --help         print this and end\n"

@@ -15,8 +15,8 @@ class EngineSimHost : public SimHost {
     EngineSimHost(Engine& engine, ToneGenerator& tone) : m_engine(engine), m_tone(tone) {}
 
     ToneGenerator& Tone() override { return m_tone; }
-    void ProcessEvents() override { m_engine.Svc().pump.ProcessEvents(); }
-    Clock& GetClock() override { return m_engine.Svc().clock; }
+    void ProcessEvents() override { m_engine.ProcessEvents(); }
+    Clock& GetClock() override { return m_engine.GetClock(); }
     // Set by the card layer, which knows the sector read command; until then every read
     // fails and the card-backed simulations draw nothing.
     std::function<Result<ByteString>(std::uint32_t sector)> sectorReader;

@@ -166,7 +166,7 @@ bool LoadRomForLink(Engine& engine, RomImage& rom, const std::string& path,
     if (!load) {
         if (log)
             log(load.Message());
-        engine.Svc().prompts.Message(kRomNotFound);
+        engine.GetPrompts().Message(kRomNotFound);
         engine.Settings().simulate = false;
         return false;
     }

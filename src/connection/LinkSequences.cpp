@@ -2,6 +2,7 @@
 
 #include "connection/IdentifyDevice.h"
 #include "connection/SpeedTable.h"
+#include "link/LineExchange.h"
 #include "link/OpenComm.h"
 
 #include <cerrno>
@@ -19,7 +20,7 @@ std::string OpenErrorMessage(const std::string& portName, int error, const std::
 OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRequest& request,
                     const std::function<bool()>& loadRom, const LogSink& log,
                     const std::function<void(int attempt, int attempts)>& progress) {
-    Prompts& prompts = engine.Svc().prompts;
+    Prompts& prompts = engine.GetPrompts();
     OpenResult result;
     if (request.portEntry.empty()) {
         prompts.Message(kNoPortSelected);
@@ -63,7 +64,7 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
 void CloseLink(Engine& engine, const std::string& portEntry, const LogSink& log) {
     if (engine.Link().deviceConnected) {
         engine.ClosePort();
-        engine.Svc().clock.SleepMs(1000);
+        engine.GetClock().SleepMs(1000);
     }
     ForgetModule(engine.Link());
     if (log)
@@ -78,13 +79,12 @@ void ForgetModule(LinkState& link) {
 
 bool ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& log) {
     const SpeedEntry speed = SpeedFromEntry(speedEntry);
-    Services& svc = engine.Svc();
-    SerialPort& port = svc.port;
+    LineExchange port(engine);
     if (engine.PortOpen()) {
         // Telling the module would leave it at a speed the line cannot follow.
         if (const std::string reason = port.FixedSpeedReason(); !reason.empty()) {
             const std::string text = "Set Comm Speed " + speedEntry + " not possible: " + reason;
-            svc.prompts.Message(text);
+            engine.GetPrompts().Message(text);
             if (log)
                 log(text);
             return false;
@@ -94,19 +94,19 @@ bool ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& l
     if (engine.PortOpen()) {
         const Byte command[] = {'Q', static_cast<Byte>(speed.deviceIndex)};
         port.Write(command);
-        svc.pump.ProcessEvents();
+        engine.ProcessEvents();
         if (engine.PortOpen()) {
             port.Flush();
-            svc.clock.SleepMs(10);
+            engine.GetClock().SleepMs(10);
             if (!port.ReadSettings())
-                svc.prompts.Message("Error from get");
+                engine.GetPrompts().Message("Error from get");
             if (!port.WriteSettings(speed.baud))
-                svc.prompts.Message("Error from Set");
+                engine.GetPrompts().Message("Error from Set");
             else
                 engine.Link().baud = speed.baud;
             port.SetDtr(true);
             port.Discard();
-            svc.clock.SleepMs(50);
+            engine.GetClock().SleepMs(50);
             reply = port.Read(500);
         }
     }
@@ -117,13 +117,9 @@ bool ChangeSpeed(Engine& engine, const std::string& speedEntry, const LogSink& l
 }
 
 void CheckResp(Engine& engine, const LogSink& log) {
+    // What is already waiting: up to the first read that brings nothing.
     ByteString reply;
-    while (engine.PortOpen()) {
-        const ByteString got = engine.Port().Read(1);
-        if (got.empty())
-            break;
-        reply.insert(reply.end(), got.begin(), got.end());
-    }
+    LineExchange(engine).ReadMore(reply, ReadRule{.emptyReads = 1, .honourStop = false});
     if (log)
         log("Check combuff " +
             Decoderesp(ExchangeTransaction(engine.PortOpen(), std::move(reply))));
@@ -132,7 +128,7 @@ void CheckResp(Engine& engine, const LogSink& log) {
 void SetLineControl(Engine& engine, LineControl control) {
     if (!engine.PortOpen())
         return;
-    SerialPort& port = engine.Port();
+    LineExchange port(engine);
     switch (control) {
     case LineControl::SetDtr:
         port.SetDtr(true);

@@ -37,14 +37,15 @@ std::vector<CommandBytes> PowerOffCommands() {
     return {{'Y', 3, 0}, {'Y', 1, 0}, BuildErase()};
 }
 
-std::vector<CommandBytes> TriangleRectCircleCommands(int a, int b, int deviceClass) {
+std::vector<BuiltCommand> TriangleRectCircleCommands(int a, int b, int deviceClass) {
     // The colours are module words; they convert to PC colours and back unchanged.
     const CirclePanel circle{a + 7, b + 10, 6, Rgb565ToColor(0x0F00)};
     const TrianglePanel triangle{
         {a + 20, b + 15}, {a + 32, b + 8}, {a + 22, b}, Rgb565ToColor(0xF81F)};
     const RectanglePanel rect{{a + 37, b}, {a + 52, b + 5}, Rgb565ToColor(0x0FFF)};
-    return {BuildCircle(circle, deviceClass), BuildTriangle(triangle, deviceClass),
-            BuildRectangle(rect, deviceClass)};
+    return {BuildChecked(&BuildCircle, circle, deviceClass),
+            BuildChecked(&BuildTriangle, triangle, deviceClass),
+            BuildChecked(&BuildRectangle, rect, deviceClass)};
 }
 
 std::vector<CommandBytes> BitmapCornerCommands(int deviceClass) {

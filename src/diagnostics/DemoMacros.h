@@ -2,6 +2,7 @@
 // The arithmetic and the directly built commands of the demonstration screens; the
 // window's drawing operations do the panel work.
 
+#include "commands/BuiltCommand.h"
 #include "link/Bytes.h"
 #include "link/Color.h"
 
@@ -27,8 +28,9 @@ inline constexpr int kChartPercentDefault = 75;
 
 // "Power off": power off, display off, erase.
 std::vector<CommandBytes> PowerOffCommands();
-// "Triangle, Rect, Circle" at offset (a, b), colours as sent.
-std::vector<CommandBytes> TriangleRectCircleCommands(int a, int b, int deviceClass);
+// "Triangle, Rect, Circle" at offset (a, b), colours as sent. Each shape is refused, as its
+// own panel would refuse it, when a coordinate does not fit the device class's fields.
+std::vector<BuiltCommand> TriangleRectCircleCommands(int a, int b, int deviceClass);
 // The four corner characters of "rRect using BM", black, group 0.
 std::vector<CommandBytes> BitmapCornerCommands(int deviceClass);
 

@@ -1,8 +1,9 @@
 #include "diagnostics/Diagnostics.h"
 
+#include "diagnostics/CardVerify.h"
 #include "diagnostics/CsdRegister.h"
 #include "diagnostics/FlashCommands.h"
-#include "diagnostics/WriteVerifyTests.h"
+#include "link/LineExchange.h"
 #include "link/WholeFile.h"
 
 namespace q7 {
@@ -36,7 +37,7 @@ void ReadCsd(Engine& engine, const LogSink& sink) {
     const auto t = Ask(engine, "Read CSD", {'@', 'D'}, {.log = true, .showOutcome = false}, sink);
     if (!t)
         return;
-    for (const std::string& line : CsdLines(t->reply, engine.Svc().numbers))
+    for (const std::string& line : CsdLines(t->reply, engine.Numbers()))
         Log(sink, line);
 }
 
@@ -87,20 +88,10 @@ void ReadFlashPage(Engine& engine, int page, const std::string& saveFolder, cons
         Log(sink, "<Nak> returned from read Flash");
         return;
     }
-    int empty = 0;
-    while (data.size() < kFlashPageBytes && empty < kFlashEmptyReads) {
-        if (!engine.PortOpen() || engine.StopRequested())
-            return;
-        const ByteString got = engine.Port().Read(1);
-        if (got.empty()) {
-            ++empty;
-            if (engine.CheckDeviceLost())
-                return;
-            continue;
-        }
-        empty = 0;
-        data.insert(data.end(), got.begin(), got.end());
-    }
+    const ReadEnd end = LineExchange(engine).ReadMore(
+        data, ReadRule{.count = kFlashPageBytes, .emptyReads = kFlashEmptyReads});
+    if (end == ReadEnd::Stopped || end == ReadEnd::Lost)
+        return;
     if (data.size() < kFlashPageBytes) {
         Log(sink, "Error, Missing response from read Flash after " + std::to_string(data.size()) +
                       " bytes");
@@ -108,7 +99,7 @@ void ReadFlashPage(Engine& engine, int page, const std::string& saveFolder, cons
     }
     data.resize(kFlashPageBytes);
     Log(sink, HexOfBytes(data));
-    Prompts& prompts = engine.Svc().prompts;
+    Prompts& prompts = engine.GetPrompts();
     const auto path = prompts.SaveFile("Save Flash to file?", FileFilter{}, saveFolder, true);
     if (!path)
         return;

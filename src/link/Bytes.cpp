@@ -1,25 +1,6 @@
 #include "link/Bytes.h"
 
-#include "link/Coordinates.h"
-
 namespace q7 {
-
-ByteString EncodeByte(long value) {
-    return {static_cast<Byte>(value & 0xFF)};
-}
-
-ByteString EncodeWord(long value) {
-    // C++ division truncates toward zero, as the protocol wants for the high byte.
-    return {static_cast<Byte>((value / 256) & 0xFF), static_cast<Byte>(value & 0xFF)};
-}
-
-ByteString EncodeX(long value, int deviceClass) {
-    return CoordinateBytes(Axis::X, deviceClass) == 2 ? EncodeWord(value) : EncodeByte(value);
-}
-
-ByteString EncodeY(long value, int deviceClass) {
-    return CoordinateBytes(Axis::Y, deviceClass) == 2 ? EncodeWord(value) : EncodeByte(value);
-}
 
 std::string HexOfBytes(std::span<const Byte> bytes) {
     static constexpr char digits[] = "0123456789ABCDEF";

@@ -1,33 +1,17 @@
 #pragma once
-// The byte form of commands and the parameter encoders. Words go high byte first.
+// Hex text of bytes and the small appenders the builders and file writers use. The byte
+// types and the field encoders are the protocol's (protocol/WireBytes.h, Encoders.h).
+
+#include "protocol/Encoders.h"
+#include "protocol/WireBytes.h"
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace q7 {
-
-using Byte = std::uint8_t;
-using ByteString = std::vector<Byte>;
-// One command: opcode (or "@"/"$" and a sub-opcode) then its parameters; no framing.
-using CommandBytes = ByteString;
-
-// The largest values a byte and a word field carry; a field's spin stops there, since
-// anything above goes out as its low bits (65536 as 00 00).
-inline constexpr int kByteMax = 255;
-inline constexpr int kWordMax = 65535;
-
-// Low 8 bits of the value.
-ByteString EncodeByte(long value);
-// High byte = low 8 bits of (value / 256, truncated toward zero), then the low 8 bits.
-ByteString EncodeWord(long value);
-// Coordinates: a word for device classes 1, 2 and 4, else a byte.
-ByteString EncodeX(long value, int deviceClass);
-// A word only for device class 1.
-ByteString EncodeY(long value, int deviceClass);
 
 // Upper-case hex, one blank between bytes, empty for no bytes.
 std::string HexOfBytes(std::span<const Byte> bytes);

@@ -22,7 +22,7 @@ bool IsFolder(const fs::path& path) {
 } // namespace
 
 std::string DataFolder(const std::string& toolFolder) {
-    const std::string tool = WithSlash(toolFolder);
+    std::string tool = WithSlash(toolFolder);
     if (tool.empty())
         return tool;
     const fs::path here(tool);

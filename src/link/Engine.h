@@ -18,6 +18,8 @@
 
 namespace q7 {
 
+struct OpenCommResult;
+
 struct Services {
     SerialPort& port;
     EventPump& pump;
@@ -67,8 +69,12 @@ class Engine {
     // early only when the waits are stopped.
     void WaitWithEvents(int ms);
 
-    Services& Svc() { return m_svc; }
-    SerialPort& Port() { return m_svc.port; }
+    // The injected services other than the port: the port is reached only through
+    // sendcmd, OpenComm and LineExchange.
+    Prompts& GetPrompts() { return m_svc.prompts; }
+    Clock& GetClock() { return m_svc.clock; }
+    NumberFormat& Numbers() { return m_svc.numbers; }
+    void ProcessEvents() { m_svc.pump.ProcessEvents(); }
 
     LinkState& Link() { return m_link; }
     const LinkState& Link() const { return m_link; }
@@ -99,6 +105,13 @@ class Engine {
     void SetControlKeyMask(std::function<Byte()> mask) { m_controlKeyMask = std::move(mask); }
 
   private:
+    // The port itself only for the raw exchanges and the open sequence.
+    friend class LineExchange;
+    friend OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud,
+                                   const std::function<void(int attempt, int attempts)>& progress);
+    Services& Svc() { return m_svc; }
+    SerialPort& Port() { return m_svc.port; }
+
     enum class PcResult { Send, NotExecuted, Simulated };
     PcResult RunPcAction(const OpcodeEntry& entry, std::span<const Byte> command,
                          Transaction& transaction);

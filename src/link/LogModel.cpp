@@ -45,28 +45,104 @@ void LogModel::Append(std::string_view text, std::uint32_t msOfDay, const LineFi
     // No log line comes near 4 GiB; one that did would be cut, not wrap its index.
     const std::size_t size =
         std::min<std::size_t>(text.size(), std::numeric_limits<std::uint32_t>::max());
-    if (m_blocks.empty() || m_blocks.back().capacity - m_blocks.back().used < size) {
+    if (m_blocks.empty() || !m_blocks.back().data ||
+        m_blocks.back().capacity - m_blocks.back().used < size) {
         // A line longer than a block gets a block of its own.
         const std::size_t capacity = std::max(kBlockBytes, size);
-        m_blocks.push_back(Block{std::make_unique_for_overwrite<char[]>(capacity), capacity, 0});
+        Block block;
+        block.firstLine = m_size;
+        block.data = std::make_unique_for_overwrite<char[]>(capacity);
+        block.capacity = capacity;
+        m_blocks.push_back(std::move(block));
+        SpillOld();
     }
     Block& block = m_blocks.back();
     if (size > 0)
         std::memcpy(block.data.get() + block.used, text.data(), size);
-    m_index.push_back(Entry{static_cast<std::uint32_t>(m_blocks.size() - 1),
-                            static_cast<std::uint32_t>(block.used),
-                            static_cast<std::uint32_t>(size)});
+    Record r;
+    r.offset = static_cast<std::uint32_t>(block.used);
+    r.size = static_cast<std::uint32_t>(size);
+    r.msOfDay = msOfDay;
+    if (fields) {
+        r.fields = *fields;
+        r.hasFields = 1;
+    }
+    block.records.push_back(r);
     block.used += size;
-    m_times.push_back(msOfDay);
-    if (fields)
-        m_fields.push_back(FieldRecord{m_index.size() - 1, *fields});
+    ++block.lineCount;
+    ++m_size;
+}
+
+void LogModel::SetSpill(std::unique_ptr<LogSpill> spill, std::size_t keepBlocks) {
+    m_spill = std::move(spill);
+    m_keepBlocks = std::max<std::size_t>(keepBlocks, 1);
+    SpillOld();
+}
+
+void LogModel::SpillOld() {
+    if (!m_spill)
+        return;
+    while (m_blocks.size() - m_firstInMemory > m_keepBlocks) {
+        Block& b = m_blocks[m_firstInMemory];
+        // One record: the text, then the line records.
+        const std::size_t recordBytes = b.records.size() * sizeof(Record);
+        std::vector<char> bytes(b.used + recordBytes);
+        if (b.used > 0)
+            std::memcpy(bytes.data(), b.data.get(), b.used);
+        if (recordBytes > 0)
+            std::memcpy(bytes.data() + b.used, b.records.data(), recordBytes);
+        const std::optional<std::uint64_t> at = m_spill->Append(bytes);
+        if (!at)
+            return; // the store is full: this block and the newer ones stay here
+        b.spilledAt = *at;
+        b.data.reset();
+        b.capacity = 0;
+        std::vector<Record>().swap(b.records);
+        ++m_firstInMemory;
+    }
+}
+
+std::pair<const char*, const LogModel::Record*> LogModel::Locate(std::size_t i) const {
+    const auto it =
+        std::upper_bound(m_blocks.begin(), m_blocks.end(), i,
+                         [](std::size_t line, const Block& b) { return line < b.firstLine; });
+    const auto index = static_cast<std::size_t>(it - m_blocks.begin()) - 1;
+    const Block& b = m_blocks[index];
+    const std::size_t within = i - b.firstLine;
+    if (b.data)
+        return {b.data.get(), &b.records[within]};
+    for (const Cached& c : m_cache)
+        if (c.block == index)
+            return {c.text.data(), &c.records[within]};
+    Cached& slot = m_cache[m_nextSlot];
+    m_nextSlot = (m_nextSlot + 1) % m_cache.size();
+    slot.block = index;
+    slot.text.assign(b.used, '\0');
+    slot.records.assign(b.lineCount, Record{});
+    std::vector<char> bytes(b.used + b.lineCount * sizeof(Record));
+    if (m_spill && m_spill->Read(b.spilledAt, bytes)) {
+        std::memcpy(slot.text.data(), bytes.data(), b.used);
+        std::memcpy(slot.records.data(), bytes.data() + b.used, b.lineCount * sizeof(Record));
+        for (Record& r : slot.records)
+            if (r.offset > b.used || r.size > b.used - r.offset)
+                r = Record{}; // not what was written: an empty line, never a read beyond
+    }
+    // A store that lost the block reads back as empty lines.
+    return {slot.text.data(), &slot.records[within]};
+}
+
+std::string_view LogModel::Line(std::size_t i) const {
+    const auto [text, r] = Locate(i);
+    return {text + r->offset, r->size};
+}
+
+std::uint32_t LogModel::TimeOfLine(std::size_t i) const {
+    return Locate(i).second->msOfDay;
 }
 
 const LineFields* LogModel::FieldsOfLine(std::size_t i) const {
-    const auto it =
-        std::lower_bound(m_fields.begin(), m_fields.end(), i,
-                         [](const FieldRecord& r, std::size_t line) { return r.line < line; });
-    return it != m_fields.end() && it->line == i ? &it->fields : nullptr;
+    const Record* r = Locate(i).second;
+    return r->hasFields ? &r->fields : nullptr;
 }
 
 long long LogModel::Find(std::string_view needle, std::size_t from, bool forward) const {
@@ -98,35 +174,32 @@ long long LogModel::Find(std::string_view needle, std::size_t from, bool forward
 void LogModel::Clear() {
     // Swapped out, so the memory goes back and not only the sizes.
     std::vector<Block>().swap(m_blocks);
-    std::vector<Entry>().swap(m_index);
-    std::vector<std::uint32_t>().swap(m_times);
-    std::vector<FieldRecord>().swap(m_fields);
+    m_size = 0;
+    m_firstInMemory = 0;
+    for (Cached& c : m_cache)
+        c = Cached{};
+    if (m_spill)
+        m_spill->Reset();
 }
 
 void LogModel::ReplaceLast(std::string_view text, std::uint32_t msOfDay, const LineFields* fields) {
-    if (!m_index.empty()) {
-        if (!m_fields.empty() && m_fields.back().line + 1 == m_index.size())
-            m_fields.pop_back();
-        m_times.pop_back();
-        // The newest line is always the tail of the newest block: its room is reused.
-        const Entry last = m_index.back();
-        m_index.pop_back();
-        Block& block = m_blocks[last.block];
-        if (last.block + 1 == m_blocks.size() && last.offset + last.size == block.used)
+    if (m_size > 0) {
+        // The newest line is always the tail of the newest block, which is in memory:
+        // its room is reused.
+        Block& block = m_blocks.back();
+        const Record last = block.records.back();
+        block.records.pop_back();
+        --block.lineCount;
+        --m_size;
+        if (last.offset + last.size == block.used)
             block.used = last.offset;
-        if (block.used == 0 && last.block + 1 == m_blocks.size())
-            m_blocks.pop_back();
     }
     Append(text, msOfDay, fields);
 }
 
 std::string LogModel::CopyText() const {
-    std::size_t size = 0;
-    for (const Entry& e : m_index)
-        size += e.size + 2;
     std::string text;
-    text.reserve(size);
-    for (std::size_t i = 0; i < m_index.size(); ++i) {
+    for (std::size_t i = 0; i < m_size; ++i) {
         text += Line(i);
         text += "\r\n";
     }
@@ -134,12 +207,16 @@ std::string LogModel::CopyText() const {
 }
 
 std::size_t LogModel::MemoryBytes() const {
-    std::size_t bytes = m_index.capacity() * sizeof(Entry) + m_blocks.capacity() * sizeof(Block) +
-                        m_times.capacity() * sizeof(std::uint32_t) +
-                        m_fields.capacity() * sizeof(FieldRecord);
+    std::size_t bytes = m_blocks.capacity() * sizeof(Block);
     for (const Block& b : m_blocks)
-        bytes += b.capacity;
+        bytes += b.capacity + b.records.capacity() * sizeof(Record);
+    for (const Cached& c : m_cache)
+        bytes += c.text.capacity() + c.records.capacity() * sizeof(Record);
     return bytes;
+}
+
+std::size_t LogModel::SpilledBlocks() const {
+    return m_firstInMemory;
 }
 
 } // namespace q7

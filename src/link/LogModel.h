@@ -2,10 +2,15 @@
 // The log: lines plus the widest width seen so far. Text width comes from an injected
 // measure function so that this stays free of any widget toolkit.
 //
-// The text of all lines sits in large blocks and each line costs a 12-byte index entry
-// on top of its characters, so a log of millions of lines stays a small multiple of
-// its text.
+// The text of all lines sits in large blocks and each line costs a 20-byte record on
+// top of its characters, kept with its block. With a spill store (SetSpill) only the
+// newest blocks stay in memory: older ones, records included, go to the store whole and
+// are read back when a line of theirs is asked for, so memory stays flat however long
+// the log grows, and every line is still there for the list, searching and saving.
 
+#include "link/LogSpill.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,6 +72,9 @@ class LogModel {
     explicit LogModel(Measure measure = {}) : m_measure(std::move(measure)) {}
 
     void SetMeasure(Measure measure) { m_measure = std::move(measure); }
+    // From now on, blocks beyond the newest `keepBlocks` go to `spill` (null: all stay
+    // in memory). A block the store does not take stays in memory.
+    void SetSpill(std::unique_ptr<LogSpill> spill, std::size_t keepBlocks);
 
     // Appends one line; the widest value grows to (width + 6) when the line is wider.
     // msOfDay: when it was logged (milliseconds since midnight); fields: where a
@@ -82,13 +90,11 @@ class LogModel {
     // Every line followed by CR LF, for the clipboard.
     std::string CopyText() const;
 
-    std::size_t Size() const { return m_index.size(); }
-    bool Empty() const { return m_index.empty(); }
-    // Valid until the next Clear; `i` must be below Size().
-    std::string_view Line(std::size_t i) const {
-        const Entry& e = m_index[i];
-        return {m_blocks[e.block].data.get() + e.offset, e.size};
-    }
+    std::size_t Size() const { return m_size; }
+    bool Empty() const { return m_size == 0; }
+    // `i` must be below Size(). Valid until the next Clear; for a line read back from
+    // the spill store, until lines of a few other spilled blocks have been asked for.
+    std::string_view Line(std::size_t i) const;
     // The last line, empty when there is none.
     std::string_view Back() const { return Empty() ? std::string_view() : Line(Size() - 1); }
 
@@ -137,7 +143,7 @@ class LogModel {
     };
     LineRange Lines() const { return LineRange(*this); }
 
-    std::uint32_t TimeOfLine(std::size_t i) const { return m_times[i]; }
+    std::uint32_t TimeOfLine(std::size_t i) const;
     // The fields of a transaction's line, null for any other line.
     const LineFields* FieldsOfLine(std::size_t i) const;
     // The next line at or after `from` (before it, backwards) that holds `needle`,
@@ -145,33 +151,47 @@ class LogModel {
     long long Find(std::string_view needle, std::size_t from, bool forward = true) const;
 
     int Widest() const { return m_widest; }
-    void ResetWidest() { m_widest = 0; }
-    // Bytes held for the lines and their index, for the memory benchmark.
+    // Bytes held in memory for the lines and their records, for the memory benchmark.
     std::size_t MemoryBytes() const;
+    // Blocks whose lines are in the spill store, not in memory.
+    std::size_t SpilledBlocks() const;
 
   private:
+    struct Record {
+        std::uint32_t offset = 0; // in the block's text
+        std::uint32_t size = 0;
+        std::uint32_t msOfDay = 0;
+        LineFields fields;
+        std::uint8_t hasFields = 0;
+    };
     struct Block {
-        std::unique_ptr<char[]> data;
+        std::size_t firstLine = 0;
+        std::size_t lineCount = 0;
+        std::unique_ptr<char[]> data; // null once spilled
         std::size_t capacity = 0;
         std::size_t used = 0;
+        std::vector<Record> records; // empty once spilled
+        std::uint64_t spilledAt = 0;
     };
-    struct Entry {
-        std::uint32_t block;
-        std::uint32_t offset;
-        std::uint32_t size;
+    // A spilled block read back: its text and records.
+    struct Cached {
+        std::size_t block = static_cast<std::size_t>(-1);
+        std::vector<char> text;
+        std::vector<Record> records;
     };
 
-    // Only transactions' lines have one, in line order.
-    struct FieldRecord {
-        std::size_t line;
-        LineFields fields;
-    };
+    // The block holding line i and that line's record, read back if need be.
+    std::pair<const char*, const Record*> Locate(std::size_t i) const;
+    void SpillOld();
 
     Measure m_measure;
     std::vector<Block> m_blocks;
-    std::vector<Entry> m_index;
-    std::vector<std::uint32_t> m_times; // one per line, beside m_index
-    std::vector<FieldRecord> m_fields;
+    std::size_t m_size = 0;
+    std::unique_ptr<LogSpill> m_spill;
+    std::size_t m_keepBlocks = 0;
+    std::size_t m_firstInMemory = 0; // blocks before it are spilled
+    mutable std::array<Cached, 4> m_cache;
+    mutable std::size_t m_nextSlot = 0;
     int m_widest = 0;
 };
 

@@ -1,16 +1,18 @@
 #pragma once
 // A file that takes its bytes piece by piece and appears under its name only when it is
 // committed. Small contents stay in memory and go out through WriteFileWhole; past the
-// buffer they are streamed to a temporary file beside the target, which the commit
-// renames into place. Until then the old file stays as it was, and a file that is never
-// committed leaves nothing behind.
+// buffer they are streamed through a FileReplacer. Either way the target is checked and
+// replaced by the same rules (a pipe or device is refused, a link stays a link, a file
+// keeps its permissions), the old file stays as it was until the commit, and a file that
+// is never committed, even by a killed writer, leaves nothing behind.
 
 #include "link/Bytes.h"
 #include "link/Result.h"
+#include "link/WholeFile.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -23,11 +25,11 @@ class StagedFile {
     explicit StagedFile(std::string path, std::size_t bufferBytes = kDefaultBufferBytes);
     StagedFile(const StagedFile&) = delete;
     StagedFile& operator=(const StagedFile&) = delete;
-    // Removes the temporary file unless it was committed.
+    // Drops the new file unless it was committed.
     ~StagedFile();
 
-    // Fails with the file layer's message when the temporary file cannot be created or
-    // written; the staged bytes are then dropped.
+    // Fails with the file layer's message when the target cannot be replaced or the new
+    // file cannot be written; the staged bytes are then dropped.
     Status Append(std::span<const Byte> bytes);
     // Writes what is left, flushes it to the disk and renames it over the target.
     Status Commit();
@@ -44,10 +46,9 @@ class StagedFile {
     std::string m_path;
     std::size_t m_bufferBytes;
     ByteString m_buffer;
-    std::string m_tempPath; // empty until the contents outgrow the buffer
-    std::FILE* m_temp = nullptr;
+    std::optional<FileReplacer> m_stream; // empty until the contents outgrow the buffer
     std::uint64_t m_size = 0;
-    bool m_failed = false;
+    std::string m_failure;
 };
 
 } // namespace q7

@@ -276,7 +276,7 @@ Status WriteFileWhole(const std::string& path, std::span<const Byte> bytes) {
     Result<FileReplacer> replacer = FileReplacer::Begin(path);
     if (!replacer)
         return Fail(replacer.Message());
-    if (const Status written = replacer->Write(bytes); !written)
+    if (Status written = replacer->Write(bytes); !written)
         return written;
     return replacer->Commit();
 }

@@ -29,9 +29,13 @@ class EmfReader {
     // claims is skipped like an unknown one.
     void Record(std::uint32_t type, const LeView& r);
     bool sawEmfPlus = false;
+    const MetafileBudget& Budget() const { return m_budget; }
 
   private:
-    void Add(MfRecord rec) { m_out.records.push_back(std::move(rec)); }
+    void Add(MfRecord rec) {
+        if (m_budget.Take(rec))
+            m_out.records.push_back(std::move(rec));
+    }
     void Simple(MfKind kind, std::int64_t value = 0) {
         MfRecord rec;
         rec.kind = kind;
@@ -140,8 +144,10 @@ class EmfReader {
     }
 
     Metafile& m_out;
+    MetafileBudget m_budget;
 };
 
+// NOLINTNEXTLINE(readability-function-size): one case per record type
 void EmfReader::Record(std::uint32_t type, const LeView& r) {
     switch (type) {
     case 2:
@@ -410,6 +416,8 @@ Result<Metafile> ReadEmf(std::span<const Byte> bytes) {
         if (type == 14)
             break; // end of file
         reader.Record(type, file.Sub(at, length));
+        if (reader.Budget().Spent())
+            return Fail(reader.Budget().Message());
         at += length;
     }
     if (reader.sawEmfPlus && std::none_of(mf.records.begin(), mf.records.end(),

@@ -23,6 +23,13 @@ namespace q7 {
 inline constexpr int kMetafileMaxSide = 4096;
 // Pixels per inch of the picture of a placeable WMF and of the metric mapping modes.
 inline constexpr double kMetafileScreenDpi = 96.0;
+// What one metafile may ask of the painter: the records it keeps, the points of all its
+// shapes and the pixels of all its bitmaps. A file that asks for more is refused with a
+// message naming the limit, as a drawing of that weight is no picture for a module's
+// screen and would hold the window for long.
+inline constexpr std::size_t kMetafileMaxRecords = 200000;
+inline constexpr std::size_t kMetafileMaxPoints = 50000;
+inline constexpr std::uint64_t kMetafileMaxBitmapPixels = std::uint64_t{32} << 20;
 
 enum class MfKind {
     SetMapMode,

@@ -283,6 +283,27 @@ void SetBitmapSource(MfRecord& record, std::int64_t x, std::int64_t y, std::int6
     record.srcHeight = static_cast<int>(std::max<std::int64_t>(0, bottom - top));
 }
 
+bool MetafileBudget::Take(const MfRecord& record) {
+    if (Spent())
+        return false;
+    ++m_records;
+    m_points += record.points.size();
+    if (record.bitmap)
+        m_pixels += static_cast<std::uint64_t>(record.bitmap->width) *
+                    static_cast<std::uint64_t>(record.bitmap->height);
+    if (m_records > kMetafileMaxRecords)
+        m_message = "The metafile has more than " + std::to_string(kMetafileMaxRecords) +
+                    " records, more than a picture for the module can use";
+    else if (m_points > kMetafileMaxPoints)
+        m_message = "The metafile's shapes have more than " + std::to_string(kMetafileMaxPoints) +
+                    " points, more than a picture for the module can use";
+    else if (m_pixels > kMetafileMaxBitmapPixels)
+        m_message = "The metafile's bitmaps have more than " +
+                    std::to_string(kMetafileMaxBitmapPixels) +
+                    " pixels, more than a picture for the module can use";
+    return !Spent();
+}
+
 bool IsDrawing(MfKind kind) {
     switch (kind) {
     case MfKind::LineTo:

@@ -26,4 +26,20 @@ void SetBitmapSource(MfRecord& record, std::int64_t x, std::int64_t y, std::int6
 // The records that put something on the picture.
 bool IsDrawing(MfKind kind);
 
+// Counts what the records read so far ask for against the kMetafileMax limits.
+class MetafileBudget {
+  public:
+    // False once the budget is spent (by this record or before): the reader stops.
+    bool Take(const MfRecord& record);
+    bool Spent() const { return !m_message.empty(); }
+    // Why the metafile is refused, once spent.
+    const std::string& Message() const { return m_message; }
+
+  private:
+    std::size_t m_records = 0;
+    std::size_t m_points = 0;
+    std::uint64_t m_pixels = 0;
+    std::string m_message;
+};
+
 } // namespace q7

@@ -25,9 +25,13 @@ class WmfReader {
     // One record's parameters. A record whose parameters are too short for it is
     // skipped like an unknown one.
     void Record(std::uint16_t function, const LeView& p);
+    const MetafileBudget& Budget() const { return m_budget; }
 
   private:
-    void Add(MfRecord r) { m_out.records.push_back(std::move(r)); }
+    void Add(MfRecord r) {
+        if (m_budget.Take(r))
+            m_out.records.push_back(std::move(r));
+    }
     void Simple(MfKind kind, std::int64_t value = 0) {
         MfRecord r;
         r.kind = kind;
@@ -87,6 +91,7 @@ class WmfReader {
     }
 
     Metafile& m_out;
+    MetafileBudget m_budget;
     std::vector<bool> m_used;
 };
 
@@ -107,6 +112,7 @@ void WmfReader::Bitmap(const LeView& p, std::size_t dibAt, MfPoint dest, MfPoint
     Add(std::move(r));
 }
 
+// NOLINTNEXTLINE(readability-function-size): one case per record function
 void WmfReader::Record(std::uint16_t function, const LeView& p) {
     switch (function) {
     case 0x0103:
@@ -243,7 +249,8 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
         if (!p.Has(0, 12))
             break;
         Box(MfKind::RoundRect, p, 4);
-        m_out.records.back().points.push_back(Pt(p, 2, 0));
+        if (!m_budget.Spent()) // else the box was not kept
+            m_out.records.back().points.push_back(Pt(p, 2, 0));
         break;
     }
     case 0x0817:
@@ -255,6 +262,8 @@ void WmfReader::Record(std::uint16_t function, const LeView& p) {
                             : function == 0x0830 ? MfKind::Chord
                                                  : MfKind::Pie;
         Box(kind, p, 8);
+        if (m_budget.Spent())
+            break; // the box was not kept
         m_out.records.back().points.push_back(Pt(p, 6, 4));
         m_out.records.back().points.push_back(Pt(p, 2, 0));
         break;
@@ -391,8 +400,11 @@ Result<Metafile> ReadWmf(std::span<const Byte> bytes) {
     mf.toPicture = MfAffine{scale, size.height / std::abs(*height), 0, 0};
 
     WmfReader reader(mf);
-    for (const auto& [function, p] : records)
+    for (const auto& [function, p] : records) {
         reader.Record(function, p);
+        if (reader.Budget().Spent())
+            return Fail(reader.Budget().Message());
+    }
     return mf;
 }
 

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -64,14 +65,38 @@ struct DcState {
 
 class Player {
   public:
-    Player(const Metafile& mf, QImage& image) : m_mf(mf), m_painter(&image) {
+    Player(const Metafile& mf, QImage& image) : m_mf(mf), m_image(image), m_painter(&image) {
         m_state.mapping = mf.mapping;
         ApplyTransform();
     }
 
     void Play(const MfRecord& r);
+    // Set once a shape would take the painter past kMaxOutlineWork: that shape and all
+    // after it are left out.
+    bool Spent() const { return m_spent; }
 
   private:
+    // The painter's work on a path grows with the length of its outline in pixels (the
+    // scan lines a fill crosses, the pixels a stroke sets): counted per segment as the
+    // longer of its two sides on the picture, each at most the picture's size. False,
+    // and spent, when the path would pass the budget.
+    bool Afford(const QPainterPath& path) {
+        if (m_spent)
+            return false;
+        const double most = std::max(m_image.width(), m_image.height());
+        double work = 0;
+        QPointF last;
+        for (int e = 0; e < path.elementCount(); ++e) {
+            const QPointF at = m_transform.map(QPointF(path.elementAt(e)));
+            if (!path.elementAt(e).isMoveTo())
+                work += std::min(
+                    most, std::max(std::abs(at.x() - last.x()), std::abs(at.y() - last.y())));
+            last = at;
+        }
+        m_work += work;
+        m_spent = m_work > kMaxOutlineWork;
+        return !m_spent;
+    }
     void ApplyTransform() {
         const MfAffine a = DeviceFromLogical(m_state.mapping, m_mf.devicePerMmX, m_mf.devicePerMmY);
         const MfAffine& t = m_mf.toPicture;
@@ -86,6 +111,8 @@ class Player {
             m_path.addPath(path);
             return;
         }
+        if (!Afford(path))
+            return;
         if (fill && m_state.brush.style() != Qt::NoBrush) {
             if (m_state.brush.style() != Qt::SolidPattern && m_state.bkMode == 2)
                 m_painter.fillPath(path, m_state.bkColor);
@@ -97,7 +124,7 @@ class Player {
     void Open(const QPainterPath& path) {
         if (m_inPath)
             m_path.addPath(path);
-        else
+        else if (Afford(path))
             m_painter.strokePath(path, m_state.pen);
     }
     QPainterPath ArcPath(const MfRecord& r, MfKind kind) const;
@@ -106,7 +133,10 @@ class Player {
     void Select(std::int64_t slot);
 
     const Metafile& m_mf;
+    const QImage& m_image;
     QPainter m_painter;
+    double m_work = 0;
+    bool m_spent = false;
     QTransform m_transform;
     DcState m_state;
     std::vector<DcState> m_saved;
@@ -214,7 +244,7 @@ void Player::Text(const MfRecord& r) {
     m_painter.resetTransform();
     m_painter.translate(at);
     if (m_state.font.escapement != 0)
-        m_painter.rotate(-m_state.font.escapement / 10.0);
+        m_painter.rotate(-static_cast<double>(m_state.font.escapement) / 10.0);
     if (m_state.bkMode == 2)
         m_painter.fillRect(QRectF(dx, baseline - metrics.ascent(), width, metrics.height()),
                            m_state.bkColor);
@@ -289,9 +319,10 @@ std::size_t PointsNeeded(MfKind kind) {
     }
 }
 
+// NOLINTNEXTLINE(readability-function-size): one case per record kind
 void Player::Play(const MfRecord& r) {
     const std::size_t n = r.points.size();
-    if (n < PointsNeeded(r.kind))
+    if (n < PointsNeeded(r.kind) || m_spent)
         return;
     switch (r.kind) {
     case MfKind::SetMapMode:
@@ -490,6 +521,36 @@ void Player::Play(const MfRecord& r) {
 }
 
 } // namespace
+
+Result<QImage> RenderMetafile(const Metafile& metafile, const std::function<bool()>& keepGoing) {
+    // Asked this often: a record's cost grows with its points, and a few hundred points
+    // take the painter well under a frame.
+    constexpr std::size_t kRecordsPerCheck = 64;
+    constexpr std::size_t kPointsPerCheck = 2048;
+    QImage image(metafile.width, metafile.height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        Player player(metafile, image);
+        std::size_t records = 0;
+        std::size_t points = 0;
+        for (const MfRecord& record : metafile.records) {
+            if (keepGoing && (records >= kRecordsPerCheck || points >= kPointsPerCheck)) {
+                if (!keepGoing())
+                    return Fail(std::string(kDrawingStopped));
+                records = 0;
+                points = 0;
+            }
+            player.Play(record);
+            if (player.Spent())
+                return Fail("The metafile's shapes have more than " +
+                            std::to_string(static_cast<long long>(kMaxOutlineWork)) +
+                            " pixels of outline, more than a picture for the module can use");
+            ++records;
+            points += record.points.size();
+        }
+    }
+    return image;
+}
 
 QImage RenderMetafile(const Metafile& metafile) {
     QImage image(metafile.width, metafile.height, QImage::Format_RGB32);

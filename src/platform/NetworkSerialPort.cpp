@@ -35,6 +35,14 @@ constexpr milliseconds kNegotiationTimeout{2000};
 // Normal mode: 300 ms of silence between two bytes ends a read.
 // What arrives while nobody reads is kept up to this much, as a device's buffer would.
 constexpr std::size_t kMaxBuffered = 1u << 20;
+// One drain of the socket takes at most this much, or this long: a serial line behind a
+// bridge never delivers that without a pause.
+constexpr std::size_t kDrainBytes = 1u << 20;
+constexpr milliseconds kDrainTime{200};
+// At the open, a peer that starts sending at once is given this long to show whether it
+// ever pauses.
+constexpr milliseconds kOpenQuietWait{50};
+constexpr milliseconds kOpenGapWait{5};
 
 // poll() on one descriptor until `deadline`; the returned events, 0 on a time-out.
 short PollUntil(int fd, short events, Steady::time_point deadline) {
@@ -167,6 +175,17 @@ int NetworkSerialPort::Open(const std::string& name, std::string& errorText) {
         Close();
         return ECONNRESET;
     }
+    // A port server sends nothing unasked, or a short banner; one that floods the
+    // connection is not a serial line and would starve every read.
+    if (FloodsAtOpen()) {
+        errorText = m_where +
+                    " sends without a pause, faster than a serial line: not a serial port "
+                    "server";
+        Close();
+        return EPROTO;
+    }
+    m_input.clear(); // a banner is not the module's
+    m_overflow = 0;
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
     return 0;
@@ -261,20 +280,20 @@ void NetworkSerialPort::MarkLost() {
     }
 }
 
-bool NetworkSerialPort::Pump(Steady::time_point deadline) {
+std::size_t NetworkSerialPort::Pump(Steady::time_point deadline) {
     if (!Usable())
-        return false;
+        return 0;
     const short revents = PollUntil(m_fd, POLLIN, deadline);
     if (revents == 0)
-        return false;
+        return 0;
     Byte chunk[16384];
     const ssize_t n = ::recv(m_fd, chunk, sizeof chunk, MSG_DONTWAIT);
     if (n == 0 || (n < 0 && errno != EAGAIN && errno != EINTR)) {
         MarkLost(); // the far end closed, or the connection broke
-        return false;
+        return 0;
     }
     if (n < 0)
-        return false;
+        return 0;
     // Acknowledge at once: a server that gathers small writes (Nagle) holds its next
     // reply until then, and a delayed acknowledgement would cost it tens of ms.
     const int on = 1;
@@ -294,6 +313,46 @@ bool NetworkSerialPort::Pump(Steady::time_point deadline) {
         SendRaw(answer, Steady::now() + kNegotiationTimeout);
     if (m_protocol.CarrierLost())
         MarkLost();
+    return static_cast<std::size_t>(n);
+}
+
+bool NetworkSerialPort::FloodsAtOpen() {
+    const auto start = Steady::now();
+    auto deadline = start + kOpenQuietWait;
+    std::size_t taken = 0;
+    for (;;) {
+        if (PollUntil(m_fd, POLLIN, deadline) == 0)
+            return false;
+        // A peer that closed is left for the first command to find, as at any time.
+        Byte peek = 0;
+        if (::recv(m_fd, &peek, 1, MSG_PEEK | MSG_DONTWAIT) <= 0)
+            return false;
+        const std::size_t n = Pump(Steady::now());
+        if (n == 0)
+            return false;
+        taken += n;
+        // More than any serial line delivers in that time (4 Mbaud gives 80 KB); a
+        // line that streams at its own speed is no flood and is left to the reads.
+        if (taken >= kDrainBytes)
+            return true;
+        if (Steady::now() - start >= kDrainTime)
+            return false;
+        deadline = Steady::now() + kOpenGapWait;
+    }
+}
+
+bool NetworkSerialPort::Drain(Steady::time_point firstDeadline) {
+    const auto start = Steady::now();
+    std::size_t taken = Pump(firstDeadline);
+    if (taken == 0)
+        return true;
+    while (const std::size_t n = Pump(Steady::now())) {
+        taken += n;
+        if (taken >= kDrainBytes || Steady::now() - start >= kDrainTime) {
+            m_overflow |= LineErrorRxOverflow;
+            return false;
+        }
+    }
     return true;
 }
 
@@ -354,8 +413,7 @@ ByteString NetworkSerialPort::ReadNormal(std::size_t count) {
 ByteString NetworkSerialPort::ReadQuick(std::size_t count) {
     ByteString out;
     // What the socket already holds counts as received.
-    while (Pump(Steady::now())) {
-    }
+    Drain(Steady::now());
     TakeBuffered(out, count);
     if (out.empty() && Usable()) {
         const auto until = Steady::now() + milliseconds(1);
@@ -376,8 +434,7 @@ ByteString NetworkSerialPort::Read(int maxCount) {
 void NetworkSerialPort::Discard() {
     if (!Usable())
         return;
-    while (Pump(Steady::now())) {
-    }
+    Drain(Steady::now());
     const bool stale = !m_input.empty();
     m_input.clear();
     // Stale input here means more of it may wait at the server: have it dropped there too.
@@ -426,8 +483,7 @@ void NetworkSerialPort::SetRts(bool on) {
 unsigned NetworkSerialPort::ReadAndClearLineErrors() {
     if (!Usable())
         return 0;
-    while (Pump(Steady::now())) {
-    }
+    Drain(Steady::now());
     const unsigned errors = m_protocol.TakeLineErrors() | m_overflow;
     m_overflow = 0;
     return errors;
@@ -436,10 +492,8 @@ unsigned NetworkSerialPort::ReadAndClearLineErrors() {
 bool NetworkSerialPort::TakeDeviceLost() {
     if (!m_open)
         return false;
-    if (!m_lost) {
-        while (Pump(Steady::now())) {
-        }
-    }
+    if (!m_lost)
+        Drain(Steady::now());
     if (!m_lost || m_lossReported)
         return false;
     m_lossReported = true;

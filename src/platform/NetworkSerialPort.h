@@ -67,8 +67,18 @@ class NetworkSerialPort : public QObject, public SerialPort {
     using Steady = std::chrono::steady_clock;
 
     // Reads what the socket has, waiting for it until `deadline` at most; feeds the
-    // protocol and answers it. False when nothing came (or the connection dropped).
-    bool Pump(Steady::time_point deadline);
+    // protocol and answers it. The bytes taken from the socket; 0 when nothing came (or
+    // the connection dropped).
+    std::size_t Pump(Steady::time_point deadline);
+    // Takes in everything the socket holds, waiting for the first of it until
+    // `firstDeadline`, but no more than kDrainBytes or kDrainTime at once: a peer that
+    // never pauses cannot hold the caller. False when it was cut short (the rest counts
+    // as an overrun).
+    bool Drain(Steady::time_point firstDeadline);
+    // Whether the peer sends kDrainBytes without a pause right after the open (given
+    // kOpenQuietWait to start, at most kDrainTime in all); what it sent is taken in. A
+    // peer that closed is not noticed here.
+    bool FloodsAtOpen();
     // Sends every byte or gives up at the deadline; false when the connection dropped.
     bool SendRaw(std::span<const Byte> bytes, Steady::time_point deadline);
     void TakeBuffered(ByteString& out, std::size_t maxCount);

@@ -48,7 +48,10 @@ Result<Picture> QtPictureLoader::Load(const std::string& path) {
         Result<Metafile> metafile = ext == "wmf" ? ReadWmf(*bytes) : ReadEmf(*bytes);
         if (!metafile)
             return Fail("Cannot read " + path + ": " + metafile.Message());
-        return PictureFromImage(RenderMetafile(*metafile));
+        const Result<QImage> drawn = RenderMetafile(*metafile, m_keepGoing);
+        if (!drawn)
+            return Fail("Cannot draw " + path + ": " + drawn.Message());
+        return PictureFromImage(*drawn);
     }
     const char* format = ext == "jpg" || ext == "jpeg" ? "jpeg"
                          : ext == "bmp"                ? "bmp"

@@ -89,6 +89,11 @@ std::string SerialLocation(const std::string& name) {
     return "/dev/" + name;
 }
 
+std::string HeldInputFullText(std::size_t bytes) {
+    return "Receive buffer full at " + std::to_string(bytes / 1024) +
+           " KiB: the device sends faster than it is read; further input waits";
+}
+
 std::string OpenErrorText(int error, const std::string& location) {
     std::string text = SystemText(error);
 #if defined(Q_OS_UNIX)
@@ -111,6 +116,11 @@ std::string OpenErrorText(int error, const std::string& location) {
 
 QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::OnError);
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::NoteHeldInput);
+    // The event loop moves input into the port's buffer whenever it runs; beyond the
+    // cap it stops, and a device that keeps sending waits in the system (a pipe's
+    // writer blocks, a line's driver counts what it had to drop).
+    m_port.setReadBufferSize(static_cast<qint64>(kMaxHeldInput));
 }
 
 QtSerialPort::~QtSerialPort() {
@@ -205,6 +215,7 @@ int QtSerialPort::Open(const std::string& name, std::string& errorText) {
     m_readErrors = 0;
     m_mode = ReadMode::Normal;
     m_baud = static_cast<int>(m_port.baudRate());
+    m_heldNoted = false;
     ResetLineErrorBaseline();
     m_port.clearError();
     m_openNote = SetLowLatency(Descriptor(), location);
@@ -273,20 +284,47 @@ bool QtSerialPort::WriteSettings(int baud) {
     return ok;
 }
 
-void QtSerialPort::TakeBuffered(ByteString& out, std::size_t maxCount) {
+void QtSerialPort::NoteHeldInput() {
+    const qint64 held = m_port.bytesAvailable();
+    if (!m_heldNoted && held >= static_cast<qint64>(kMaxHeldInput)) {
+        m_heldNoted = true;
+        if (m_notice)
+            m_notice(HeldInputFullText(kMaxHeldInput));
+    } else if (m_heldNoted && held < static_cast<qint64>(kMaxHeldInput / 2)) {
+        m_heldNoted = false; // said again the next time it fills up
+    }
+}
+
+void QtSerialPort::TakeBuffered(ByteString& out, std::size_t maxCount, bool fromSystem) {
     if (out.size() >= maxCount || !m_port.isOpen())
         return;
+    // What the event loop moved into the port's buffer came first.
     const qint64 available = m_port.bytesAvailable();
-    if (available <= 0)
+    if (available > 0) {
+        const std::size_t want =
+            std::min(maxCount - out.size(), static_cast<std::size_t>(available));
+        const std::size_t at = out.size();
+        out.resize(at + want);
+        const qint64 got =
+            m_port.read(reinterpret_cast<char*>(out.data() + at), static_cast<qint64>(want));
+        out.resize(at + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+        if (got > 0)
+            m_readErrors = 0;
+        if (out.size() >= maxCount || m_port.bytesAvailable() > 0)
+            return;
+    }
+    if (!fromSystem)
         return;
-    const std::size_t want = std::min(maxCount - out.size(), static_cast<std::size_t>(available));
+#if defined(Q_OS_UNIX)
+    // Then straight from the descriptor (it is non-blocking), no more than was asked
+    // for: the rest stays with the system, and one read costs one call.
     const std::size_t at = out.size();
-    out.resize(at + want);
-    const qint64 got =
-        m_port.read(reinterpret_cast<char*>(out.data() + at), static_cast<qint64>(want));
-    out.resize(at + static_cast<std::size_t>(std::max<qint64>(got, 0)));
+    out.resize(maxCount);
+    const ssize_t got = ::read(Descriptor(), out.data() + at, maxCount - at);
+    out.resize(at + static_cast<std::size_t>(got > 0 ? got : 0));
     if (got > 0)
         m_readErrors = 0;
+#endif
 }
 
 bool QtSerialPort::WaitForInput(SteadyTime deadline) {
@@ -295,16 +333,13 @@ bool QtSerialPort::WaitForInput(SteadyTime deadline) {
     if (m_port.bytesAvailable() > 0)
         return true;
 #if defined(Q_OS_UNIX)
+    // Only waits: the read that follows takes what came.
     const PollResult state = PollUntil(Descriptor(), POLLIN, deadline);
-    if (state.readable) {
-        // Moves what the system holds into the port's buffer without waiting.
-        m_port.waitForReadyRead(0);
-    }
     if (state.gone || m_lost) {
         MarkLost();
         ReleaseDevice();
     }
-    return m_port.isOpen() && m_port.bytesAvailable() > 0;
+    return state.readable && m_port.isOpen();
 #else
     const auto left = std::chrono::duration_cast<milliseconds>(deadline - Steady::now()).count();
     m_port.waitForReadyRead(static_cast<int>(std::max<long long>(left, 0)));
@@ -313,16 +348,22 @@ bool QtSerialPort::WaitForInput(SteadyTime deadline) {
 }
 
 ByteString QtSerialPort::ReadNormal(std::size_t count) {
+    // Before the first wait only what the port holds: right after a command its reply
+    // is seldom there yet, and the wait's poll tells without a read that finds nothing.
+    bool waited = false;
     return ReadNormalMode(
-        count, [this](ByteString& out, std::size_t max) { TakeBuffered(out, max); },
-        [this](std::chrono::steady_clock::time_point deadline) { WaitForInput(deadline); },
+        count,
+        [this, &waited](ByteString& out, std::size_t max) { TakeBuffered(out, max, waited); },
+        [this, &waited](std::chrono::steady_clock::time_point deadline) {
+            WaitForInput(deadline);
+            waited = true;
+        },
         [this] { return Usable(); });
 }
 
 ByteString QtSerialPort::ReadQuick(std::size_t count) {
     ByteString out;
-    // What the system already holds counts as received: pull it in without waiting.
-    WaitForInput(Steady::now());
+    // What the system already holds counts as received: taken without waiting.
     TakeBuffered(out, count);
     if (out.empty() && Usable()) {
         WaitForInput(Steady::now() + milliseconds(1));
@@ -365,6 +406,37 @@ bool QtSerialPort::HandOverQueued(long long bytes) {
 int QtSerialPort::Write(std::span<const Byte> bytes) {
     if (!Usable() || bytes.empty())
         return 0;
+#if defined(Q_OS_UNIX)
+    // Nothing queued in the port: straight to the descriptor, a command in one call
+    // as a rule. What the system does not take at once waits for room below.
+    if (m_port.bytesToWrite() == 0) {
+        const int fd = Descriptor();
+        const auto deadline = Steady::now() + SendAllowance(static_cast<long long>(bytes.size()));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK) {
+                ProbeLoss();
+                break;
+            }
+            if (Steady::now() >= deadline)
+                break;
+            const PollResult state = PollUntil(fd, POLLOUT, deadline);
+            if (state.gone) {
+                MarkLost();
+                ReleaseDevice();
+                break;
+            }
+        }
+        return static_cast<int>(done);
+    }
+#endif
     const qint64 queued = m_port.write(reinterpret_cast<const char*>(bytes.data()),
                                        static_cast<qint64>(bytes.size()));
     if (queued < 0) {
@@ -380,6 +452,18 @@ int QtSerialPort::Write(std::span<const Byte> bytes) {
 void QtSerialPort::Discard() {
     if (!Usable())
         return;
+#if defined(Q_OS_UNIX)
+    // The usual case, nothing waiting and nothing queued, costs one non-blocking read
+    // instead of a flush of both directions.
+    if (m_port.bytesAvailable() == 0 && m_port.bytesToWrite() == 0) {
+        Byte stale[256];
+        // Zero: nothing there (the port reads without a minimum count); a hang-up
+        // shows as an error instead, and the next wait notices it.
+        const ssize_t n = ::read(Descriptor(), stale, sizeof stale);
+        if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)))
+            return;
+    }
+#endif
     m_port.clear(QSerialPort::AllDirections);
     m_port.clearError();
 }

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace q7 {
 
@@ -50,14 +51,26 @@ class QtSerialPort : public QObject, public SerialPort {
     // The speed last written, in bits per second (0 while closed).
     int Baud() const { return m_baud; }
 
+    // Input the port holds for later reads stops growing here.
+    static constexpr std::size_t kMaxHeldInput = std::size_t{1} << 20;
+    // Received bytes the port holds, not yet read.
+    std::size_t HeldInput() const { return static_cast<std::size_t>(m_port.bytesAvailable()); }
+    // Receives one line when the held input reaches its cap (and again after it
+    // drained and filled up once more), for the log.
+    void SetNoticeLog(std::function<void(std::string_view)> notice) {
+        m_notice = std::move(notice);
+    }
+
   private:
     using SteadyTime = std::chrono::steady_clock::time_point;
 
     // Waits until input is there, the deadline passes or the device is gone; pulls
     // what the system holds into the port's buffer. False when nothing new came.
     bool WaitForInput(SteadyTime deadline);
-    // Moves up to maxCount buffered bytes to `out`.
-    void TakeBuffered(ByteString& out, std::size_t maxCount);
+    void NoteHeldInput();
+    // Moves up to maxCount bytes to `out`: those the port holds, then with `fromSystem`
+    // those the system holds.
+    void TakeBuffered(ByteString& out, std::size_t maxCount, bool fromSystem = true);
     ByteString ReadNormal(std::size_t count);
     ByteString ReadQuick(std::size_t count);
     // Time the line needs for `bytes` at the current speed, plus a second.
@@ -84,6 +97,8 @@ class QtSerialPort : public QObject, public SerialPort {
     int m_baud = 0;
     std::string m_openNote;
     std::function<void()> m_lossNotifier;
+    std::function<void(std::string_view)> m_notice;
+    bool m_heldNoted = false;
 
     struct Counters {
         int frame = 0;
@@ -101,5 +116,8 @@ std::string SerialLocation(const std::string& name);
 // The text shown for a failed open: the system's text, plus for a permission failure
 // a hint naming the group that owns the device.
 std::string OpenErrorText(int error, const std::string& location);
+
+// The log line for input held at its cap of `bytes`.
+std::string HeldInputFullText(std::size_t bytes);
 
 } // namespace q7

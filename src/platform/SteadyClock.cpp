@@ -2,10 +2,19 @@
 
 #include <QTime>
 
-#include <chrono>
+#include <cmath>
 #include <thread>
 
 namespace q7 {
+
+namespace {
+constexpr double kSecondsPerDay = 86400.0;
+}
+
+double TimeOfDayAfter(double anchorSeconds, double elapsedSeconds) {
+    const double t = std::fmod(anchorSeconds + elapsedSeconds, kSecondsPerDay);
+    return t < 0 ? t + kSecondsPerDay : t;
+}
 
 std::uint32_t SteadyClock::TickMs() {
     using namespace std::chrono;
@@ -20,7 +29,15 @@ void SteadyClock::SleepMs(int ms) {
 }
 
 double SteadyClock::TimeOfDaySeconds() {
-    return QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+    const auto now = std::chrono::steady_clock::now();
+    if (!m_anchored || now - m_anchorSteady >= kTimeOfDayRefresh) {
+        m_anchorSeconds = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+        m_anchorSteady = now;
+        m_anchored = true;
+        return m_anchorSeconds;
+    }
+    return TimeOfDayAfter(m_anchorSeconds,
+                          std::chrono::duration<double>(now - m_anchorSteady).count());
 }
 
 } // namespace q7

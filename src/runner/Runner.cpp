@@ -1,23 +1,14 @@
 #include "runner/Runner.h"
 
-#include "card/CardSimulation.h"
 #include "card/FatCommands.h"
-#include "card/FatFileRead.h"
 #include "card/FatFileWrite.h"
 #include "card/SectorTransfers.h"
-#include "connection/EngineSimHost.h"
-#include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
-#include "connection/QueryStatus.h"
 #include "connection/RomList.h"
 #include "link/DataFolder.h"
 #include "link/WholeFile.h"
 #include "script/ScriptFile.h"
-#include "script/ScriptRunner.h"
 #include "sim/Bmp.h"
-#include "sim/CommandSimulator.h"
-#include "sim/RomImage.h"
-#include "sim/SimPanel.h"
 
 #include <filesystem>
 #include <fstream>
@@ -40,16 +31,15 @@ std::optional<std::string> PcFileProblem(const RunnerStep& step) {
             return step.path + ": larger than a card file can be";
         return std::nullopt;
     }
-    const fs::path target(step.path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    if (target.filename().empty() || fs::is_directory(target, ec) ||
-        !FolderWritable(folder.string()))
-        return "Cannot write " + step.path;
+    // The same checks the write itself makes, begun and dropped at once, so the message
+    // names the reason (a read-only folder, a pipe in the way, a missing folder).
+    if (Result<FileReplacer> probe = FileReplacer::Begin(step.path); !probe)
+        return probe.Message();
     return std::nullopt;
 }
 
 // One card file transfer, as the "Fat" tab runs it.
-int RunFatStep(Engine& engine, const RunnerStep& step, RunnerEnvironment& env) {
+int RunFatStep(Session& session, const RunnerStep& step, RunnerEnvironment& env) {
     if (std::optional<std::string> problem = PcFileProblem(step)) {
         env.error(*problem);
         return RunnerFileError;
@@ -58,10 +48,10 @@ int RunFatStep(Engine& engine, const RunnerStep& step, RunnerEnvironment& env) {
     const FatTransferOptions& f = step.fat;
     const Status done =
         step.kind == RunnerStep::Kind::FatWrite
-            ? WriteFatFile(engine, step.path, BuildWriteHandshake(f.block, f.append, f.doubleAck),
-                           step.cardName, progress, true, f.logAll, env.log)
-            : ReadFatFile(engine, step.path, f.block, step.cardName, progress, true, f.logAll,
-                          f.doubleAck, env.log);
+            ? session.WriteFatFile(step.path, BuildWriteHandshake(f.block, f.append, f.doubleAck),
+                                   step.cardName, progress, true, f.logAll)
+            : session.ReadFatFile(step.path, f.block, step.cardName, progress, true, f.logAll,
+                                  f.doubleAck);
     if (done)
         return RunnerOk;
     // Written last, so a file that could not be kept is a file error after all.
@@ -84,67 +74,44 @@ std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolF
 }
 
 int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
-    Engine& engine = env.engine;
-    Prompts& prompts = engine.Svc().prompts;
-    ApplySimulationSwitches(options, engine.Settings());
+    Session& session = env.session;
+    Engine& engine = session.GetEngine();
+    Prompts& prompts = session.GetPrompts();
+    ApplySimulationSwitches(options, session.Settings());
     engine.SetControlKeyMask([] { return Byte{0}; }); // no keyboard here
-    engine.SetDefaultLog(env.log);
-
-    RomImage rom;
-    SimPanel panel;
-    ScriptBuffer script;
-    EngineSimHost host(engine, env.tone);
-    CommandSimulator simulator(DisplayState{panel, rom, engine.Link(), engine.Settings()}, host);
-    // The card-backed simulations as in the window; their messages go where the
-    // window's message boxes would.
-    host.sectorReader = MakeCardSectorReader(engine);
-    simulator.cardSimulation = MakeCardSimulation(
-        panel, engine.Link(), [&prompts](std::string_view message) { prompts.Message(message); },
-        [&engine] { return engine.StopRequested(); });
-    engine.AttachSimulator(&simulator);
-    engine.AttachScript(&script);
+    session.SetLog(env.log);
     // Counts the commands a module was asked and failed (for --strict).
     long failedCommands = 0;
-    engine.SetTransactionObserver([&failedCommands](const Transaction& t) {
+    session.SetTransactionObserver([&failedCommands](const Transaction& t) {
         if (t.Failed())
             ++failedCommands;
     });
-    struct Detach {
-        Engine& e;
-        ~Detach() {
-            e.AttachSimulator(nullptr);
-            e.AttachScript(nullptr);
-            e.SetTransactionObserver({});
-        }
-    } detach{engine};
+    struct Unobserve {
+        Session& s;
+        ~Unobserve() { s.SetTransactionObserver({}); }
+    } unobserve{session};
 
     const std::string romPath = RunnerRomPath(options, env.toolFolder, env.romListFile);
     // As the window loads it: the reason for a refusal goes to the log, the image's
     // start orientation becomes the link's. There are no font lists to refill here.
-    auto loadRom = [&] {
-        std::vector<std::string> fontEntries;
-        return LoadRomForLink(engine, rom, romPath, fontEntries, env.log);
-    };
+    auto loadRom = [&] { return session.LoadRom(romPath); };
 
     const std::string entry = options.port ? *options.port : std::string(kNoDisplay);
-    const OpenResult opened =
-        OpenLink(engine, panel, rom, {entry, options.speed}, loadRom, env.log);
-    if (!opened.opened)
+    const SessionOpen opened = session.Open({entry, options.speed}, loadRom, options.all);
+    if (!opened.open.opened)
         return RunnerOpenFailed;
-    QueryStatus(engine, panel, options.all, DeviceCapabilities{}, env.log);
     // The window stays open without a port when the module was not identified ("Version
     // failed", "Unrecognised Device" in the log); every command would then only log
     // <No Display>. Headless, that is a link that could not be opened.
-    if (options.port && !engine.PortOpen()) {
-        CloseLink(engine, entry, env.log);
+    if (options.port && !opened.portOpen) {
+        session.Close();
         return RunnerOpenFailed;
     }
 
     int exitCode = RunnerOk;
-    ScriptRunner runner(engine, script, env.log);
     for (const RunnerStep& step : options.steps) {
         if (step.kind == RunnerStep::Kind::Send) {
-            engine.sendcmd(step.bytes, SendOptions{}, env.log);
+            session.Send(step.bytes);
             continue;
         }
         if (step.kind == RunnerStep::Kind::WriteSectors ||
@@ -152,9 +119,9 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
             // Headless, a read that broke off leaves no PC file: a production line must
             // not mistake a part of the card for all of it.
             const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
-                                        ? WriteSectors(engine, step.path, step.sector, env.log)
-                                        : ReadSectors(engine, step.path, step.sector, step.count,
-                                                      /*keepPartial=*/false, env.log);
+                                        ? session.WriteSectors(step.path, step.sector)
+                                        : session.ReadSectors(step.path, step.sector, step.count,
+                                                              /*keepPartial=*/false);
             if (end.kind == TransferEnd::Kind::FileError) {
                 prompts.Message(end.message);
                 exitCode = RunnerFileError;
@@ -167,19 +134,19 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
             continue;
         }
         if (step.kind == RunnerStep::Kind::FatWrite || step.kind == RunnerStep::Kind::FatRead) {
-            exitCode = RunFatStep(engine, step, env);
+            exitCode = RunFatStep(session, step, env);
             if (exitCode != RunnerOk)
                 break;
             continue;
         }
         const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
-        if (const Status loaded = LoadScriptFile(script, path); !loaded) {
-            prompts.Message(loaded.Message());
+        const Result<Session::ScriptEnd> ran = session.RunScript(path);
+        if (!ran) {
+            prompts.Message(ran.Message());
             exitCode = RunnerFileError;
             break;
         }
-        runner.Run();
-        if (runner.Aborted()) {
+        if (ran->aborted) {
             exitCode = RunnerScriptAborted;
             break;
         }
@@ -190,8 +157,9 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     const bool lost = engine.LinkLost();
     if (lost || (exitCode == RunnerOk && options.strict && failedCommands > 0))
         exitCode = RunnerLinkLost;
-    CloseLink(engine, entry, env.log);
+    session.Close();
 
+    ScriptBuffer& script = session.Script();
     if (!options.record.empty() && std::filesystem::path(options.record).filename().empty()) {
         // "dir/" would become the hidden file "dir/.Q7ScrpObj".
         env.error("Cannot write " + options.record + ": no file name given");
@@ -205,7 +173,7 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         }
     }
     if (!options.bmp.empty()) {
-        if (const Status written = WriteBmpFile(options.bmp, panel); !written) {
+        if (const Status written = WriteBmpFile(options.bmp, session.Panel()); !written) {
             env.error(written.Message());
             exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
         }

@@ -2,9 +2,8 @@
 // The headless runner: opens a link exactly as "Open" does, sends commands and runs
 // script objects through the same engine, and saves what the window would save.
 
-#include "link/Engine.h"
+#include "connection/Session.h"
 #include "runner/RunnerOptions.h"
-#include "sim/ToneGenerator.h"
 
 #include <functional>
 #include <string>
@@ -22,8 +21,8 @@ enum RunnerExit : int {
 };
 
 struct RunnerEnvironment {
-    Engine& engine;
-    ToneGenerator& tone;
+    // The session every step runs on; its log sink becomes `log`.
+    Session& session;
     std::string toolFolder;  // with a trailing '/'
     std::string romListFile; // the "RomList.txt" the settings dialog would read
     // Every log line, as the window's log would show it.

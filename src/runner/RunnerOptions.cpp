@@ -148,6 +148,7 @@ std::optional<int> ParseBounded(const std::string& text, int min, int max) {
 
 } // namespace
 
+// NOLINTNEXTLINE(readability-function-size): one branch per option, in the order of the usage text
 RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
     RunnerOptions o;
     bool noDisplay = false;

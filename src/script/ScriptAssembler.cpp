@@ -1,6 +1,7 @@
 #include "script/ScriptAssembler.h"
 
 #include "script/CommandLayout.h"
+#include "script/ScriptFile.h"
 
 #include <charconv>
 #include <cstdint>
@@ -11,6 +12,35 @@ namespace q7 {
 namespace {
 
 constexpr std::size_t kMaxErrors = 50;
+// Longer tokens are cut in messages: the start shows which one is meant.
+constexpr std::size_t kShownTokenBytes = 40;
+
+// Text from the input as a message shows it: control bytes escaped (so a token cannot
+// clear or retitle the terminal it is printed on) and cut after maxBytes, never inside a
+// UTF-8 sequence.
+std::string Shown(std::string_view text, std::size_t maxBytes = kShownTokenBytes) {
+    std::size_t keep = text.size();
+    if (keep > maxBytes) {
+        keep = maxBytes;
+        while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    std::string shown;
+    for (std::size_t i = 0; i < keep; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x20 || c == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            shown += "\\x";
+            shown += kHex[c >> 4];
+            shown += kHex[c & 0xF];
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    if (keep < text.size())
+        shown += "... (" + std::to_string(text.size()) + " bytes)";
+    return shown;
+}
 
 struct Token {
     std::string_view text;
@@ -262,6 +292,13 @@ class Assembler {
             RawBytes(tokens, i + 1, end);
         else
             Command(tokens, i, end);
+        if (!m_tooLarge && m_result.bytes.size() > kScriptMaxBytes) {
+            // Said where it happens: --script would refuse the object as a whole.
+            m_tooLarge = true;
+            Error(1, "a script object of at most " + std::to_string(kScriptMaxBytes) +
+                         " bytes (the most a script run loads); this line takes it to " +
+                         std::to_string(m_result.bytes.size()));
+        }
     }
 
     AssembledScript Finish() {
@@ -270,7 +307,7 @@ class Assembler {
             if (found == m_labels.end()) {
                 m_line = fixup.line;
                 Error(fixup.column,
-                      "a label defined somewhere in the script, not '" + fixup.label + "'");
+                      "a label defined somewhere in the script, not '" + Shown(fixup.label) + "'");
                 continue;
             }
             for (std::size_t i = 0; i < 4; ++i)
@@ -308,7 +345,7 @@ class Assembler {
             return;
         }
         if (m_labels.count(name)) {
-            Error(token.column, "a label not defined before ('" + name + "' is)");
+            Error(token.column, "a label not defined before ('" + Shown(name) + "' is)");
             return;
         }
         m_labels[name] = m_result.bytes.size();
@@ -343,7 +380,7 @@ class Assembler {
             const auto bytes = ParseBlob(tokens[i].text);
             if (!bytes || bytes->empty()) {
                 Error(tokens[i].column,
-                      "bytes as two hex digits each, not '" + std::string(tokens[i].text) + "'");
+                      "bytes as two hex digits each, not '" + Shown(tokens[i].text) + "'");
                 continue;
             }
             Append(*bytes);
@@ -357,7 +394,7 @@ class Assembler {
         if (!key) {
             Error(head.column, "a command (a mnemonic such as E, C or @R, or 0x07), 'bytes' or "
                                ".class, not '" +
-                                   std::string(head.text) + "'");
+                                   Shown(head.text) + "'");
             return;
         }
         if (!HasLayout(*key, DeviceClass())) {
@@ -379,8 +416,7 @@ class Assembler {
             return;
         if (const Token* extra = writer.Leftover())
             Error(extra->column, "the end of " + std::string(head.text) +
-                                     " after its last field, not '" + std::string(extra->text) +
-                                     "'");
+                                     " after its last field, not '" + Shown(extra->text) + "'");
     }
 
     AssembledScript m_result;
@@ -389,6 +425,7 @@ class Assembler {
     int m_line = 0;
     long m_commands = 0;
     bool m_failedLine = false;
+    bool m_tooLarge = false;
 };
 
 std::uint64_t FieldWriter::Fail(int column, const std::string& message) {
@@ -413,11 +450,11 @@ std::uint64_t FieldWriter::Field(FieldKind kind, std::string_view name, std::uin
     if (const auto eq = value.find('=');
         eq != std::string_view::npos && IsIdentifier(value.substr(0, eq))) {
         if (value.substr(0, eq) != name)
-            return Fail(token.column, what + ", not '" + std::string(value.substr(0, eq)) + "'");
+            return Fail(token.column, what + ", not '" + Shown(value.substr(0, eq)) + "'");
         value.remove_prefix(eq + 1);
         valueColumn += static_cast<int>(eq) + 1;
     }
-    const std::string found = ", not '" + std::string(value) + "'";
+    const std::string found = ", not '" + Shown(value) + "'";
 
     if (kind == FieldKind::Text) {
         std::string message;
@@ -446,9 +483,7 @@ std::uint64_t FieldWriter::Field(FieldKind kind, std::string_view name, std::uin
     if (kind == FieldKind::Char && value.size() == 3 && value.front() == '\'' &&
         value.back() == '\'')
         number = static_cast<unsigned char>(value[1]);
-    else if (!value.empty() && value[0] != '#')
-        number = ParseNumber(value);
-    else if (kind == FieldKind::Color)
+    else if ((!value.empty() && value[0] != '#') || kind == FieldKind::Color)
         number = ParseNumber(value);
     if (!number && kind == FieldKind::Target && IsIdentifier(value)) {
         m_asm.AddFixup(std::string(value), valueColumn);
@@ -482,11 +517,11 @@ AssembledScript AssembleScript(std::string_view text, int deviceClass) {
 std::string AssembleErrorText(std::string_view name, const std::vector<AssembleError>& errors) {
     std::string text;
     for (const AssembleError& e : errors) {
-        text += std::string(name) + ":" + std::to_string(e.line) + ":" + std::to_string(e.column) +
-                ": " + e.message + "\n";
+        text += Shown(name, std::string_view::npos) + ":" + std::to_string(e.line) + ":" +
+                std::to_string(e.column) + ": " + e.message + "\n";
     }
     if (errors.size() >= kMaxErrors)
-        text += std::string(name) + ": further errors are not shown\n";
+        text += Shown(name, std::string_view::npos) + ": further errors are not shown\n";
     return text;
 }
 

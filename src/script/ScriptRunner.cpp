@@ -39,14 +39,14 @@ bool ScriptRunner::step_script() {
     const CommandLengthResult measured =
         CommandLength(rest, m_engine.Link().deviceClass, LengthRules::AsSent);
     if (measured.kind == CommandLengthResult::Kind::Unhandled) {
-        m_engine.Svc().prompts.Message(measured.message);
+        m_engine.GetPrompts().Message(measured.message);
         return false;
     }
     // A command cut off by the end of the file (a text without its 0x00, a size field
     // reaching past the end) would leave the module waiting for bytes that never come
     // and then misread what follows: it ends the script instead of being sent.
     if (measured.kind == CommandLengthResult::Kind::NeedMore) {
-        m_engine.Svc().prompts.Message(TruncatedCommandText(script.nextPos - 1, rest[0]));
+        m_engine.GetPrompts().Message(TruncatedCommandText(script.nextPos - 1, rest[0]));
         return false;
     }
 

@@ -42,6 +42,7 @@ CommandSimulator::CommandSimulator(DisplayState display, SimHost& host)
     : m_panel(display.panel), m_rom(display.rom), m_link(display.link),
       m_settings(display.settings), m_host(host) {}
 
+// NOLINTNEXTLINE(readability-function-size): one case per opcode
 std::optional<ByteString> CommandSimulator::Simulate(std::span<const Byte> command,
                                                      ParamCursor& c) {
     if (command.empty())
@@ -359,9 +360,23 @@ void CommandSimulator::Image(ParamCursor& c) {
     const std::size_t needed = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 2;
     if (c.Remaining() < needed)
         return;
-    for (int r = 0; r < h; ++r)
-        for (int col = 0; col < w; ++col)
-            PutPixel(m_panel, x + col, y + r, ReadColour(c));
+    const Byte* from = c.Take(needed).data();
+    const auto colourAt = [](const Byte* p) {
+        return Rgb565ToColor(static_cast<Rgb565>(p[0] << 8 | p[1]));
+    };
+    if (x + w <= m_panel.Width() && y + h <= m_panel.Height()) {
+        // Inside the panel (x and y are never negative): whole rows, no clipping.
+        PcColor* pixels = m_panel.MutablePixels().data();
+        for (int r = 0; r < h; ++r) {
+            PcColor* row = pixels + static_cast<std::size_t>(y + r) * m_panel.Width() + x;
+            for (int col = 0; col < w; ++col, from += 2)
+                row[col] = colourAt(from);
+        }
+    } else {
+        for (int r = 0; r < h; ++r)
+            for (int col = 0; col < w; ++col, from += 2)
+                PutPixel(m_panel, x + col, y + r, colourAt(from));
+    }
     m_panel.Notify();
 }
 

@@ -20,7 +20,11 @@ class SimPanel {
 
     // Unclipped access for code that has checked its bounds; Pixel/SetPixel clip.
     PcColor At(int x, int y) const { return m_pixels[static_cast<std::size_t>(y) * m_width + x]; }
-    bool Inside(int x, int y) const { return x >= 0 && y >= 0 && x < m_width && y < m_height; }
+    // One unsigned comparison an axis: a negative coordinate wraps beyond any width.
+    bool Inside(int x, int y) const {
+        return static_cast<unsigned>(x) < static_cast<unsigned>(m_width) &&
+               static_cast<unsigned>(y) < static_cast<unsigned>(m_height);
+    }
     // Black outside the raster.
     PcColor Pixel(int x, int y) const { return Inside(x, y) ? At(x, y) : PcColor{}; }
     // The one clipped pixel write every shape is built on.

@@ -13,7 +13,7 @@ namespace q7::ui {
 class ColorSwatch : public QWidget {
     Q_OBJECT
   public:
-    ColorSwatch(Prompts& prompts, PcColor initial = {}, QWidget* parent = nullptr);
+    explicit ColorSwatch(Prompts& prompts, PcColor initial = {}, QWidget* parent = nullptr);
 
     PcColor Color() const { return m_color; }
     void SetColor(PcColor color);

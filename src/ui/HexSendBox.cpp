@@ -1,25 +1,72 @@
 #include "ui/HexSendBox.h"
 
 #include "link/Bytes.h"
+#include "link/Engine.h"
 #include "link/OpcodeTable.h"
-#include "ui/PanelContext.h"
+#include "script/CommandLength.h"
+#include "ui/PanelSender.h"
 
+#include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 
 namespace q7::ui {
 
-std::string DescribeHexCommand(const std::string& text) {
+namespace {
+
+// As many entries as a session of typing needs; the oldest go first.
+constexpr int kHistoryMax = 100;
+
+std::string BytesText(std::size_t n) {
+    return std::to_string(n) + (n == 1 ? " byte" : " bytes");
+}
+
+} // namespace
+
+std::string HexLengthProblem(std::span<const Byte> bytes, int deviceClass, bool newImageFormat) {
+    if (bytes.empty())
+        return {};
+    const OpcodeEntry entry = LookupOpcode(bytes);
+    if (entry.ExecutedOnPc())
+        return {}; // never reaches the module
+    const CommandLengthResult length =
+        CommandLength(bytes, deviceClass, LengthRules::Module, newImageFormat);
+    const std::string name(entry.name);
+    switch (length.kind) {
+    case CommandLengthResult::Kind::Ok:
+        if (length.length == bytes.size())
+            return {};
+        return name + " takes " + BytesText(length.length) + " here, " +
+               std::to_string(bytes.size()) + " given";
+    case CommandLengthResult::Kind::NeedMore:
+        if (length.length > 0)
+            return name + " takes " + BytesText(length.length) + " here, " +
+                   std::to_string(bytes.size()) + " given";
+        return name + " is not complete: " + BytesText(bytes.size()) + " given";
+    case CommandLengthResult::Kind::Unhandled:
+        break;
+    }
+    return "The module does not know this command (" + length.message + ")";
+}
+
+std::string DescribeHexCommand(const std::string& text, int deviceClass, bool newImageFormat) {
     if (text.find_first_not_of(" ,\t") == std::string::npos)
         return {};
     const std::optional<ByteString> bytes = ParseHexBytes(text);
     if (!bytes)
         return "Not hex bytes: pairs of digits 0-9 A-F, blanks or commas between";
+    if (std::string problem = HexLengthProblem(*bytes, deviceClass, newImageFormat);
+        !problem.empty())
+        return problem;
     const OpcodeEntry entry = LookupOpcode(*bytes);
     std::string info = std::string(entry.name) + ": ";
-    info += std::to_string(bytes->size()) + (bytes->size() == 1 ? " byte" : " bytes");
+    info += BytesText(bytes->size());
     if (entry.ExecutedOnPc())
         info += ", carried out on the PC";
     else if (entry.replyLength <= 0)
@@ -31,7 +78,7 @@ std::string DescribeHexCommand(const std::string& text) {
     return info;
 }
 
-HexSendBox::HexSendBox(PanelContext& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
+HexSendBox::HexSendBox(PanelSender& ctx, QWidget* parent) : QWidget(parent), m_ctx(ctx) {
     setObjectName("HexSendBox");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -52,14 +99,27 @@ HexSendBox::HexSendBox(PanelContext& ctx, QWidget* parent) : QWidget(parent), m_
     row->addWidget(m_field, 1);
     row->addWidget(m_send);
     row->addWidget(m_info, 2);
+    m_field->installEventFilter(this);
     connect(m_field, &QLineEdit::textChanged, this, [this] { Describe(); });
     connect(m_field, &QLineEdit::returnPressed, this, [this] { SendClick(); });
     connect(m_send, &QPushButton::clicked, this, [this] { SendClick(); });
     Describe();
 }
 
+namespace {
+
+bool NewImageFormat(const QWidget* field) {
+    // The module's image format, as the status query and "New Fmt Images" set it.
+    const QWidget* window = field->window();
+    const auto* box = window ? window->findChild<QCheckBox*>("CheckBoxV2Images") : nullptr;
+    return !box || box->isChecked();
+}
+
+} // namespace
+
 void HexSendBox::Describe() {
-    const std::string info = DescribeHexCommand(m_field->text().toStdString());
+    const std::string info = DescribeHexCommand(m_field->text().toStdString(), m_ctx.DeviceClass(),
+                                                NewImageFormat(this));
     m_info->setText(QString::fromStdString(info));
     m_send->setEnabled(ParseHexBytes(m_field->text().toStdString()).has_value());
 }
@@ -67,10 +127,59 @@ void HexSendBox::Describe() {
 void HexSendBox::SendClick() {
     const std::optional<ByteString> bytes = ParseHexBytes(m_field->text().toStdString());
     if (!bytes) {
-        m_info->setText(QString::fromStdString(DescribeHexCommand(m_field->text().toStdString())));
+        Describe();
         return;
     }
+    const std::string problem = HexLengthProblem(*bytes, m_ctx.DeviceClass(), NewImageFormat(this));
+    if (!problem.empty() &&
+        !m_ctx.GetPrompts().QuestionDefaultNo(
+            problem +
+            ".\nThe module would take the bytes of the next commands as the rest of this one "
+            "(or run the surplus as a command of its own).\nSend it anyway?"))
+        return;
+    Remember(m_field->text());
     m_ctx.Send(*bytes);
+}
+
+void HexSendBox::Remember(const QString& text) {
+    m_recalled = -1;
+    if (!m_history.isEmpty() && m_history.back() == text)
+        return;
+    m_history.removeAll(text);
+    m_history.push_back(text);
+    while (m_history.size() > kHistoryMax)
+        m_history.pop_front();
+}
+
+void HexSendBox::Recall(int step) {
+    if (m_history.isEmpty())
+        return;
+    const int last = static_cast<int>(m_history.size()) - 1;
+    if (m_recalled < 0) {
+        if (step > 0)
+            return; // Down below the newest entry: nothing newer to show
+        m_recalled = last;
+    } else {
+        m_recalled += step;
+    }
+    if (m_recalled > last) {
+        m_recalled = -1;
+        m_field->clear();
+        return;
+    }
+    m_recalled = std::max(m_recalled, 0);
+    m_field->setText(m_history[m_recalled]);
+}
+
+bool HexSendBox::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Up || key == Qt::Key_Down) {
+            Recall(key == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace q7::ui

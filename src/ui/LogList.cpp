@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <memory>
 
 namespace q7::ui {
 
@@ -40,6 +41,7 @@ LogList::LogList(QWidget* parent) : QAbstractScrollArea(parent) {
     m_frame = new FrameThrottle([this] { Frame(); }, this);
     FontChanged();
     m_model.SetMeasure([this](std::string_view text) { return Measure(text); });
+    m_model.SetSpill(std::make_unique<TemporaryFileSpill>(), kBlocksInMemory);
     UpdateRanges();
 }
 

@@ -37,6 +37,10 @@ class LogList : public QAbstractScrollArea {
     QString CopyText() const;
 
     const LogModel& Model() const { return m_model; }
+    // The newest lines stay in memory, some 2 MiB of text (tens of thousands of lines);
+    // older ones live in a temporary file and are read back when shown, searched or
+    // saved.
+    static constexpr std::size_t kBlocksInMemory = 8;
     int LineHeight() const { return m_lineHeight; }
     // The list is its own scroll area; the vertical bar counts lines, the horizontal
     // one pixels.

@@ -29,13 +29,13 @@ QString ManualHtml() {
 }
 
 QString ManualFile(const std::string& toolFolder) {
-    const QString installed = QString::fromStdString(toolFolder) + kManualInToolFolder;
+    QString installed = QString::fromStdString(toolFolder) + kManualInToolFolder;
     if (QFileInfo::exists(installed))
         return installed;
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
     if (folder.isEmpty())
         return {};
-    const QString copy = folder + "/q7trellon-manual.html";
+    QString copy = folder + "/q7trellon-manual.html";
     QSaveFile out(copy);
     if (!out.open(QIODevice::WriteOnly) || out.write(ManualHtml().toUtf8()) < 0 || !out.commit())
         return {};

@@ -23,7 +23,7 @@ QString AboutText();
 class ManualDialog : public QDialog {
     Q_OBJECT
   public:
-    ManualDialog(const std::string& toolFolder, QWidget* parent = nullptr);
+    explicit ManualDialog(const std::string& toolFolder, QWidget* parent = nullptr);
     // Shows the one manual window of `parent`, creating it on first use.
     static ManualDialog* Show(QWidget* parent, const std::string& toolFolder);
 

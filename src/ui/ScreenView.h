@@ -20,7 +20,7 @@ class FrameThrottle;
 class ScreenView : public QWidget {
     Q_OBJECT
   public:
-    ScreenView(const SimPanel& panel, QWidget* parent = nullptr);
+    explicit ScreenView(const SimPanel& panel, QWidget* parent = nullptr);
 
     void SetStretched(bool stretched);
     bool Stretched() const { return m_stretched; }

@@ -1,6 +1,5 @@
 #include "ui/TForm1.h"
 
-#include "card/CardSimulation.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
 #include "connection/SpeedTable.h"
@@ -9,9 +8,12 @@
 #include "platform/StandardFolders.h"
 #include "script/ScriptFile.h"
 #include "sim/Bmp.h"
+#include "ui/ConnectionBar.h"
 #include "ui/HexSendBox.h"
+#include "ui/LogColumn.h"
 #include "ui/LogList.h"
 #include "ui/MagnifyLayout.h"
+#include "ui/MainMenuBar.h"
 #include "ui/MultiRowTabs.h"
 #include "ui/ScreenView.h"
 #include "ui/Splash.h"
@@ -113,33 +115,29 @@ VisibilityPredicate RuleFor(Visible rule) {
 } // namespace
 
 TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
-    : QMainWindow(parent), m_guardPump(platform.pump), m_prompts(platform.prompts),
-      m_tone(platform.tone), m_listPorts(platform.listPorts),
-      m_engine(
-          Services{platform.port, m_guardPump, platform.clock, platform.prompts, platform.numbers}),
-      m_extended(extended), m_toolFolder(platform.toolFolder), m_byIdFolder(platform.byIdFolder),
+    : QMainWindow(parent),
+      // While a script runs the engine asks for a pass after every command.
+      m_framePump(platform.pump, platform.clock,
+                  [this] { return m_script.status == ScriptStatus::Running; }),
+      m_guard(m_framePump), m_prompts(platform.prompts), m_tone(platform.tone),
+      m_listPorts(platform.listPorts),
+      m_session(Services{platform.port, m_guard.Pump(), platform.clock, platform.prompts,
+                         platform.numbers},
+                platform.tone),
+      m_engine(m_session.GetEngine()), m_script(m_session.Script()), m_rom(m_session.Rom()),
+      m_panel(m_session.Panel()), m_simulator(&m_session.Simulator()), m_extended(extended),
+      m_toolFolder(platform.toolFolder), m_byIdFolder(platform.byIdFolder),
       m_memory(QString::fromStdString(platform.configFolder)) {
     setObjectName("TForm1");
     setWindowTitle("Q7 Trellon");
     resize(1024, 665);
 
-    m_simHost = std::make_unique<EngineSimHost>(m_engine, m_tone);
-    m_simulator = std::make_unique<CommandSimulator>(
-        DisplayState{m_panel, m_rom, m_engine.Link(), m_engine.Settings()}, *m_simHost);
-    m_engine.AttachSimulator(m_simulator.get());
-    m_engine.AttachScript(&m_script);
     m_engine.SetControlKeyMask([] {
         return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ? Byte{0x80}
                                                                                   : Byte{0x00};
     });
-    m_engine.SetDefaultLog([this](std::string_view line) { LogLine(line); });
+    m_session.SetLog([this](std::string_view line) { LogLine(line); });
     m_simulator->orientationChanged = [this] { PanelGeometryChanged(); };
-    // The card-backed simulations read the module's sectors unlogged and unrecorded;
-    // a refused or short sector is told in a message box.
-    m_simHost->sectorReader = MakeCardSectorReader(m_engine);
-    m_simulator->cardSimulation = MakeCardSimulation(
-        m_panel, m_engine.Link(), [this](std::string_view message) { m_prompts.Message(message); },
-        [this] { return m_engine.StopRequested(); });
 
     // Start-up, in the order the window has always done it.
     m_engine.Link().orientation = OrientationPortrait;
@@ -211,95 +209,50 @@ void TForm1::BuildWindow() {
     columns->addWidget(m_splitter);
     auto* leftColumn = new QWidget(m_splitter);
     leftColumn->setObjectName("LeftColumn");
-    auto* rightColumn = new QWidget(m_splitter);
-    rightColumn->setObjectName("RightColumn");
     m_splitter->addWidget(leftColumn);
-    m_splitter->addWidget(rightColumn);
-    m_splitter->setStretchFactor(0, 70);
-    m_splitter->setStretchFactor(1, 30);
-    m_splitter->setSizes({712, 288});
 
     // Left: connection, status, and the command panels (or the instructions).
     auto* left = new QVBoxLayout(leftColumn);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(6);
+    BuildConnectionBar(left);
+    BuildDeviceStatus(left);
+    BuildInstructions(left);
+    m_tabs = new MultiRowTabs(central);
+    m_tabs->setObjectName("PageControl1");
+    left->addWidget(m_tabs, 1);
+    RegisterVisibility([](const VisibilityState& s) { return s.open; }, m_tabs);
+    m_hexBox = new HexSendBox(*this, central);
+    left->addWidget(m_hexBox);
+    RegisterVisibility([](const VisibilityState& s) { return s.open; }, m_hexBox);
 
-    m_commsGroup = new QGroupBox("Comms Setup", central);
-    m_commsGroup->setObjectName("GroupCommsSetup");
-    auto* comms = new QGridLayout(m_commsGroup);
-    comms->setContentsMargins(8, 4, 8, 6);
-    comms->setVerticalSpacing(4);
-    auto* portLabel = new QLabel("Port:", m_commsGroup);
-    m_port = new PortComboBox(m_commsGroup);
-    m_port->setObjectName("ComboBox1");
-    m_port->setEditable(true);
-    m_port->setInsertPolicy(QComboBox::NoInsert);
-    m_port->setMinimumWidth(130);
-    m_port->setToolTip("A serial port, a typed device path, or 'No Display' for simulation only");
+    // Right: the log, its buttons and the simulated screen.
+    BuildLogColumn();
+    m_splitter->setStretchFactor(0, 70);
+    m_splitter->setStretchFactor(1, 30);
+    m_splitter->setSizes({712, 288});
+    ShowScreenArea(false);
+}
+
+void TForm1::BuildConnectionBar(QVBoxLayout* column) {
+    auto* bar = new ConnectionBar(*this, column->parentWidget());
+    m_commsGroup = bar;
+    m_port = bar->Port();
+    m_speed = bar->Speed();
+    m_open = bar->OpenButton();
+    m_close = bar->CloseButton();
+    m_reopen = bar->ReopenButton();
+    m_statusLine = bar->StatusLine();
     m_port->aboutToDrop = [this] { ComboBox1DropDown(); };
-    auto* speedLabel = new QLabel("Speed:", m_commsGroup);
-    m_speed = new QComboBox(m_commsGroup);
-    m_speed->setObjectName("ComboBox5");
-    for (const SpeedEntry& entry : kSpeedTable)
-        m_speed->addItem(QString::fromUtf8(entry.text.data(), entry.text.size()));
-    m_open = MakeButton("Button1", "Open", m_commsGroup);
-    m_close = MakeButton("Button3", "Close", m_commsGroup);
-    m_reopen = MakeButton("ButtonReopen", "Reopen", m_commsGroup);
-    m_reopen->setToolTip("Open the lost port again at the same speed");
-    m_reopen->hide();
-    auto* settings = MakeButton("ButtonSettings", "Settings", m_commsGroup);
-    m_open->setToolTip("Open the port, or start the simulation with 'No Display' (F2)");
-    m_close->setToolTip("Close the port (Shift+F2)");
-    comms->addWidget(portLabel, 0, 0);
-    comms->addWidget(m_port, 0, 1, 1, 2);
-    comms->addWidget(speedLabel, 0, 3);
-    comms->addWidget(m_speed, 0, 4);
-    comms->addWidget(m_open, 0, 5);
-    comms->addWidget(m_close, 0, 6);
-    comms->addWidget(m_reopen, 0, 7);
-    comms->addWidget(settings, 0, 8);
-    comms->setColumnStretch(9, 1); // the controls keep their own widths
-    m_statusLine = new QLabel(m_commsGroup);
-    m_statusLine->setObjectName("LabelStatus");
-    m_statusLine->setMinimumHeight(m_statusLine->fontMetrics().height());
-    comms->addWidget(m_statusLine, 1, 0, 1, 10);
+    for (QWidget* tool : bar->ExtendedTools())
+        RegisterVisibility(Visible::Extended, tool);
+    column->addWidget(bar);
 
-    // The second row: line control and raw port tools, extended layout only.
-    struct Tool {
-        const char* name;
-        const char* caption;
-    };
-    const Tool tools[] = {{"ButtonClrDtr", "Clr DTR"}, {"ButtonSetDtr", "Set DTR"},
-                          {"ButtonClrRts", "Clr RTS"}, {"ButtonSetRts", "Set RTS"},
-                          {"Button21", "Check Resp"},  {"ButtonSendNull", "Send Null"}};
-    auto* toolRow = new QHBoxLayout;
-    toolRow->setSpacing(6);
-    for (const Tool& tool : tools) {
-        QPushButton* button = MakeButton(tool.name, tool.caption, m_commsGroup);
-        toolRow->addWidget(button);
-        RegisterVisibility(Visible::Extended, button);
-    }
-    toolRow->addStretch(1);
-    comms->addLayout(toolRow, 2, 0, 1, 10);
-    connect(findChild<QPushButton*>("ButtonClrDtr"), &QPushButton::clicked, this, [this] {
-        SetLineControl(m_engine, LineControl::ClearDtr);
-        SetTouchButtonsEnabled(false);
-    });
-    connect(findChild<QPushButton*>("ButtonSetDtr"), &QPushButton::clicked, this, [this] {
-        SetLineControl(m_engine, LineControl::SetDtr);
-        SetTouchButtonsEnabled(false);
-    });
-    connect(findChild<QPushButton*>("ButtonClrRts"), &QPushButton::clicked, this,
-            [this] { SetLineControl(m_engine, LineControl::ClearRts); });
-    connect(findChild<QPushButton*>("ButtonSetRts"), &QPushButton::clicked, this,
-            [this] { SetLineControl(m_engine, LineControl::SetRts); });
-    OnClick(findChild<QPushButton*>("Button21"), [this] { Button21Click(); });
-    OnClick(findChild<QPushButton*>("ButtonSendNull"), [this] { SendNullClick(); });
-    left->addWidget(m_commsGroup);
-
-    connect(m_open, &QPushButton::clicked, this, [this] { Guarded([this] { Button1Click(); }); });
-    connect(m_close, &QPushButton::clicked, this, [this] {
-        if (m_busy && m_guardPump.depth > m_ownerPumpDepth) {
+    connect(bar, &ConnectionBar::dtrChanged, this, [this] { SetTouchButtonsEnabled(false); });
+    connect(bar, &ConnectionBar::openClicked, this,
+            [this] { Guarded([this] { Button1Click(); }); });
+    connect(bar, &ConnectionBar::closeClicked, this, [this] {
+        if (m_guard.Refuses()) {
             // Pressed while a command waits: end the wait, then close once it has unwound.
             m_closeAfterWait = true;
             StopForClose();
@@ -307,23 +260,28 @@ void TForm1::BuildWindow() {
         }
         Guarded([this] { Button3Click(); });
     });
-    connect(m_reopen, &QPushButton::clicked, this, [this] { ReopenClick(); });
-    connect(settings, &QPushButton::clicked, this, [this] {
+    connect(bar, &ConnectionBar::reopenClicked, this, [this] { ReopenClick(); });
+    connect(bar, &ConnectionBar::settingsClicked, this, [this] {
         if (m_settingsDialog)
             m_settingsDialog->ShowSettings(m_open->isEnabled());
     });
-    connect(m_speed, &QComboBox::currentIndexChanged, this, [this] { ComboBox5Change(); });
+    connect(bar, &ConnectionBar::speedChanged, this, [this] { ComboBox5Change(); });
+}
 
-    m_deviceStatus = new QGroupBox("Device Status", central);
+void TForm1::BuildDeviceStatus(QVBoxLayout* column) {
+    m_deviceStatus = new QGroupBox("Device Status", column->parentWidget());
     m_deviceStatus->setObjectName("DeviceStatus");
     auto* statusRow = new QHBoxLayout(m_deviceStatus);
     statusRow->setContentsMargins(8, 2, 8, 4);
-    const Tool boxes[] = {{"CheckBoxProtectedFat", "Protected FAT"},
-                          {"CheckBoxRaw", "RAW"},
-                          {"CheckBoxFat", "FAT"},
-                          {"CheckBoxUsd", "uSD"},
-                          {"CheckBoxV2Images", "V2 Images"},
-                          {"CheckBoxOnly1stLineIndented", "Only 1st Line Indented"}};
+    const struct {
+        const char* name;
+        const char* caption;
+    } boxes[] = {{"CheckBoxProtectedFat", "Protected FAT"},
+                 {"CheckBoxRaw", "RAW"},
+                 {"CheckBoxFat", "FAT"},
+                 {"CheckBoxUsd", "uSD"},
+                 {"CheckBoxV2Images", "V2 Images"},
+                 {"CheckBoxOnly1stLineIndented", "Only 1st Line Indented"}};
     for (std::size_t i = 0; i < m_statusBoxes.size(); ++i) {
         auto* box = new QCheckBox(boxes[i].caption, m_deviceStatus);
         box->setObjectName(boxes[i].name);
@@ -334,7 +292,7 @@ void TForm1::BuildWindow() {
         m_statusBoxes[i] = box;
     }
     statusRow->addStretch(1);
-    left->addWidget(m_deviceStatus);
+    column->addWidget(m_deviceStatus);
     RegisterVisibility([](const VisibilityState& s) { return s.open && s.cardStatus; },
                        m_deviceStatus);
     for (int box : {BoxProtectedFat, BoxRaw, BoxFat, BoxUsd})
@@ -345,114 +303,51 @@ void TForm1::BuildWindow() {
     RegisterVisibility(
         [](const VisibilityState& s) { return s.cardStatus && s.deviceType != 3 && s.extended; },
         m_statusBoxes[BoxOnly1stLine]);
+}
 
-    // The closed layout's instructions and picture.
-    m_version = new QLabel(central);
+void TForm1::BuildInstructions(QVBoxLayout* column) {
+    QWidget* parent = column->parentWidget();
+    m_version = new QLabel(parent);
     m_version->setObjectName("LabelVersion");
     m_version->setText(QString("Q7 Trellon, Version ") + Q7_VERSION_TEXT);
     // The long runs of blanks in the instructions are where their lines break.
     const auto wrapped = [](const char* text) {
         return QString(text).replace(QRegularExpression(" {6,}"), "\n");
     };
-    auto* instructions1 = new QLabel(wrapped(kInstructions1), central);
+    auto* instructions1 = new QLabel(wrapped(kInstructions1), parent);
     instructions1->setObjectName("LabelInstructions1");
     instructions1->setWordWrap(true);
-    auto* instructions2 = new QLabel(wrapped(kInstructions2), central);
+    auto* instructions2 = new QLabel(wrapped(kInstructions2), parent);
     instructions2->setObjectName("LabelInstructions2");
     instructions2->setWordWrap(true);
-    auto* splash = new Splash(central);
-    left->addWidget(m_version);
-    left->addWidget(instructions1);
-    left->addWidget(instructions2);
-    left->addWidget(splash, 1);
+    auto* splash = new Splash(parent);
+    column->addWidget(m_version);
+    column->addWidget(instructions1);
+    column->addWidget(instructions2);
+    column->addWidget(splash, 1);
     for (QWidget* w :
          std::initializer_list<QWidget*>{m_version, instructions1, instructions2, splash})
         RegisterVisibility([](const VisibilityState& s) { return !s.open; }, w);
+}
 
-    m_tabs = new MultiRowTabs(central);
-    m_tabs->setObjectName("PageControl1");
-    left->addWidget(m_tabs, 1);
-    RegisterVisibility([](const VisibilityState& s) { return s.open; }, m_tabs);
-    m_hexBox = new HexSendBox(*this, central);
-    left->addWidget(m_hexBox);
-    RegisterVisibility([](const VisibilityState& s) { return s.open; }, m_hexBox);
-
-    // Right: the log, its buttons and the simulated screen.
-    auto* right = new QVBoxLayout(rightColumn);
-    right->setContentsMargins(0, 0, 0, 0);
-    right->setSpacing(8);
-    auto* searchRow = new QHBoxLayout;
-    m_logSearch = new QLineEdit(central);
-    m_logSearch->setObjectName("LogSearch");
-    m_logSearch->setPlaceholderText("Search the log (Enter: next, Shift+Enter: previous)");
-    m_logSearch->setClearButtonEnabled(true);
-    auto* findNext = MakeButton("LogFindNext", "Find", central);
-    m_logTimes = new QCheckBox("Times", central);
-    m_logTimes->setObjectName("LogTimes");
-    m_logTimes->setToolTip("Show the time of day each line was logged");
-    searchRow->addWidget(m_logSearch, 1);
-    searchRow->addWidget(findNext);
-    searchRow->addWidget(m_logTimes);
-    right->addLayout(searchRow);
-    m_log = new LogList(central);
-    m_log->setToolTip("Click a line to select it, Ctrl+C copies it");
-    right->addWidget(m_log->Area(), 1);
-    const auto find = [this](bool forward) {
-        if (!m_log->Find(m_logSearch->text(), forward) && !m_logSearch->text().isEmpty())
-            statusBar()->showMessage("Not in the log: " + m_logSearch->text(), 4000);
-    };
-    connect(m_logSearch, &QLineEdit::returnPressed, this,
-            [find] { find(!QGuiApplication::keyboardModifiers().testFlag(Qt::ShiftModifier)); });
-    connect(findNext, &QPushButton::clicked, this, [find] { find(true); });
-    m_logTimes->setChecked(m_memory.ShowTimes());
-    m_log->SetShowTimes(m_logTimes->isChecked());
-    connect(m_logTimes, &QCheckBox::toggled, this, [this](bool on) {
-        m_log->SetShowTimes(on);
-        m_memory.SetShowTimes(on);
-    });
-    auto* logButtons = new QHBoxLayout;
-    m_clearLog = MakeButton("ClearLog", "Clear Log ", central);
-    m_copyLog = MakeButton("CopyToClipboard", "Copy to Clipboard", central);
-    m_saveLog = MakeButton("SaveLog", "Save Log...", central);
-    m_saveLog->setToolTip("Save the log as text, or as CSV when the name ends in .csv");
-    m_magnify = new QCheckBox("Magnify Screen", central);
-    m_magnify->setObjectName("MagnifyScreen");
-    m_magnify->setChecked(true);
-    m_saveBmp = MakeButton("SaveToBmp", "Save to BMP", central);
-    m_savePng = MakeButton("SaveToPng", "Save to PNG", central);
-    m_savePng->setToolTip("Save the simulated screen at its own size as a PNG picture");
-    logButtons->setSpacing(8); // "Copy to Clipboard" sits 8 pixels right of "Clear Log "
-    logButtons->addWidget(m_clearLog);
-    logButtons->addWidget(m_copyLog);
-    logButtons->addWidget(m_saveLog);
-    logButtons->addStretch(1);
-    right->addLayout(logButtons);
-    auto* screenButtons = new QHBoxLayout;
-    screenButtons->addWidget(m_magnify);
-    screenButtons->addStretch(1);
-    screenButtons->addWidget(m_saveBmp);
-    screenButtons->addWidget(m_savePng);
-    right->addLayout(screenButtons);
-    // The log buttons work at any time, also while a command waits.
-    connect(m_clearLog, &QPushButton::clicked, this, [this] { ClearLogClick(); });
-    connect(m_copyLog, &QPushButton::clicked, this, [this] { CopyLogClick(); });
+void TForm1::BuildLogColumn() {
+    m_logColumn = new LogColumn(m_panel, m_prompts, m_memory, m_scriptFolder, m_splitter);
+    m_splitter->addWidget(m_logColumn);
+    m_log = m_logColumn->Log();
+    m_logTimes = m_logColumn->Times();
+    m_magnify = m_logColumn->Magnify();
+    m_screenHost = m_logColumn->ScreenHost();
+    m_screenArea = m_logColumn->ScreenArea();
+    m_view = m_logColumn->View();
+    m_saveBmp = m_logColumn->SaveBmpButton();
+    m_savePng = m_logColumn->SavePngButton();
+    connect(m_logColumn, &LogColumn::statusMessage, this,
+            [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });
     connect(m_magnify, &QCheckBox::clicked, this, [this] { RunMagnifyLayout(); });
-    OnClick(m_saveBmp, [this] { SaveToBmpClick(); });
-    connect(m_saveLog, &QPushButton::clicked, this, [this] { SaveLogClick(); });
-    OnClick(m_savePng, [this] { SaveScreenClick(); });
-
-    m_screenHost = new QWidget(central);
-    m_screenHost->setObjectName("ScreenHost");
+    OnClick(m_logColumn->SaveBmpButton(), [this] { SaveToBmpClick(); });
+    OnClick(m_logColumn->SavePngButton(), [this] { SaveScreenClick(); });
     m_screenHost->installEventFilter(this);
-    m_screenArea = new QScrollArea(m_screenHost);
-    m_screenArea->setObjectName("ScreenArea");
-    m_screenArea->setFrameShape(QFrame::NoFrame);
-    m_view = new ScreenView(m_panel);
-    m_view->setToolTip("Drag the screen out of the window to show it in a window of its own");
-    m_screenArea->setWidget(m_view);
     connect(m_view, &ScreenView::tearOff, this, [this](QPoint at) { TearOff(at); });
-    right->addWidget(m_screenHost, 1);
-    ShowScreenArea(false);
 }
 
 void TForm1::BuildTabs() {
@@ -568,32 +463,30 @@ std::uint32_t MsOfDay(Clock& clock) {
 } // namespace
 
 void TForm1::LogLine(std::string_view text) {
-    m_log->LogLine(text, MsOfDay(m_engine.Svc().clock), m_engine.FieldsOfLineBeingLogged(text));
+    m_log->LogLine(text, MsOfDay(m_engine.GetClock()), m_engine.FieldsOfLineBeingLogged(text));
 }
 
 void TForm1::RewriteLastLogLine(std::string_view text) {
-    m_log->RewriteLastLine(text, MsOfDay(m_engine.Svc().clock),
+    m_log->RewriteLastLine(text, MsOfDay(m_engine.GetClock()),
                            m_engine.FieldsOfLineBeingLogged(text));
 }
 
 bool TForm1::Guarded(const std::function<void()>& handler) {
-    if (m_busy) {
-        // Deeper in the event pump than the running handler: a click that came in
-        // while it waits. At the same depth: the running handler itself.
-        if (m_guardPump.depth > m_ownerPumpDepth) {
-            LogLine(kBusyRefused);
-            return false;
-        }
+    switch (m_guard.Enter()) {
+    case BusyGuard::Entry::Refused:
+        LogLine(kBusyRefused);
+        return false;
+    case BusyGuard::Entry::Nested:
         handler();
         return true;
+    case BusyGuard::Entry::Outermost:
+        break;
     }
-    m_busy = true;
-    m_ownerPumpDepth = m_guardPump.depth;
     const bool portWasOpen = m_engine.PortOpen();
     m_stop->setEnabled(true);
     handler();
     m_stop->setEnabled(false);
-    m_busy = false;
+    m_guard.Leave();
     // A stop ends only the operation that was waiting; the next one waits again.
     m_engine.ResumeWaits();
     if (m_closeAfterWait) {
@@ -967,14 +860,6 @@ void TForm1::Button98Click() {
     m_engine.sendcmd(CommandBytes{'U'}, SendOptions{}, Sink());
 }
 
-void TForm1::Button21Click() {
-    CheckResp(m_engine, Sink());
-}
-
-void TForm1::SendNullClick() {
-    m_engine.sendcmd(CommandBytes{0x00}, SendOptions{}, Sink());
-}
-
 void TForm1::Button4Click() {
     QueryVersion(m_engine, Sink());
 }
@@ -988,7 +873,7 @@ void TForm1::Button51Click() {
 
 void TForm1::DeviceLost() {
     // While a handler runs, the guard shows the closed state once it has ended.
-    if (m_engine.CheckDeviceLost() && !m_busy)
+    if (m_engine.CheckDeviceLost() && !m_guard.Busy())
         ShowLostState();
 }
 
@@ -1029,7 +914,7 @@ bool TForm1::CheckForReturnedDevice() {
         return false;
     }
     std::error_code ec;
-    if (m_busy || !std::filesystem::exists(m_lost.byId.toStdString(), ec))
+    if (m_guard.Busy() || !std::filesystem::exists(m_lost.byId.toStdString(), ec))
         return false;
     m_returnWatch->stop();
     const std::string name = std::filesystem::path(m_lost.byId.toStdString()).filename().string();
@@ -1092,21 +977,13 @@ void TForm1::OpenAtStart(const std::string& port, const std::string& speed) {
 }
 
 void TForm1::StopClick() {
-    if (!m_busy)
+    if (!m_guard.Busy())
         return;
     StopForClose();
     statusBar()->showMessage("Stopped: the wait was ended", 4000);
 }
 
 // ---- Log and screen
-
-void TForm1::ClearLogClick() {
-    m_log->ClearLog();
-}
-
-void TForm1::CopyLogClick() {
-    QGuiApplication::clipboard()->setText(m_log->CopyText());
-}
 
 void TForm1::SaveToBmpClick() {
     if (m_panel.Width() == 0 || m_panel.Height() == 0) {

@@ -2,15 +2,17 @@
 // The main window: connection controls, the tabbed command panels, the log, the
 // card status and the simulated screen. It owns the one engine, ROM image and panel.
 
-#include "connection/EngineSimHost.h"
 #include "connection/PortNames.h"
 #include "connection/QueryStatus.h"
+#include "connection/Session.h"
 #include "link/Engine.h"
 #include "script/ScriptBuffer.h"
 #include "sim/CommandSimulator.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
 #include "sim/ToneGenerator.h"
+#include "ui/BusyGuard.h"
+#include "ui/FramePump.h"
 #include "ui/PanelContext.h"
 #include "ui/WindowMemory.h"
 
@@ -29,15 +31,18 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
-class QLineEdit;
 class QScrollArea;
 class QSplitter;
 class QTimer;
+class QVBoxLayout;
 
 namespace q7::ui {
 
 class HexSendBox;
+class ConnectionBar;
+class LogColumn;
 class LogList;
+class PortComboBox;
 class MultiRowTabs;
 class ScreenView;
 class TForm2;
@@ -64,42 +69,10 @@ struct WindowPlatform {
     std::string configFolder = {};
 };
 
-// Counts how deep the window is inside "let the user interface process events", so
-// the guard can tell a handler's own transaction from one started by a click that
-// arrived while it was waiting.
-class GuardPump : public EventPump {
-  public:
-    explicit GuardPump(EventPump& inner) : m_inner(inner) {}
-    void ProcessEvents() override {
-        ++depth;
-        m_inner.ProcessEvents();
-        --depth;
-    }
-    int depth = 0;
-
-  private:
-    EventPump& m_inner;
-};
-
-// The port list: typed paths are accepted, and it is refilled each time it drops down.
-class PortComboBox : public QComboBox {
-  public:
-    using QComboBox::QComboBox;
-    std::function<void()> aboutToDrop;
-    void showPopup() override {
-        if (aboutToDrop)
-            aboutToDrop();
-        QComboBox::showPopup();
-    }
-};
-
-inline constexpr std::string_view kBusyRefused =
-    "Busy: the previous command is still waiting, this one was not sent";
-
 // The picture as PNG, written whole (a temporary file renamed into place).
 Status WritePngFile(const std::string& path, const QImage& image);
 
-class TForm1 : public QMainWindow, public PanelContext {
+class TForm1 final : public QMainWindow, public PanelContext {
     Q_OBJECT
   public:
     TForm1(const WindowPlatform& platform, bool extended, QWidget* parent = nullptr);
@@ -112,28 +85,24 @@ class TForm1 : public QMainWindow, public PanelContext {
     // Without one attached, the window makes its own on first use.
     void SetImageSetDialog(TForm3* dialog);
 
-    // PanelContext
+    // PanelSender
     Engine& GetEngine() override { return m_engine; }
     SimPanel& Panel() override { return m_panel; }
-    RomImage& Rom() override { return m_rom; }
     Prompts& GetPrompts() override { return m_prompts; }
     SimSettings& Settings() override { return m_engine.Settings(); }
     CommandSimulator& Simulator() override { return *m_simulator; }
     ScriptBuffer& Script() override { return m_script; }
-    QWidget* Window() override { return this; }
     std::string PicturesFolder() const override { return m_picturesFolder; }
     std::string ScriptFolder() const override { return m_scriptFolder; }
     std::optional<Picture> ChooseImageSetImage(const std::string& vxiPath) override;
     void LogLine(std::string_view text) override;
     void RewriteLastLogLine(std::string_view text) override;
     Transaction Send(const CommandBytes& command, const SendOptions& options = {}) override;
-    bool Guarded(const std::function<void()>& handler) override;
     void OnClick(QAbstractButton* button, std::function<void()> handler) override;
-    bool Busy() const override { return m_busy; }
     int DeviceClass() override { return m_engine.Link().deviceClass; }
-    int DeviceType() override { return m_engine.Link().deviceType; }
-    const DeviceCapabilities& Capabilities() const override { return m_caps; }
-    bool Extended() const override { return m_extended; }
+
+    // PanelShell
+    QWidget* Window() override { return this; }
     void RegisterFontSelector(QComboBox* selector) override;
     void RegisterVisibility(Visible rule, QWidget* control,
                             std::function<void()> onHidden = {}) override;
@@ -145,6 +114,11 @@ class TForm1 : public QMainWindow, public PanelContext {
     bool OrientationBeingSet() const override { return m_settingOrientation; }
     void PanelGeometryChanged() override;
 
+    RomImage& Rom() { return m_rom; }
+    // Runs a handler under the window's busy rule (ui/BusyGuard.h): a refused one gets a
+    // log line and false.
+    bool Guarded(const std::function<void()>& handler);
+
     // Handlers.
     void FillPortList();
     void ComboBox1DropDown();
@@ -153,12 +127,8 @@ class TForm1 : public QMainWindow, public PanelContext {
     void ComboBox5Change();
     void SetConnectedLayout(bool closed);
     void Button98Click(); // Autobaud
-    void Button21Click(); // Check Resp
     void Button4Click();  // Query Version
     void Button51Click(); // Init uSD
-    void SendNullClick();
-    void ClearLogClick();
-    void CopyLogClick();
     void SaveToBmpClick();
     void RunMagnifyLayout();
     // at: where the view was dropped (the window opens there).
@@ -175,7 +145,6 @@ class TForm1 : public QMainWindow, public PanelContext {
     bool CheckForReturnedDevice();
     // The port and speed of the command line; opens at once.
     void OpenAtStart(const std::string& port, const std::string& speed);
-    void SaveLogClick();
     void SaveScreenClick();
     void ShowManual();
     void ShowAbout();
@@ -196,6 +165,11 @@ class TForm1 : public QMainWindow, public PanelContext {
 
   private:
     void BuildWindow();
+    void BuildConnectionBar(QVBoxLayout* column);
+    void BuildDeviceStatus(QVBoxLayout* column);
+    // The closed layout's instructions and picture.
+    void BuildInstructions(QVBoxLayout* column);
+    void BuildLogColumn();
     void BuildTabs();
     void ApplyVisibility();
     void RunQueryStatus();
@@ -230,24 +204,24 @@ class TForm1 : public QMainWindow, public PanelContext {
         std::function<void()> onHidden;
     };
 
-    GuardPump m_guardPump;
+    FramePump m_framePump;
+    BusyGuard m_guard;
     Prompts& m_prompts;
     ToneGenerator& m_tone;
     std::function<std::vector<std::string>()> m_listPorts;
-    Engine m_engine;
-    ScriptBuffer m_script;
-    RomImage m_rom;
-    SimPanel m_panel;
-    std::unique_ptr<EngineSimHost> m_simHost;
-    std::unique_ptr<CommandSimulator> m_simulator;
+    // The core, composed in one place; the names below are its parts.
+    Session m_session;
+    Engine& m_engine;
+    ScriptBuffer& m_script;
+    RomImage& m_rom;
+    SimPanel& m_panel;
+    CommandSimulator* m_simulator;
     const bool m_extended;
     std::string m_toolFolder;
     std::string m_picturesFolder;
     std::string m_scriptFolder;
 
-    bool m_busy = false;
     bool m_closeAfterWait = false; // "Close" pressed while a command waited
-    int m_ownerPumpDepth = 0;
     bool m_settingOrientation = false;
     bool m_displayShown = false;
     bool m_tornOff = false;
@@ -284,9 +258,8 @@ class TForm1 : public QMainWindow, public PanelContext {
     QGroupBox* m_deviceStatus = nullptr;
     std::array<QCheckBox*, 6> m_statusBoxes{};
     MultiRowTabs* m_tabs = nullptr;
+    LogColumn* m_logColumn = nullptr;
     LogList* m_log = nullptr;
-    QPushButton* m_clearLog = nullptr;
-    QPushButton* m_copyLog = nullptr;
     QCheckBox* m_magnify = nullptr;
     QPushButton* m_saveBmp = nullptr;
     QWidget* m_screenHost = nullptr;
@@ -294,10 +267,8 @@ class TForm1 : public QMainWindow, public PanelContext {
     ScreenView* m_view = nullptr;
     QPushButton* m_reopen = nullptr;
     QPushButton* m_stop = nullptr;
-    QPushButton* m_saveLog = nullptr;
     QPushButton* m_savePng = nullptr;
     QCheckBox* m_logTimes = nullptr;
-    QLineEdit* m_logSearch = nullptr;
     QSplitter* m_splitter = nullptr;
     HexSendBox* m_hexBox = nullptr;
     QTimer* m_returnWatch = nullptr;

@@ -1,21 +1,19 @@
-// The main window's menus, shortcuts and status bar, and the actions only they reach:
-// saving the log and the screen, the manual and the About box.
+// The main window's menus (a MainMenuBar), shortcuts and status bar, and the actions
+// only they reach: saving the screen, the manual and the About box.
 
-#include "link/LogExport.h"
 #include "link/WholeFile.h"
 #include "sim/Bmp.h"
+#include "ui/LogColumn.h"
 #include "ui/LogList.h"
+#include "ui/MainMenuBar.h"
 #include "ui/ManualDialog.h"
 #include "ui/MultiRowTabs.h"
 #include "ui/ScreenView.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 
-#include <QAction>
 #include <QBuffer>
-#include <QCheckBox>
 #include <QKeySequence>
-#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -86,81 +84,19 @@ void TForm1::ClickIfAvailable(const char* objectName) {
 }
 
 void TForm1::BuildMenus() {
-    QMenuBar* bar = menuBar();
-    bar->setObjectName("MenuBar");
-    const auto action = [this](QMenu* menu, const char* name, const QString& text,
-                               const QKeySequence& keys, auto slot) {
-        QAction* a = menu->addAction(text);
-        a->setObjectName(name);
-        if (!keys.isEmpty())
-            a->setShortcut(keys);
-        connect(a, &QAction::triggered, this, slot);
-        return a;
-    };
-
-    QMenu* file = bar->addMenu("&File");
-    file->setObjectName("MenuFile");
-    action(file, "ActionSaveLog", "Save &Log...", QKeySequence("Ctrl+Shift+L"),
-           [this] { SaveLogClick(); });
-    action(file, "ActionSaveScreen", "Save &Screen...", QKeySequence("Ctrl+Shift+S"),
-           [this] { Guarded([this] { SaveScreenClick(); }); });
-    file->addSeparator();
-    action(file, "ActionQuit", "&Quit", QKeySequence::Quit, [this] { close(); });
-
-    QMenu* settings = bar->addMenu("&Settings");
-    settings->setObjectName("MenuSettings");
-    action(settings, "ActionSettings", "&Settings...", QKeySequence(), [this] {
+    MenuActions actions;
+    actions.saveLog = [this] { m_logColumn->SaveLog(); };
+    actions.saveScreen = [this] { Guarded([this] { SaveScreenClick(); }); };
+    actions.quit = [this] { close(); };
+    actions.settings = [this] {
         if (m_settingsDialog)
             m_settingsDialog->ShowSettings(m_open->isEnabled());
-    });
-    QAction* times = action(settings, "ActionLogTimes", "Show Log &Times", QKeySequence(),
-                            [this](bool on) { m_logTimes->setChecked(on); });
-    times->setCheckable(true);
-    times->setChecked(m_logTimes->isChecked());
-    connect(m_logTimes, &QCheckBox::toggled, times, &QAction::setChecked);
-
-    QMenu* help = bar->addMenu("&Help");
-    help->setObjectName("MenuHelp");
-    action(help, "ActionManual", "User &Manual", QKeySequence::HelpContents,
-           [this] { ShowManual(); });
-    action(help, "ActionAbout", "&About Q7 Trellon", QKeySequence(), [this] { ShowAbout(); });
-
-    // Keys for the buttons used most. None of them holds Ctrl for a button that sends:
-    // a command sent while Ctrl is down goes out with the Ctrl bit set.
-    const struct {
-        const char* name;
-        const char* keys;
-        const char* button;
-    } keys[] = {
-        {"ShortcutOpen", "F2", "Button1"},          {"ShortcutClose", "Shift+F2", "Button3"},
-        {"ShortcutClearLog", "Ctrl+L", "ClearLog"}, {"ShortcutSaveScript", "Ctrl+S", "Button18"},
-        {"ShortcutRun", "F5", "Button95"},          {"ShortcutStep", "F10", "Button29"},
-        {"ShortcutPause", "F6", "Button31"}};
-    for (const auto& key : keys) {
-        auto* shortcut = new QShortcut(QKeySequence(key.keys), this);
-        shortcut->setObjectName(key.name);
-        shortcut->setContext(Qt::WindowShortcut);
-        const char* button = key.button;
-        connect(shortcut, &QShortcut::activated, this,
-                [this, button] { ClickIfAvailable(button); });
-    }
-}
-
-void TForm1::SaveLogClick() {
-    const auto chosen = m_prompts.SaveFile(
-        "Save Log", FileFilter{"Log as text or CSV", "*.txt;*.csv"}, m_scriptFolder, true);
-    if (!chosen)
-        return;
-    std::filesystem::path path(*chosen);
-    const bool csv = Lower(path.extension().string()) == ".csv";
-    if (path.extension().empty())
-        path.replace_extension(".txt");
-    const LogModel& model = m_log->Model();
-    const std::string text = csv ? LogCsv(model) : LogText(model, m_log->ShowTimes());
-    if (const Status written = WriteFileWhole(path.string(), text); !written)
-        m_prompts.Message(written.Message());
-    else
-        statusBar()->showMessage("Log saved to " + QString::fromStdString(path.string()), 4000);
+    };
+    actions.manual = [this] { ShowManual(); };
+    actions.about = [this] { ShowAbout(); };
+    actions.logTimes = m_logTimes;
+    setMenuBar(new MainMenuBar(actions, this));
+    AddButtonShortcuts(this, [this](const char* button) { ClickIfAvailable(button); });
 }
 
 void TForm1::SaveScreenClick() {

@@ -118,13 +118,15 @@ TForm2::TForm2(SimSettings& settings, Prompts& prompts, const std::string& toolF
     const RomListFiles files = LocateRomList(m_toolFolder, UserConfigFolder());
     m_romListPath = files.write;
     Result<std::vector<std::string>> read = ReadRomList(files.read);
-    if (read)
+    // Taken before the entries are moved out of the result.
+    const bool listRead = static_cast<bool>(read);
+    if (listRead)
         m_list.entries = std::move(read).Value();
     else
         m_prompts.Message(read.Message());
     if (m_list.entries.empty())
         m_list.entries = FirstRunRomEntries(m_toolFolder);
-    if (!read)
+    if (!listRead)
         m_unreadListEntries = m_list.entries;
     m_list.selected = 0;
     ShowList();

@@ -15,7 +15,11 @@ struct Tip {
 
 // By object name (a whole-name regular expression).
 constexpr Tip kByName[] = {
-    {".*_AddH", "High byte of the card address (sector addresses have three bytes: this "
+    // "@A", "@P" and "@O" take a 32-bit address as two words; the sector commands a
+    // 24-bit sector number as a byte and a word. The first pattern that matches wins.
+    {"GroupAt[APO]_AddH", "High word of the 32-bit card address (sent as a word, then the "
+                          "low word)"},
+    {".*_AddH", "High byte of the sector number (sector numbers have three bytes: this "
                 "byte, then the low word)"},
     {".*_AddL", "Low word of the card address, 0 to 65535"},
     {"GroupAtw_Text", "The bytes to write, as text"},
@@ -44,8 +48,7 @@ constexpr Tip kByCaption[] = {
     {"Erase Flash", "Erases the module's flash page store: it cannot be undone"},
     {"Read CSD", "Reads and decodes the memory card's register of capacity and timings"},
     {"Touch Calibration", "Asks the module for its touch calibration"},
-    {"Copy Screen to Display",
-     "Writes the simulated screen to the card, then has the module show it"},
+    {"Copy Screen to Display", "Sends the simulated screen to the module as one image command"},
     {"Copy Display to Screen",
      "Has the module save its screen to the card, then reads it into the simulated screen"},
     {"Autobaud", "Sends the autobaud byte; the module answers with an acknowledge"},

@@ -12,11 +12,18 @@
 #include "q7test/TempDir.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -244,6 +251,79 @@ TEST(NetworkPort, RefusalsAreOpenErrorsWithTheirReason) {
         EXPECT_NE(result.errorText.find(c.text), std::string::npos)
             << c.name << ": " << result.errorText;
         EXPECT_FALSE(world.port.IsOpen());
+    }
+}
+
+// A hostile peer: accepts every connection on the loopback and sends without end, after
+// accepting the serial port options when asked to.
+class FloodServer {
+  public:
+    explicit FloodServer(bool acceptComPort) : m_acceptComPort(acceptComPort) {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_listen, 8) == 0 &&
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~FloodServer() {
+        m_stop = true;
+        m_thread.join();
+        ::close(m_listen);
+    }
+    int Port() const { return m_port; }
+
+  private:
+    void Serve() {
+        const std::vector<unsigned char> block(65536, 0x55);
+        std::vector<int> clients;
+        while (!m_stop) {
+            pollfd pfd{m_listen, POLLIN, 0};
+            if (::poll(&pfd, 1, 0) > 0) {
+                const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+                if (fd >= 0) {
+                    if (m_acceptComPort) {
+                        const unsigned char accept[] = {255, 253, 44, 255, 251, 44};
+                        ::send(fd, accept, sizeof accept, MSG_NOSIGNAL);
+                    }
+                    clients.push_back(fd);
+                }
+            }
+            bool sent = false;
+            for (const int fd : clients)
+                sent |= ::send(fd, block.data(), block.size(), MSG_NOSIGNAL | MSG_DONTWAIT) > 0;
+            if (!sent)
+                std::this_thread::sleep_for(1ms);
+        }
+        for (const int fd : clients)
+            ::close(fd);
+    }
+
+    bool m_acceptComPort;
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A peer that never stops sending is refused at the open with the reason, at once: no
+// drain of the connection waits for it to pause.
+TEST(NetworkPort, APeerThatNeverPausesFailsTheOpen) {
+    for (const bool rfc2217 : {false, true}) {
+        q7e2e::RealWorld world;
+        FloodServer server(rfc2217);
+        ASSERT_NE(server.Port(), 0);
+        const std::string name = std::string(rfc2217 ? "rfc2217" : "tcp") +
+                                 "://127.0.0.1:" + std::to_string(server.Port());
+        const q7::OpenCommResult result = q7::OpenComm(world.engine, name, 9600);
+        EXPECT_FALSE(result.ok) << name;
+        EXPECT_NE(result.errorText.find("sends without a pause"), std::string::npos)
+            << name << ": " << result.errorText;
+        EXPECT_FALSE(world.port.IsOpen()) << name;
     }
 }
 

@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <csignal>
@@ -549,7 +552,7 @@ TEST_F(Runner, FailedCardTransfersHaveTheirExitStatus) {
         int exitCode;
         std::string says;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"empty card file",
          {},
          {"--fat-write", "E=" + Path("empty"), "--fat-read", "E=" + Path("keep")},
@@ -572,8 +575,28 @@ TEST_F(Runner, FailedCardTransfersHaveTheirExitStatus) {
          6,
          "Timeout reading file length"},
         {"unreadable PC file", {}, {"--fat-write", "A=" + Path("none")}, 5, "Cannot read"},
-        {"unwritable PC file", {}, {"--fat-read", "A=" + Path("no-folder/x")}, 5, "Cannot write"},
+        {"PC file in a missing folder",
+         {},
+         {"--fat-read", "A=" + Path("no-folder/x")},
+         5,
+         "Cannot write " + Path("no-folder/x").toStdString() + ": the folder"},
+        {"PC file over a pipe",
+         {},
+         {"--fat-read", "A=" + Path("pipe")},
+         5,
+         "Cannot write " + Path("pipe").toStdString() + ": not a regular file"},
     };
+    ASSERT_EQ(::mkfifo(Path("pipe").toLocal8Bit().constData(), 0600), 0);
+    // A read-only folder keeps out all but the superuser.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("read-only"));
+    ::chmod(Path("read-only").toLocal8Bit().constData(), 0555);
+    if (::geteuid() != 0)
+        cases.push_back(
+            {"PC file in a read-only folder",
+             {},
+             {"--fat-read", "A=" + Path("read-only/x")},
+             5,
+             "Cannot write " + Path("read-only/x").toStdString() + ": Permission denied"});
     for (const Case& c : cases) {
         std::vector<std::string> options = {"--model", "vireon-240x320"};
         options.insert(options.end(), c.emulator.begin(), c.emulator.end());

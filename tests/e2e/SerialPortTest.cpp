@@ -9,12 +9,18 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -299,6 +305,43 @@ TEST_F(SerialPortOnPty, EngineClosesTheLinkOnceWhenTheDeviceVanishesMidWait) {
         << world.log.lines.back();
     world.Send({'E'});
     EXPECT_NE(world.LastLine().find("<No Display>"), std::string::npos) << world.LastLine();
+}
+
+} // namespace
+
+namespace {
+
+// A device that keeps sending while nobody reads: the event loop runs (as it does
+// while a transfer waits) and the port's held input stops at its cap, with one line
+// for the log, instead of taking all the device sends.
+TEST_F(SerialPortOnPty, InputHeldWhileTheEventLoopRunsStopsAtItsCap) {
+    std::vector<std::string> notices;
+    port.SetNoticeLog([&](std::string_view line) { notices.emplace_back(line); });
+    const int flags = ::fcntl(peer.MasterFd(), F_GETFL);
+    ASSERT_EQ(::fcntl(peer.MasterFd(), F_SETFL, flags | O_NONBLOCK), 0);
+    const std::vector<char> chunk(64 * 1024, 'x');
+    const std::size_t target = 3 * q7::QtSerialPort::kMaxHeldInput;
+    std::size_t sent = 0;
+    const auto until = std::chrono::steady_clock::now() + 3s;
+    int stalls = 0;
+    while (sent < target && stalls < 200 && std::chrono::steady_clock::now() < until) {
+        const ssize_t n = ::write(peer.MasterFd(), chunk.data(), chunk.size());
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+            stalls = 0;
+        } else {
+            ++stalls; // the system holds all it will: let the port's reader run
+            std::this_thread::sleep_for(1ms);
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    EXPECT_LE(port.HeldInput(), q7::QtSerialPort::kMaxHeldInput);
+    EXPECT_LT(sent, target);
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], q7::HeldInputFullText(q7::QtSerialPort::kMaxHeldInput));
+    // What is held still reads back in order.
+    port.SetReadMode(q7::ReadMode::Quick);
+    EXPECT_EQ(port.Read(4), (ByteString{'x', 'x', 'x', 'x'}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The emulator as a visible module (--show) and as a module on the network (--listen).
 
+#include "ControlClient.h"
 #include "Emulator.h"
 #include "RealWorld.h"
 #include "Ser2net.h"
@@ -8,8 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <chrono>
+#include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -63,6 +71,30 @@ TEST(VisibleEmulator, AWatchedModuleAnswersAndItsTouchCommandsWait) {
     EXPECT_TRUE(emulator.Running());
 }
 
+TEST(VisibleEmulator, TheWindowAndTheControlSocketWorkTogether) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    const std::string socket =
+        testing::TempDir() + "q7-control-" + std::to_string(::getpid()) + ".sock";
+    Emulator emulator({"--show", "--control", socket}, env);
+    ASSERT_FALSE(emulator.SlavePath().empty()) << emulator.Error();
+    q7e2e::ControlClient control(socket);
+    ASSERT_TRUE(control.Connected());
+    q7e2e::RealWorld world;
+    ASSERT_TRUE(world.OpenDirect(emulator.SlavePath()));
+    // While "Wait until Touch" waits, the socket touches the watched panel.
+    bool touched = false;
+    world.pump.onPump = [&] {
+        if (!touched)
+            touched = control.Ask(R"({"op":"touch","x":7,"y":9})") == R"({"ok":true})";
+    };
+    world.Send({'o', 0x00}, 5000);
+    world.pump.onPump = nullptr;
+    EXPECT_TRUE(touched);
+    EXPECT_TRUE(EndsWith(world.LastLine(), "<00 07 00 09>")) << world.LastLine();
+    world.port.Close();
+}
+
 TEST(VisibleEmulator, ListensForOneTcpHostBesidesTheTerminal) {
     const int port = q7e2e::FreeLoopbackPort();
     ASSERT_NE(port, 0);
@@ -96,6 +128,108 @@ TEST(VisibleEmulator, ListensForOneTcpHostBesidesTheTerminal) {
     EXPECT_NE(text.find("connected"), std::string::npos) << text;
     EXPECT_NE(text.find("turned away"), std::string::npos) << text;
     std::remove(trace.c_str());
+}
+
+// Raw bytes to and from a descriptor: the terminal's slave side or a TCP socket.
+struct RawPeer {
+    int fd = -1;
+    ~RawPeer() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    static int Tcp(int port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            return -1;
+        }
+        return fd;
+    }
+    bool Write(const std::vector<unsigned char>& bytes) const {
+        return ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    }
+    // What comes within timeoutMs, up to `count` bytes.
+    std::vector<unsigned char> Read(std::size_t count, int timeoutMs = 5000) const {
+        std::vector<unsigned char> got;
+        using Steady = std::chrono::steady_clock;
+        const auto deadline = Steady::now() + std::chrono::milliseconds(timeoutMs);
+        while (got.size() < count) {
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Steady::now());
+            pollfd p{fd, POLLIN, 0};
+            if (left.count() <= 0 || ::poll(&p, 1, static_cast<int>(left.count())) <= 0)
+                break;
+            unsigned char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, count - got.size()));
+            if (n <= 0)
+                break;
+            got.insert(got.end(), buffer, buffer + n);
+        }
+        return got;
+    }
+};
+
+TEST(VisibleEmulator, TheTerminalAndTheTcpHostAreFramedApart) {
+    const int port = q7e2e::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    Emulator emulator({"--listen", std::to_string(port)});
+    ASSERT_FALSE(emulator.SlavePath().empty()) << emulator.Error();
+    RawPeer terminal{::open(emulator.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
+    ASSERT_GE(terminal.fd, 0);
+    // Half a text from the terminal ("S" on the class-0 panel: x, y, colours, font).
+    ASSERT_TRUE(terminal.Write({'S', 4, 4, 0x02, 0xFF, 0xFF, 1, 1, 'H'}));
+    {
+        RawPeer host{RawPeer::Tcp(port)};
+        ASSERT_GE(host.fd, 0);
+        ASSERT_TRUE(host.Write({'V', 0x00}));
+        EXPECT_EQ(host.Read(5), (std::vector<unsigned char>{0x00, 0x11, 0x12, 0x28, 0x28}));
+        ASSERT_TRUE(host.Write({'S', 1})); // and leaves with half a command of its own
+    }
+    // The terminal's text goes on where it stopped.
+    ASSERT_TRUE(terminal.Write({'i', 0x00}));
+    EXPECT_EQ(terminal.Read(1), std::vector<unsigned char>{0x06});
+    ASSERT_TRUE(terminal.Write({'V', 0x00}));
+    EXPECT_EQ(terminal.Read(5), (std::vector<unsigned char>{0x00, 0x11, 0x12, 0x28, 0x28}));
+}
+
+TEST(VisibleEmulator, AHostThatDoesNotReadIsLetGoAndTheTerminalIsServed) {
+    const int port = q7e2e::FreeLoopbackPort();
+    ASSERT_NE(port, 0);
+    Emulator emulator({"--listen", std::to_string(port)});
+    ASSERT_FALSE(emulator.SlavePath().empty()) << emulator.Error();
+    RawPeer host{RawPeer::Tcp(port)};
+    ASSERT_GE(host.fd, 0);
+    ::fcntl(host.fd, F_SETFL, ::fcntl(host.fd, F_GETFL) | O_NONBLOCK);
+    // Sector reads, 512 bytes back for every 5 sent, none of them read.
+    std::vector<unsigned char> reads;
+    for (int i = 0; i < 20000; ++i)
+        reads.insert(reads.end(), {'@', 'R', 0, 0, 1});
+    RawPeer terminal{::open(emulator.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC)};
+    ASSERT_GE(terminal.fd, 0);
+    using Steady = std::chrono::steady_clock;
+    const auto deadline = Steady::now() + std::chrono::seconds(20);
+    bool letGo = false;
+    std::size_t sent = 0;
+    while (!letGo && Steady::now() < deadline) {
+        const ssize_t n = ::send(host.fd, reads.data() + sent % reads.size(),
+                                 reads.size() - sent % reads.size(), MSG_NOSIGNAL);
+        if (n > 0)
+            sent += static_cast<std::size_t>(n);
+        else if (n < 0 && errno != EAGAIN)
+            letGo = true; // reset by the emulator
+        pollfd p{host.fd, POLLOUT, 0};
+        if (::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP)))
+            letGo = true;
+        // The terminal is answered all along.
+        ASSERT_TRUE(terminal.Write({'E'}));
+        ASSERT_EQ(terminal.Read(1), std::vector<unsigned char>{0x06});
+    }
+    EXPECT_TRUE(letGo) << sent << " bytes sent";
+    EXPECT_TRUE(emulator.Running());
 }
 
 } // namespace

@@ -190,6 +190,18 @@ Seeds EmulatorSeeds() {
                                                 0x10, 0x00, 0xFF, 0xFF, 0x00, 0x00, 0x00});
     seeds.emplace_back("half-a-text", ByteString{static_cast<q7::Byte>(vireon | 0x08), 4, 'S', 0, 0,
                                                  0, 0, 0, 0xFF, 0xFF, 1, 1, 'H', 'i', 'E'});
+    // Listings of a long card name with patterns of many stars: minutes of work, and a
+    // stack overflow, for a recursive match.
+    const auto listing = [&](const std::string& pattern) {
+        ByteString s{vireon, 255, '@', 't', 0x40};
+        s.insert(s.end(), 200, 'a');
+        s.insert(s.end(), {0, 0, 0, 0, 0, '@', 'd'});
+        s.insert(s.end(), pattern.begin(), pattern.end());
+        s.push_back(0);
+        return s;
+    };
+    seeds.emplace_back("listing-stars", listing("******b"));
+    seeds.emplace_back("listing-star-run", listing(std::string(200000, '*') + "b"));
     return seeds;
 }
 

@@ -157,10 +157,23 @@ Seeds ImageSetSeeds() {
     return seeds;
 }
 
+// The picture readers' seeds, each behind the byte that picks its reader.
+Seeds PainterSeeds() {
+    Seeds seeds;
+    for (auto [kind, files] :
+         {std::pair{q7::Byte{0}, WmfSeeds()}, std::pair{q7::Byte{1}, EmfSeeds()}})
+        for (auto& [name, bytes] : files) {
+            q7::ByteString b{kind};
+            b.insert(b.end(), bytes.begin(), bytes.end());
+            seeds.emplace_back(name, std::move(b));
+        }
+    return seeds;
+}
+
 const std::vector<std::string>& TargetNames() {
-    static const std::vector<std::string> names{"wmf",      "emf",    "imageset", "rom",
-                                                "text",     "length", "script",   "simulator",
-                                                "emulator", "replies"};
+    static const std::vector<std::string> names{"wmf",      "emf",     "imageset", "rom",
+                                                "text",     "length",  "script",   "simulator",
+                                                "emulator", "replies", "comport",  "painter"};
     return names;
 }
 
@@ -185,6 +198,10 @@ Seeds SeedsOf(const std::string& target) {
         return EmulatorSeeds();
     if (target == "replies")
         return ReplySeeds();
+    if (target == "comport")
+        return ComPortSeeds();
+    if (target == "painter")
+        return PainterSeeds();
     return {};
 }
 

@@ -23,6 +23,8 @@ Seeds ScriptSeeds();
 Seeds SimulatorSeeds();
 Seeds EmulatorSeeds();
 Seeds ReplySeeds();
+Seeds ComPortSeeds();
+Seeds PainterSeeds();
 
 // Every target's name, as the fuzz executables are named after them (fuzz_<name>).
 const std::vector<std::string>& TargetNames();

@@ -121,6 +121,11 @@ void CardTabsTest::commandsInNoDisplayMode_data() {
         << "Play Video 0.000 [40 4D 00 00 46 32 10 0A 02 5F 00 10 00] <No Display>";
     QTest::newRow("write byte") << none << "Button69"
                                 << "Write Byte 0.000 [40 77 7A] <No Display>";
+    // These two log the reply themselves: without a module they say why none came.
+    QTest::newRow("read sect") << none << "Button66"
+                               << "<No Display>";
+    QTest::newRow("read byte") << none << "Button68"
+                               << "<No Display>";
 }
 
 void CardTabsTest::commandsInNoDisplayMode() {

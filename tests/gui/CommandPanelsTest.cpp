@@ -368,8 +368,7 @@ void CommandPanelsTest::togglesSendAndUpdateTheWindow() {
     QVERIFY(t.LastLine().contains("[59 01 00]"));
 
     // Refused while another transaction waits: the toggle keeps the state last sent.
-    t.ctx->busy = true;
-    t.Click("SpeedButton1");
+    t.ctx->WhileWaiting([&] { t.Click("SpeedButton1"); });
     QVERIFY(!t.Find<QToolButton>("SpeedButton1")->isChecked());
 }
 

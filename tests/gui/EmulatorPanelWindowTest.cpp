@@ -34,9 +34,9 @@ class EmulatorPanelWindowTest : public QObject {
         model.SetCommandHook([&screen](std::span<const q7::Byte> command, q7::ByteString& reply) {
             screen.Handle(command, reply);
         });
-        std::string error;
-        auto view = q7emu::OpenPanelWindow(screen, input, 2, error);
-        QVERIFY2(view, error.c_str());
+        auto opened = q7emu::OpenPanelWindow(screen, input, 2);
+        QVERIFY2(opened, opened.Message().c_str());
+        auto view = std::move(*opened);
         QWidget* window = TheWindow();
         QVERIFY(window);
         auto* panel = window->findChild<QWidget*>("Panel");

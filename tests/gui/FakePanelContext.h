@@ -3,9 +3,9 @@
 // sends through an engine in No Display mode (or to the fake port once a test opens
 // it), logs into `lines` and registers its controls into plain lists a test reads.
 
-#include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
 #include "sim/CommandSimulator.h"
+#include "ui/BusyGuard.h"
 #include "ui/PanelContext.h"
 
 #include <QAbstractButton>
@@ -26,58 +26,52 @@ class FakePanelContext : public q7::ui::PanelContext {
     using Visible = q7::ui::Visible;
 
     q7test::FakeWorld w;
-    q7::SimPanel panel;
-    q7::RomImage rom;
-    q7test::FakeSimHost host{w};
+    q7::SimPanel& panel = w.session.Panel();
+    q7::RomImage& rom = w.session.Rom();
     // Not attached to the engine unless a test does so: only the orientation turns it.
-    q7::CommandSimulator simulator{
-        q7::DisplayState{panel, rom, w.engine.Link(), w.engine.Settings()}, host};
+    q7::CommandSimulator& simulator = w.session.Simulator();
     std::vector<std::string> lines;
     std::vector<QComboBox*> fontSelectors;
     std::multimap<Visible, std::pair<QWidget*, std::function<void()>>> visibility;
     std::function<void(int)> selectOrientation;
     bool settingOrientation = false;
-    bool busy = false;
-    int refused = 0; // handlers refused because another one was running
+    // The window's busy rule. The engine here waits in the world's own pump, so a test
+    // stands for a click that arrives during a wait with WhileWaiting().
+    q7::ui::BusyGuard guard{w.pump};
     QWidget window;
 
     q7::Engine& GetEngine() override { return w.engine; }
     q7::SimPanel& Panel() override { return panel; }
-    q7::RomImage& Rom() override { return rom; }
     q7::Prompts& GetPrompts() override { return w.prompts; }
     q7::SimSettings& Settings() override { return w.engine.Settings(); }
     q7::CommandSimulator& Simulator() override { return simulator; }
     q7::ScriptBuffer& Script() override { return w.script; }
     QWidget* Window() override { return &window; }
     void LogLine(std::string_view text) override { lines.emplace_back(text); }
-    // Refused while busy, except for the handler that owns the running operation.
     q7::Transaction Send(const q7::CommandBytes& command, const q7::SendOptions& options) override {
-        if (busy && !m_inHandler) {
-            q7::Transaction refused;
-            refused.outcome = q7::Outcome::Refused;
-            return refused;
-        }
-        return w.engine.sendcmd(command, options, Sink());
+        q7::Transaction t;
+        t.outcome = q7::Outcome::Refused;
+        Guarded([&] { t = w.engine.sendcmd(command, options, Sink()); });
+        return t;
     }
-    bool Guarded(const std::function<void()>& handler) override {
-        if (busy) {
-            ++refused;
-            return false;
-        }
-        busy = m_inHandler = true;
-        handler();
-        busy = m_inHandler = false;
-        return true;
+    bool Guarded(const std::function<void()>& handler) {
+        if (guard.Run(handler))
+            return true;
+        LogLine(q7::ui::kBusyRefused);
+        return false;
+    }
+    // Runs `click` as the event pump runs a click while a handler waits for a reply.
+    void WhileWaiting(const std::function<void()>& click) {
+        Guarded([&] {
+            const q7::ui::BusyGuard::InPump pumping(guard);
+            click();
+        });
     }
     void OnClick(QAbstractButton* button, std::function<void()> handler) override {
         QObject::connect(button, &QAbstractButton::clicked, button,
-                         [this, handler] { Guarded(handler); });
+                         [this, handler = std::move(handler)] { Guarded(handler); });
     }
-    bool Busy() const override { return busy; }
     int DeviceClass() override { return w.engine.Link().deviceClass; }
-    int DeviceType() override { return w.engine.Link().deviceType; }
-    const q7::DeviceCapabilities& Capabilities() const override { return m_caps; }
-    bool Extended() const override { return false; }
     // Refilled as a ROM load refills it.
     void RegisterFontSelector(QComboBox* selector) override {
         selector->clear();
@@ -110,10 +104,6 @@ class FakePanelContext : public q7::ui::PanelContext {
                 it->second.second();
         }
     }
-
-  private:
-    q7::DeviceCapabilities m_caps;
-    bool m_inHandler = false;
 };
 
 // A test's tab pages on a FakePanelContext, and finding and working their controls by

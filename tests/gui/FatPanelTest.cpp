@@ -96,7 +96,9 @@ void FatPanelTest::controlsHaveTheirBoundsAndDefaults() {
     QCOMPARE(tab.Find<QLineEdit>("GroupRunProgramFat_File")->text(), QString("Try1"));
     QCOMPARE(tab.Find<QLineEdit>("GroupCopyScreenFat_Filename")->text(), QString("scrsave"));
     QCOMPARE(tab.Find<QSpinBox>("GroupCopyScreenFat_Height")->value(), 1);
-    QCOMPARE(tab.Find<QSpinBox>("GroupDisplayImageFat_IndexH")->maximum(), 65536);
+    // Word fields stop at 65535: 65536 would go out as 00 00.
+    QCOMPARE(tab.Find<QSpinBox>("GroupDisplayImageFat_IndexH")->maximum(), 65535);
+    QCOMPARE(tab.Find<QSpinBox>("GroupDisplayImageFat_IndexL")->maximum(), 65535);
     QVERIFY(tab.Find<QCheckBox>("CheckBoxDoubleAckXmit")->isChecked());
     QVERIFY(tab.Find<QCheckBox>("CheckBoxDoubleAckReceive")->isChecked());
     QVERIFY(!tab.Find<QCheckBox>("CheckBoxAppendToFile")->isChecked());
@@ -149,6 +151,12 @@ void FatPanelTest::dirLogsTheListingAndItsStatus() {
     QCOMPARE(l[1], std::string("A.TXT"));
     QCOMPARE(l[2], std::string("B.TXT"));
     QCOMPARE(l[3], std::string("<Ack>"));
+    // Without a module the listing's line says why nothing came.
+    tab.ctx->w.port.open = false;
+    tab.ctx->w.engine.Link().deviceConnected = false;
+    tab.Click("Button49");
+    QCOMPARE(l.size(), std::size_t{6});
+    QCOMPARE(l[5], std::string("<No Display>"));
 }
 
 void FatPanelTest::aScreenBlockThatDoesNotFitIsRefused() {

@@ -513,6 +513,53 @@ class PictureLoaderTest : public QObject {
         QVERIFY(emf->At(20, 15) == kRed);
     }
 
+    // A long drawing asks whether to go on as it plays, and ends when told to stop;
+    // without a stop it is drawn whole.
+    void aLongDrawingCanBeStopped() {
+        EmfWriter writer = EmfWithRedBrushNoPen();
+        for (int i = 0; i < 5000; ++i)
+            writer.Rec(43, {i % 30, 5, i % 30 + 5, 25});
+        const std::string path = Write("long.emf", Emf(writer));
+        for (const int stopAt : {3, 0}) {
+            QtPictureLoader loader;
+            int asked = 0;
+            loader.SetKeepGoing([&] { return ++asked != stopAt; });
+            Result<Picture> picture = loader.Load(path);
+            if (stopAt == 0) {
+                QVERIFY2(picture.Ok(), picture.Message().c_str());
+                QVERIFY(asked >= 5000 / 64);
+            } else {
+                QVERIFY(!picture.Ok());
+                QCOMPARE(
+                    QString::fromStdString(picture.Message()),
+                    QString::fromStdString("Cannot draw " + path + ": the drawing was stopped"));
+                QCOMPARE(asked, stopAt);
+            }
+        }
+    }
+
+    // Shapes whose outlines would keep the painter busy for long are refused with the
+    // limit: a self-crossing polygon over a large picture within the point budget.
+    void shapesTooCostlyToDrawAreRefused() {
+        ByteString p;
+        for (std::int64_t v : {0, 0, 4096, 4096, 20000})
+            q7test::Le32(p, v);
+        for (int i = 0; i < 20000; ++i) {
+            q7test::Le32(p, (i * 2654435761u) % 4096);
+            q7test::Le32(p, i % 2 * 4095);
+        }
+        EmfWriter writer = EmfWithRedBrushNoPen();
+        writer.Raw(3, p); // POLYGON
+        const std::string path = Write("costly.emf", writer.Finish(102400, 102400));
+        QtPictureLoader loader;
+        int asked = 0;
+        loader.SetKeepGoing([&] { return ++asked > 0; });
+        Result<Picture> picture = loader.Load(path);
+        QVERIFY(!picture.Ok());
+        QVERIFY2(picture.Message().find("pixels of outline") != std::string::npos,
+                 picture.Message().c_str());
+    }
+
     void badPicturesGiveTheLoadersMessage_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QByteArray>("bytes");

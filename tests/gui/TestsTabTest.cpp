@@ -25,17 +25,19 @@ namespace {
 
 // The window opened on the emulator's module (model and screen) through the fake port.
 struct ModuleWindow {
+    explicit ModuleWindow(const char* model = "vireon-240x320")
+        : profile(*q7emu::FindProfile(model)), module(profile) {}
+    const q7emu::ModuleProfile& profile;
     WindowHarness h;
-    q7emu::ModuleModel module{*q7emu::FindProfile("vireon-240x320")};
+    q7emu::ModuleModel module;
     std::unique_ptr<q7emu::ModuleScreen> screen;
 
     bool Open() {
         if (!h.InstallRom())
             return false;
         // The module draws its texts with the ROM image the tool loads.
-        screen = std::make_unique<q7emu::ModuleScreen>(*q7emu::FindProfile("vireon-240x320"),
-                                                       h.dir.path().toStdString() +
-                                                           "/Disp/H/Dv-128-K1.Q7Rom");
+        screen = std::make_unique<q7emu::ModuleScreen>(profile, h.dir.path().toStdString() +
+                                                                    "/Disp/H/Dv-128-K1.Q7Rom");
         module.SetCommandHook([this](std::span<const Byte> command, ByteString& reply) {
             screen->Handle(command, reply);
         });
@@ -48,7 +50,7 @@ struct ModuleWindow {
         h.Create(true);
         h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
         h.Find<QPushButton>("Button1")->click();
-        return h.port.IsOpen() && h.form->Panel().Width() == 240;
+        return h.port.IsOpen() && h.form->Panel().Width() == screen->Panel().Width();
     }
     // The first pixel where the tool's panel and the module's differ, or "".
     QString Difference() const {
@@ -121,6 +123,23 @@ class TestsTabTest : public QObject {
             for (int x = 0; x < 240; ++x)
                 lit += ColorToRgb565(m.h.form->Panel().At(x, y)) != 0;
         QVERIFY(lit > 50);
+    }
+
+    void shapesThatDoNotFitAClassZeroModuleAreRefused() {
+        ModuleWindow m("dv-128-k1");
+        QVERIFY(m.Open());
+        const std::size_t writes = m.h.port.writes.size();
+        // The circle's centre would be 307: one byte carries 0 to 255 (it went out as 51).
+        m.h.Find<QSpinBox>("SpinTriRectCirX")->setValue(300);
+        m.h.Find<QPushButton>("bttrirectcir")->click();
+        QCOMPARE(m.h.prompts.messages.size(), std::size_t{1});
+        const std::string& refusal = m.h.prompts.messages.front();
+        QVERIFY2(refusal.find("Start x") != std::string::npos, refusal.c_str());
+        QVERIFY2(refusal.find("255") != std::string::npos, refusal.c_str());
+        QCOMPARE(m.h.port.writes.size(), writes);
+        m.h.Find<QSpinBox>("SpinTriRectCirX")->setValue(100);
+        m.h.Find<QPushButton>("bttrirectcir")->click();
+        QCOMPARE(m.h.port.writes.size(), writes + 3);
     }
 
     void chartLeavesItsValuesInThePanels() {

@@ -268,6 +268,42 @@ class WindowToolsTest : public QObject {
         QCOMPARE(box->Info()->text(), QString());
     }
 
+    void hexBoxAsksBeforeACommandOfTheWrongLength() {
+        WindowHarness h;
+        OpenNoDisplay(h);
+        q7::ui::HexSendBox* box = h.form->HexBox();
+        box->Field()->setText("43 40");
+        // The module would swallow the next commands' bytes as the rest of this one.
+        QCOMPARE(box->Info()->text(), QString("Circle takes 6 bytes here, 2 given"));
+        const std::size_t lines = h.Lines().size();
+        h.prompts.questionAnswers = {false};
+        Click(h, "HexSendButton");
+        QCOMPARE(h.prompts.questions.size(), std::size_t{1});
+        QVERIFY(h.prompts.questions[0].starts_with("Circle takes 6 bytes here, 2 given"));
+        QCOMPARE(h.Lines().size(), lines); // nothing sent
+        h.prompts.questionAnswers = {true};
+        Click(h, "HexSendButton");
+        QCOMPARE(QString::fromStdString(h.LastLine()),
+                 QString("Circle 0.000 [43 40] <No Display>"));
+        // A command of the right length goes without a question; Up and Down walk the
+        // texts sent.
+        box->Field()->setText("45");
+        Click(h, "HexSendButton");
+        QCOMPARE(h.prompts.questions.size(), std::size_t{2});
+        QCOMPARE(box->History(), (QStringList{"43 40", "45"}));
+        box->Field()->clear();
+        QTest::keyClick(box->Field(), Qt::Key_Up);
+        QCOMPARE(box->Field()->text(), QString("45"));
+        QTest::keyClick(box->Field(), Qt::Key_Up);
+        QCOMPARE(box->Field()->text(), QString("43 40"));
+        QTest::keyClick(box->Field(), Qt::Key_Up);
+        QCOMPARE(box->Field()->text(), QString("43 40"));
+        QTest::keyClick(box->Field(), Qt::Key_Down);
+        QCOMPARE(box->Field()->text(), QString("45"));
+        QTest::keyClick(box->Field(), Qt::Key_Down);
+        QCOMPARE(box->Field()->text(), QString());
+    }
+
     void logSavesCsvColumnsAndText() {
         WindowHarness h;
         OpenNoDisplay(h);
@@ -499,12 +535,20 @@ class WindowToolsTest : public QObject {
         auto* start = new QPushButton("Start!", &root);
         auto* high = new QSpinBox(&root);
         high->setObjectName("GroupAtR_AddH");
+        auto* longHigh = new QSpinBox(&root);
+        longHigh->setObjectName("GroupAtA_AddH");
+        auto* copy = new QPushButton("Copy Screen to Display", &root);
         auto* own = new QPushButton("Echo", &root);
         own->setToolTip("its own");
         auto* plain = new QPushButton("Circle", &root);
-        QCOMPARE(q7::ui::ApplyTooltips(&root), 2);
+        QCOMPARE(q7::ui::ApplyTooltips(&root), 4);
         QVERIFY(start->toolTip().contains("overwritten"));
         QVERIFY(high->toolTip().contains("High byte"));
+        // "@A" takes its high part as a word; the screen copy sends one image command and
+        // writes nothing to the card.
+        QVERIFY(longHigh->toolTip().contains("High word"));
+        QVERIFY(copy->toolTip().contains("one image command"));
+        QVERIFY(!copy->toolTip().contains("card"));
         QCOMPARE(own->toolTip(), QString("its own"));
         QVERIFY(plain->toolTip().isEmpty());
         // The window applies them to its own controls too.

@@ -167,8 +167,16 @@ void Button43Click(PanelContext& ctx, int percent) {
 }
 
 void bttrirectcirClick(PanelContext& ctx, int a, int b) {
-    for (const CommandBytes& command : TriangleRectCircleCommands(a, b, ctx.DeviceClass()))
-        SendDirect(ctx, command);
+    // All three or none: a refused shape names its field, and the others are not sent
+    // either (a cut coordinate would draw somewhere else).
+    const std::vector<BuiltCommand> shapes = TriangleRectCircleCommands(a, b, ctx.DeviceClass());
+    for (const BuiltCommand& shape : shapes)
+        if (!shape.Sends()) {
+            kit::SendBuilt(ctx, shape);
+            return;
+        }
+    for (const BuiltCommand& shape : shapes)
+        SendDirect(ctx, shape.bytes);
 }
 
 } // namespace q7::ui

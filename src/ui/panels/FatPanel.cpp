@@ -23,9 +23,6 @@ namespace {
 
 using namespace kit;
 
-// The word fields' spins run to 65536, as on the other card panels; it goes out as 00 00.
-constexpr int kWordFieldMax = 65536;
-
 QGroupBox* BuildDisplayImageGroup(PanelContext& ctx, QWidget* page) {
     const DisplayImageFatPanel defaults;
     auto* group = Group("@m - Display Image/Icon Fat", "GroupDisplayImageFat", page);
@@ -35,8 +32,8 @@ QGroupBox* BuildDisplayImageGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(file);
     const PointSpins at = AddPoint(form, group, "GroupDisplayImageFat",
                                    "to Pos x:", "Pos y:", {defaults.x, defaults.y});
-    auto* indexH = Spin("GroupDisplayImageFat_IndexH", 0, kWordFieldMax, defaults.indexH, group);
-    auto* indexL = Spin("GroupDisplayImageFat_IndexL", 0, kWordFieldMax, defaults.indexL, group);
+    auto* indexH = Spin("GroupDisplayImageFat_IndexH", 0, kWordMax, defaults.indexH, group);
+    auto* indexL = Spin("GroupDisplayImageFat_IndexL", 0, kWordMax, defaults.indexL, group);
     form.Add("Index H:", indexH);
     form.Add("Index L:", indexL);
     form.NewRow();
@@ -61,19 +58,25 @@ void Button49Click(PanelContext& ctx, QLineEdit* pattern) {
     if (!text)
         return;
     const Transaction t = ctx.Send(BuildDirFat(*text), SendOptions{.showOutcome = false});
-    if (!t.moduleAsked)
-        return; // refused, or no module: the transaction line says so
+    if (t.Refused())
+        return;
+    if (!t.moduleAsked) {
+        ctx.LogLine(Decoderesp(t)); // "<No Display>", as every other command logs it
+        return;
+    }
     ByteString reply = t.reply;
-    ReadRestOfListing(ctx.GetEngine(), reply);
+    const std::string cut = ReadRestOfListing(ctx.GetEngine(), reply);
     for (const std::string& line : DirListingLines(reply))
         ctx.LogLine(line);
+    if (!cut.empty())
+        ctx.LogLine(cut);
 }
 
 // A group of one named file and one button that sends it.
 QGroupBox* BuildNamedGroup(PanelContext& ctx, QWidget* page, const QString& caption,
                            const QString& name, const char* initial, const QString& buttonCaption,
                            const QString& buttonName,
-                           std::function<void(PanelContext&, QLineEdit*)> click) {
+                           const std::function<void(PanelContext&, QLineEdit*)>& click) {
     auto* group = Group(caption, name, page);
     Form form(group);
     auto* file = Edit(initial, name + "_File", group);

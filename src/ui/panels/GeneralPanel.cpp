@@ -38,8 +38,9 @@ QToolButton* Toggle(const QString& caption, const char* name, bool down, QWidget
 
 // A toggle sends the state it flipped to; when the window refuses the send (another
 // transaction is waiting) it flips back, so it keeps showing the state last sent.
-void ConnectToggle(PanelContext& ctx, QToolButton* toggle, std::function<CommandBytes(bool)> build,
-                   std::function<void(bool)> after = {}) {
+void ConnectToggle(PanelContext& ctx, QToolButton* toggle,
+                   const std::function<CommandBytes(bool)>& build,
+                   const std::function<void(bool)>& after = {}) {
     QObject::connect(toggle, &QToolButton::clicked, toggle,
                      [&ctx, toggle, build, after](bool down) {
                          if (ctx.Send(build(down)).Refused()) {

@@ -82,13 +82,13 @@ QLineEdit* FormEdit(QFormLayout* form, const QString& caption, const QString& na
     return edit;
 }
 
-ColorSwatch* Swatch(PanelContext& ctx, PcColor initial, const QString& name, QWidget* parent) {
+ColorSwatch* Swatch(PanelSender& ctx, PcColor initial, const QString& name, QWidget* parent) {
     auto* swatch = new ColorSwatch(ctx.GetPrompts(), initial, parent);
     swatch->setObjectName(name);
     return swatch;
 }
 
-QComboBox* FontList(PanelContext& ctx, const QString& name, QWidget* parent) {
+QComboBox* FontList(PanelShell& ctx, const QString& name, QWidget* parent) {
     auto* list = new QComboBox(parent);
     list->setObjectName(name);
     // Not editable: a typed text would have no entry index to send.
@@ -193,7 +193,7 @@ QRadioButton* RadioBox::Item(int index) const {
     return m_buttons[static_cast<std::size_t>(index)];
 }
 
-std::optional<std::string> EightBitText(PanelContext& ctx, const QString& text) {
+std::optional<std::string> EightBitText(PanelSender& ctx, const QString& text) {
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(text.size()));
     for (char32_t code : text.toUcs4()) {
@@ -208,7 +208,7 @@ std::optional<std::string> EightBitText(PanelContext& ctx, const QString& text) 
     return bytes;
 }
 
-void SendBuilt(PanelContext& ctx, const BuiltCommand& built, bool log, bool showOutcome) {
+void SendBuilt(PanelSender& ctx, const BuiltCommand& built, bool log, bool showOutcome) {
     for (const std::string& message : built.messages)
         ctx.GetPrompts().Message(message);
     if (!built.Sends())

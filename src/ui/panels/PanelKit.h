@@ -40,7 +40,7 @@ QPushButton* Button(const QString& caption, const QString& name, QWidget* parent
 QPushButton* AddButton(QLayout* layout, const QString& caption, const QString& name);
 QCheckBox* Check(const QString& caption, const QString& name, QWidget* parent);
 QLineEdit* Edit(const QString& text, const QString& name, QWidget* parent);
-ColorSwatch* Swatch(PanelContext& ctx, PcColor initial, const QString& name, QWidget* parent);
+ColorSwatch* Swatch(PanelSender& ctx, PcColor initial, const QString& name, QWidget* parent);
 // A captioned row of a QFormLayout holding a new spin, list or edit line.
 QSpinBox* FormSpin(QFormLayout* form, const QString& caption, const QString& name, int min, int max,
                    int value);
@@ -49,7 +49,7 @@ QComboBox* FormChoice(QFormLayout* form, const QString& caption, const QString& 
 QLineEdit* FormEdit(QFormLayout* form, const QString& caption, const QString& name,
                     const QString& text);
 // A non-editable list of the four fonts, registered for the ROM refill.
-QComboBox* FontList(PanelContext& ctx, const QString& name, QWidget* parent);
+QComboBox* FontList(PanelShell& ctx, const QString& name, QWidget* parent);
 // The font number is the entry's index; an empty list counts as font 0.
 int FontNumber(const QComboBox* list);
 
@@ -96,10 +96,10 @@ class RadioBox : public QGroupBox {
 
 // The edit line's text as the 8-bit bytes the module takes. A character without an
 // 8-bit code is refused with a message (nothing would show what was sent for it).
-std::optional<std::string> EightBitText(PanelContext& ctx, const QString& text);
+std::optional<std::string> EightBitText(PanelSender& ctx, const QString& text);
 
 // Shows the builder's messages, then sends its bytes if it has any.
-void SendBuilt(PanelContext& ctx, const BuiltCommand& built, bool log = true,
+void SendBuilt(PanelSender& ctx, const BuiltCommand& built, bool log = true,
                bool showOutcome = true);
 
 // Controls on other tabs that the new image format makes redundant ("Wid" and "Hig" of
@@ -115,7 +115,7 @@ inline constexpr const char* kPresetPcFile = "presetPcFile";
 std::optional<std::string> TakePresetPcFile(QObject* button);
 
 // Finds a control of the window by object name (other tabs' controls, status boxes).
-template <typename T> T* Find(PanelContext& ctx, const char* name) {
+template <typename T> T* Find(PanelShell& ctx, const char* name) {
     return ctx.Window() ? ctx.Window()->findChild<T*>(QString::fromLatin1(name)) : nullptr;
 }
 

@@ -83,7 +83,11 @@ QGroupBox* BuildReadSectorGroup(PanelContext& ctx, QWidget* page) {
                        SendOptions{.log = true, .showOutcome = false}, ctx.Sink());
         switch (read.kind) {
         case SectorRead::Kind::NoModule:
-            return; // the transaction line says it
+            // Its line has no outcome (a sector's reply is logged by the handler): say why
+            // nothing came, as every other command does.
+            if (!read.transaction.Refused())
+                ctx.LogLine(Decoderesp(read.transaction));
+            return;
         case SectorRead::Kind::Refused:
             ctx.LogLine(kReadSectorNak);
             return;
@@ -147,8 +151,12 @@ QGroupBox* BuildReadByteGroup(PanelContext& ctx, QWidget* page) {
     form.AddWide(button);
     const auto Button68Click = [&ctx] {
         const Transaction t = ctx.Send(BuildReadByte(), SendOptions{.showOutcome = false});
-        if (t.Refused() || !t.moduleAsked)
+        if (t.Refused())
             return;
+        if (!t.moduleAsked) {
+            ctx.LogLine(Decoderesp(t));
+            return;
+        }
         ctx.LogLine(ReadByteLine(t.reply));
     };
     ctx.OnClick(button, Button68Click);

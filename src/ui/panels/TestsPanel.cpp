@@ -2,11 +2,11 @@
 // write-and-verify tests of the card, the transfer sequences, the echo test and the
 // diagnostics, and the demonstration screens; the window adds "Autobaud".
 #include "card/ScreenTransfers.h"
+#include "diagnostics/CardVerify.h"
 #include "diagnostics/DemoMacros.h"
 #include "diagnostics/Diagnostics.h"
-#include "diagnostics/EchoTest.h"
 #include "diagnostics/FlashCommands.h"
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/PacketEcho.h"
 #include "ui/BarProgress.h"
 #include "ui/panels/DemoDrawing.h"
 #include "ui/panels/PanelKit.h"
@@ -36,7 +36,7 @@ using namespace kit;
 struct TestsState {
     TestRandom random;
     std::unique_ptr<BarProgress> progress;
-    EchoTest echo;
+    PacketEcho echo;
 };
 
 struct SequenceEntry {

@@ -2,6 +2,7 @@
 // Fakes of the platform services: a virtual clock, a scripted serial port, recorded
 // prompts and a vector log. Nothing here sleeps for real.
 
+#include "connection/Session.h"
 #include "link/Engine.h"
 #include "link/Services.h"
 #include "script/ScriptBuffer.h"
@@ -221,14 +222,16 @@ struct FakeWorld {
     q7::PlainNumberFormat numbers;
     FakeSerialPort port{clock};
     VectorLog log;
-    q7::Engine engine{q7::Services{port, pump, clock, prompts, numbers}};
+    q7::RecordingTone tone;
+    // The core as the window composes it, with the simulator left detached: a test of
+    // the link sees only the link unless it attaches the simulator or a hook.
+    q7::Session session{q7::Services{port, pump, clock, prompts, numbers}, tone,
+                        q7::SessionOptions{.attachSimulator = false}};
+    q7::Engine& engine = session.GetEngine();
     // The recording and the script opcodes, attached as in the window.
-    q7::ScriptBuffer script;
+    q7::ScriptBuffer& script = session.Script();
 
-    FakeWorld() {
-        engine.SetDefaultLog(log.Sink());
-        engine.AttachScript(&script);
-    }
+    FakeWorld() { session.SetLog(log.Sink()); }
     FakeWorld(const FakeWorld&) = delete;
     FakeWorld& operator=(const FakeWorld&) = delete;
     // A module that acknowledges everything.

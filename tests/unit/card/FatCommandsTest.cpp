@@ -99,5 +99,84 @@ TEST(FatCommands, TheRestOfALongListingIsRead) {
     EXPECT_EQ(reply.back(), 0x06);
 }
 
+// A module that reads its card between two lines pauses far longer than three byte
+// times: the listing goes on until its status byte, and ends soon after that.
+TEST(FatCommands, AListingWithPausesIsReadToItsStatus) {
+    struct Case {
+        const char* label;
+        std::uint32_t pauseMs;
+        Byte status;
+    };
+    for (const Case& c :
+         {Case{"card reads", 150, 0x06}, Case{"slow card", 900, 0x15}, Case{"no pause", 1, 0x06}}) {
+        q7test::FakeWorld w;
+        std::string text;
+        w.port.Open("p", text);
+        w.engine.Link().baud = 115200;
+        ByteString whole;
+        std::uint32_t at = 0;
+        for (const char* name : {"A.TXT\n", "B.TXT\n", "C.TXT\n"}) {
+            at += c.pauseMs;
+            for (const char* p = name; *p != '\0'; ++p) {
+                w.port.Feed({static_cast<Byte>(*p)}, at);
+                whole.push_back(static_cast<Byte>(*p));
+            }
+        }
+        w.port.Feed({c.status}, at + c.pauseMs);
+        whole.push_back(c.status);
+        w.port.Feed({0x41}, at + c.pauseMs + 200); // the next command's: not the listing's
+        ByteString reply;
+        EXPECT_EQ(ReadRestOfListing(w.engine, reply), "") << c.label;
+        EXPECT_EQ(reply, whole) << c.label;
+    }
+}
+
+// A module that never stops: the window stays live, Stop ends the listing, and without
+// Stop it is cut by its bounds with a reason.
+TEST(FatCommands, AListingThatNeverEndsIsBounded) {
+    struct Case {
+        const char* label;
+        ByteString chunk;
+        std::uint32_t everyMs;
+        const char* cut;
+    };
+    const std::vector<Case> cases{
+        {"short lines", B("X\n"), 1, "Listing cut after 100000 lines"},
+        {"slow lines", B("X\n"), 10, "Listing cut after 120 s"},
+    };
+    for (const Case& c : cases) {
+        q7test::FakeWorld w;
+        std::string text;
+        w.port.Open("p", text);
+        w.engine.Link().baud = 115200;
+        // The port is kept fed a little ahead of the reads, from the event pump.
+        std::uint32_t nextAt = 1;
+        auto feed = [&] {
+            for (; nextAt <= w.clock.now + 150; nextAt += c.everyMs)
+                w.port.Feed(c.chunk, nextAt - w.clock.now);
+        };
+        w.pump.onPump = feed;
+        feed();
+        ByteString reply;
+        EXPECT_EQ(ReadRestOfListing(w.engine, reply), c.cut) << c.label;
+        EXPECT_GT(w.pump.calls, 0) << c.label;
+    }
+
+    q7test::FakeWorld w;
+    std::string text;
+    w.port.Open("p", text);
+    int pumps = 0;
+    w.pump.onPump = [&] {
+        w.port.Feed(B("X\n"), 1);
+        w.clock.Advance(150);
+        if (++pumps == 3)
+            w.engine.StopWaits();
+    };
+    w.port.Feed(B("X\n"), 1);
+    ByteString reply;
+    EXPECT_EQ(ReadRestOfListing(w.engine, reply), "");
+    EXPECT_EQ(pumps, 3);
+}
+
 } // namespace
 } // namespace q7

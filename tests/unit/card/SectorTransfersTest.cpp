@@ -186,6 +186,34 @@ TEST(ReadSectors, AShortSectorStopsTheRead) {
     }
 }
 
+// A module that sends 10 stray bytes right after each sector: they are still on the
+// line when the next "@R" goes out. They are discarded and counted, and every sector
+// lands in the file unshifted.
+TEST(ReadSectors, StrayBytesAfterASectorAreDiscardedAndCounted) {
+    CardWorld card;
+    ByteString expected;
+    for (std::uint32_t s = 0; s < 3; ++s) {
+        card.PutSector(s, CardWorld::Pattern(512, static_cast<Byte>(s + 1)));
+        expected = q7test::Cat(expected, CardWorld::Pattern(512, static_cast<Byte>(s + 1)));
+    }
+    std::size_t strayAfter = 0;
+    card.w.pump.onPump = [&] {
+        // The end of each "@R": the strays follow the sector one byte time later.
+        if (card.Writes('R').size() > strayAfter && card.w.engine.LastReply().size() == 512) {
+            card.w.port.Feed(ByteString(10, 0x5A), 1);
+            strayAfter = card.Writes('R').size();
+        }
+    };
+    TempDir dir;
+    const std::string path = dir.File("out.bin");
+    const TransferEnd end = ReadSectors(card.w.engine, path, 0, 3, false, card.w.log.Sink());
+    EXPECT_EQ(end.kind, Kind::Done);
+    EXPECT_EQ(TempDir::Read(path), expected);
+    ASSERT_EQ(card.w.log.lines.size(), 2u);
+    EXPECT_EQ(card.w.log.lines[0],
+              "Read Sectors: 30 bytes that came beyond their sectors were discarded");
+}
+
 // A byte that arrives late from an earlier exchange must not become a sector's first.
 TEST(ReadSectors, StaleInputIsDiscardedBeforeEachRead) {
     CardWorld card;

@@ -1,8 +1,8 @@
 // The diagnostics and the echo test against the emulator's module.
 #include "diagnostics/Diagnostics.h"
 #include "DiagnosticsWorld.h"
-#include "diagnostics/EchoTest.h"
 #include "diagnostics/FlashCommands.h"
+#include "diagnostics/PacketEcho.h"
 #include "q7test/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -123,8 +123,8 @@ TEST(Diagnostics, EraseNeedsTheConfirmationByte) {
 }
 
 // Runs the echo test until `packets` have gone, then presses Stop.
-EchoTest::Counts Echo(DiagnosticsWorld& d, int size, int packets) {
-    EchoTest echo;
+PacketEcho::Counts Echo(DiagnosticsWorld& d, int size, int packets) {
+    PacketEcho echo;
     d.m.w.pump.onPump = [&] {
         if (echo.Totals().sent >= packets)
             echo.Stop();
@@ -168,6 +168,22 @@ TEST(EchoTest, CorruptedAndDroppedBytesAreErrors) {
     EXPECT_TRUE(d.Logged("Errors 0"));
 }
 
+// A module that echoes two bytes too many after every fourth packet: the surplus is
+// discarded and counted, never taken for the start of the next packet's echo.
+TEST(EchoTest, SurplusEchoBytesAreDiscardedAndCounted) {
+    DiagnosticsWorld d({}, q7emu::Modes{.echoOnZ = true});
+    int packets = 0;
+    d.m.tamper = [&packets](const ByteString& written, ByteString& reply) {
+        if (written != ByteString{'Z'} && ++packets % 4 == 0)
+            reply.insert(reply.end(), {0x01, 0x02});
+    };
+    const auto counts = Echo(d, 20, 12);
+    EXPECT_EQ(counts.errors, 0);
+    EXPECT_EQ(counts.surplus, 6);
+    EXPECT_EQ(d.lines, (std::vector<std::string>{
+                           "Echo test stopped, Sent =12 Errs=0, 6 surplus bytes discarded"}));
+}
+
 TEST(EchoTest, SilenceIsAnErrorForEveryPacket) {
     q7emu::Faults faults;
     faults.silent = true;
@@ -180,7 +196,7 @@ TEST(EchoTest, SilenceIsAnErrorForEveryPacket) {
 TEST(EchoTest, EndsWithOneLineWhenStoppedOrLostOrWithoutAPort) {
     {
         DiagnosticsWorld d({}, q7emu::Modes{.echoOnZ = true});
-        EchoTest echo;
+        PacketEcho echo;
         d.m.w.pump.onPump = [&] { d.m.w.engine.StopWaits(true); }; // the window closes
         echo.Run(
             d.m.w.engine, d.random, [] { return 5; }, {}, d.Sink());
@@ -188,7 +204,7 @@ TEST(EchoTest, EndsWithOneLineWhenStoppedOrLostOrWithoutAPort) {
     }
     {
         DiagnosticsWorld d({}, q7emu::Modes{.echoOnZ = true});
-        EchoTest echo;
+        PacketEcho echo;
         d.m.w.pump.onPump = [&] { d.m.w.port.Vanish(); };
         echo.Run(
             d.m.w.engine, d.random, [] { return 5; }, {}, d.Sink());
@@ -197,7 +213,7 @@ TEST(EchoTest, EndsWithOneLineWhenStoppedOrLostOrWithoutAPort) {
     {
         DiagnosticsWorld d;
         d.NoPort();
-        EchoTest echo;
+        PacketEcho echo;
         echo.Run(
             d.m.w.engine, d.random, [] { return 5; }, {}, d.Sink());
         EXPECT_EQ(d.lines, (std::vector<std::string>{"Echo <No Display>"}));

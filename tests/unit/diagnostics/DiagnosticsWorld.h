@@ -2,8 +2,8 @@
 // The emulator's module model on the fake port, with the tests' generator, a bar that
 // remembers and a log whose last line can be rewritten, as in the window.
 
+#include "diagnostics/CardVerify.h"
 #include "diagnostics/TestRandom.h"
-#include "diagnostics/WriteVerifyTests.h"
 #include "q7test/ModuleOnPort.h"
 
 #include <algorithm>

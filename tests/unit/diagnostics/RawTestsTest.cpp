@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace q7 {
 namespace {
 
@@ -16,8 +18,12 @@ TEST(SectorTest, OneSectorOnAGoodCard) {
     // The first sector after start is 0, and its data begin so.
     const auto sector = d.m.module.ReadSector(0);
     EXPECT_EQ(ByteString(sector.begin(), sector.begin() + 4), (ByteString{0x10, 0xB9, 0x67, 0x8C}));
-    // One progress line per phase, rewritten in place.
-    EXPECT_EQ(d.lines,
+    // Each "@W" keeps its line; one progress line per phase follows, rewritten in place.
+    ASSERT_EQ(d.lines.size(), 4u);
+    EXPECT_TRUE(d.lines[0].starts_with("Write Sector ")) << d.lines[0];
+    EXPECT_NE(d.lines[0].find("[40 57 00 00 00 10 B9 67 8C"), std::string::npos) << d.lines[0];
+    EXPECT_TRUE(d.lines[0].ends_with("<Ack>")) << d.lines[0];
+    EXPECT_EQ((std::vector<std::string>(d.lines.begin() + 1, d.lines.end())),
               (std::vector<std::string>{"Writing 1 Sector(s) - Done", "Reading 1 Sector(s) - Done",
                                         "Verify of 1 Sectors - OK"}));
     EXPECT_EQ(d.bar.maximum, 2);
@@ -26,6 +32,9 @@ TEST(SectorTest, OneSectorOnAGoodCard) {
     // A second run continues the sequence.
     EXPECT_EQ(WriteRandomSectors(d.run, 20, false).kind, Kind::Passed);
     EXPECT_EQ(d.lines.back(), "Verify of 20 Sectors - OK");
+    EXPECT_EQ(std::count_if(d.lines.begin(), d.lines.end(),
+                            [](const std::string& l) { return l.starts_with("Write Sector "); }),
+              21);
 }
 
 TEST(SectorTest, EveryFailureHasItsTextAndARedBar) {

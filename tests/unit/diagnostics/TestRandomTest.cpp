@@ -1,5 +1,5 @@
 #include "diagnostics/TestRandom.h"
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/CardVerify.h"
 
 #include <gtest/gtest.h>
 

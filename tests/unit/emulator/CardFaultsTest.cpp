@@ -44,8 +44,8 @@ struct Module {
     explicit Module(std::vector<std::string> faults = {}, CardState state = {}) {
         Faults f;
         for (const auto& fault : faults) {
-            const auto error = q7emu::ParseFault(fault, f.card);
-            EXPECT_FALSE(error) << *error;
+            const q7::Status parsed = q7emu::ParseFault(fault, f.card);
+            EXPECT_TRUE(parsed) << parsed.Message();
         }
         model = std::make_unique<ModuleModel>(*FindProfile("vireon-240x320"), f);
         model->SetCardState(state);

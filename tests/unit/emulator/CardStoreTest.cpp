@@ -22,10 +22,9 @@ using q7emu::FolderCard;
 using q7emu::Sector;
 
 std::unique_ptr<FolderCard> OpenCard(const std::string& folder) {
-    std::string error;
-    auto card = FolderCard::Open(folder, error);
-    EXPECT_TRUE(card) << error;
-    return card;
+    auto card = FolderCard::Open(folder);
+    EXPECT_TRUE(card) << card.Message();
+    return card ? std::move(*card) : nullptr;
 }
 
 TEST(FolderCard, SectorsAndFilesOutliveTheStore) {
@@ -115,9 +114,9 @@ TEST(FolderCard, RefusesAFileTooLargeToHold) {
 TEST(FolderCard, UnusableFolderIsAnError) {
     TempDir dir;
     const std::string file = dir.WriteFile("plain", B("x"));
-    std::string error;
-    EXPECT_FALSE(FolderCard::Open(file, error));
-    EXPECT_NE(error.find(file), std::string::npos) << error;
+    const auto card = FolderCard::Open(file);
+    EXPECT_FALSE(card);
+    EXPECT_NE(card.Message().find(file), std::string::npos) << card.Message();
 }
 
 // The module on a folder card: a file written over the line in one run is read back

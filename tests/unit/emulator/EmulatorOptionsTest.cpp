@@ -9,24 +9,24 @@ namespace {
 
 using q7emu::ParseOptions;
 
-q7emu::ParsedOptions Parse(std::vector<std::string_view> args) {
+q7::Result<q7emu::EmulatorOptions> Parse(std::vector<std::string_view> args) {
     return ParseOptions(args);
 }
 
 TEST(EmulatorOptions, DefaultsToTheSmallTarnixPanel) {
     const auto parsed = Parse({});
-    ASSERT_TRUE(parsed.options);
-    EXPECT_EQ(parsed.options->profile->name, "dv-128-k1");
-    EXPECT_FALSE(parsed.options->status);
-    EXPECT_EQ(parsed.options->faults.dropAfter, -1);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(parsed->profile->name, "dv-128-k1");
+    EXPECT_FALSE(parsed->status);
+    EXPECT_EQ(parsed->faults.dropAfter, -1);
 }
 
 TEST(EmulatorOptions, ReadsEveryOption) {
     const auto parsed = Parse({"--model", "Sorva-4", "--status", "0xC8", "--link", "/tmp/x",
                                "--trace", "t.txt", "--screen", "s.bmp", "--echo", "--silent",
                                "--nak", "--garbage", "--reply-delay", "250", "--drop-after", "3"});
-    ASSERT_TRUE(parsed.options) << parsed.error;
-    const auto& o = *parsed.options;
+    ASSERT_TRUE(parsed) << parsed.Message();
+    const auto& o = *parsed;
     EXPECT_EQ(o.profile->name, "sorva-4");
     EXPECT_EQ(o.status, 0xC8);
     EXPECT_EQ(o.linkPath, "/tmp/x");
@@ -41,19 +41,26 @@ TEST(EmulatorOptions, ReadsEveryOption) {
 
 TEST(EmulatorOptions, AVisibleModuleAndATcpHostAreAskedFor) {
     const auto plain = Parse({});
-    ASSERT_TRUE(plain.options);
+    ASSERT_TRUE(plain);
     // Headless, and reachable from this machine only unless told otherwise.
-    EXPECT_FALSE(plain.options->show);
-    EXPECT_EQ(plain.options->listenPort, 0);
-    EXPECT_EQ(plain.options->listenAddress, "127.0.0.1");
+    EXPECT_FALSE(plain->show);
+    EXPECT_EQ(plain->listenPort, 0);
+    EXPECT_EQ(plain->listenAddress, "127.0.0.1");
+
+    EXPECT_TRUE(plain->controlPath.empty());
+    EXPECT_EQ(plain->controlPort, -1);
 
     const auto parsed =
-        Parse({"--show", "--zoom", "3", "--listen", "7000", "--listen-address", "0.0.0.0"});
-    ASSERT_TRUE(parsed.options) << parsed.error;
-    EXPECT_TRUE(parsed.options->show);
-    EXPECT_EQ(parsed.options->zoom, 3);
-    EXPECT_EQ(parsed.options->listenPort, 7000);
-    EXPECT_EQ(parsed.options->listenAddress, "0.0.0.0");
+        Parse({"--show", "--zoom", "3", "--listen", "7000", "--listen-address", "0.0.0.0",
+               "--control", "/tmp/c.sock", "--control-listen", "0", "--fault", "stall=3"});
+    ASSERT_TRUE(parsed) << parsed.Message();
+    EXPECT_EQ(parsed->controlPath, "/tmp/c.sock");
+    EXPECT_EQ(parsed->controlPort, 0);
+    EXPECT_EQ(parsed->faultTexts, std::vector<std::string>{"stall=3"});
+    EXPECT_TRUE(parsed->show);
+    EXPECT_EQ(parsed->zoom, 3);
+    EXPECT_EQ(parsed->listenPort, 7000);
+    EXPECT_EQ(parsed->listenAddress, "0.0.0.0");
 }
 
 struct BadCase {
@@ -73,11 +80,13 @@ TEST(EmulatorOptions, RefusesBadArgumentsWithOneLine) {
         {{"--zoom", "0"}, "--zoom needs a whole number, 1 to 16"},
         {{"--listen", "65536"}, "--listen needs a TCP port, 1 to 65535"},
         {{"--listen-address", ""}, "--listen-address needs an address"},
+        {{"--control", ""}, "--control needs a path"},
+        {{"--control-listen", "-1"}, "--control-listen needs a TCP port, 0 to 65535"},
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
-        EXPECT_FALSE(parsed.options) << c.error;
-        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_FALSE(parsed) << c.error;
+        EXPECT_EQ(parsed.Message(), c.error);
     }
 }
 
@@ -103,8 +112,8 @@ TEST(EmulatorOptions, ReadsTheCardOptionsAndFaults) {
                                "start=0x15",
                                "--fault",
                                "listing-delay=600"});
-    ASSERT_TRUE(parsed.options) << parsed.error;
-    const auto& o = *parsed.options;
+    ASSERT_TRUE(parsed) << parsed.Message();
+    const auto& o = *parsed;
     EXPECT_TRUE(o.pace);
     EXPECT_EQ(o.cardDir, "/tmp/card");
     EXPECT_EQ(o.card.sectors, 2048u);
@@ -117,7 +126,7 @@ TEST(EmulatorOptions, ReadsTheCardOptionsAndFaults) {
     EXPECT_EQ(f.refuseSector, (std::set<std::uint32_t>{7, 16}));
     EXPECT_EQ(f.shortSector.at(5), 300u);
     EXPECT_EQ(f.listingLineDelayMs, 600);
-    EXPECT_FALSE(Parse({"--no-card"}).options->card.present);
+    EXPECT_FALSE(Parse({"--no-card"})->card.present);
 }
 
 TEST(EmulatorOptions, RefusesBadFaultsWithOneLine) {
@@ -138,8 +147,8 @@ TEST(EmulatorOptions, RefusesBadFaultsWithOneLine) {
     };
     for (const auto& c : cases) {
         const auto parsed = Parse(c.args);
-        EXPECT_FALSE(parsed.options) << c.error;
-        EXPECT_EQ(parsed.error, c.error);
+        EXPECT_FALSE(parsed) << c.error;
+        EXPECT_EQ(parsed.Message(), c.error);
     }
 }
 
@@ -148,8 +157,8 @@ TEST(EmulatorOptions, ReadsTheDiagnosticRegistersAndEchoFaults) {
         Parse({"--stack", "21", "--extended-rc", "0x0102", "--touch-cal", "240,320", "--csd",
                "40 0E 00", "--erase-confirm", "0x5A", "--fault", "echo-corrupt=3", "--fault",
                "echo-drop=5", "--fault", "sector-corrupt=642:3"});
-    ASSERT_TRUE(parsed.options) << parsed.error;
-    const auto& o = *parsed.options;
+    ASSERT_TRUE(parsed) << parsed.Message();
+    const auto& o = *parsed;
     EXPECT_EQ(o.registers.stackUse, 21);
     EXPECT_EQ(o.registers.extendedRc, 0x0102);
     EXPECT_EQ(o.registers.touchWidth, 240);
@@ -159,8 +168,8 @@ TEST(EmulatorOptions, ReadsTheDiagnosticRegistersAndEchoFaults) {
     EXPECT_EQ(o.faults.echo.corruptEvery, 3);
     EXPECT_EQ(o.faults.echo.dropEvery, 5);
     EXPECT_EQ(o.faults.card.corruptSector.at(642), 3u);
-    EXPECT_TRUE(Parse({"--csd", "refuse"}).options->registers.csd.empty());
-    EXPECT_EQ(Parse({}).options->registers.csd.size(), 16u);
+    EXPECT_TRUE(Parse({"--csd", "refuse"})->registers.csd.empty());
+    EXPECT_EQ(Parse({})->registers.csd.size(), 16u);
 
     const BadCase bad[] = {
         {{"--csd", "4"}, "--csd needs 1 to 16 bytes in hex digits, or \"refuse\""},
@@ -173,18 +182,24 @@ TEST(EmulatorOptions, ReadsTheDiagnosticRegistersAndEchoFaults) {
     };
     for (const auto& c : bad) {
         const auto parsed = Parse(c.args);
-        EXPECT_FALSE(parsed.options) << c.error;
+        EXPECT_FALSE(parsed) << c.error;
         if (*c.error) {
-            EXPECT_EQ(parsed.error, c.error);
+            EXPECT_EQ(parsed.Message(), c.error);
         }
     }
 }
 
 TEST(EmulatorOptions, HelpListsTheModels) {
-    EXPECT_TRUE(Parse({"--help"}).options->help);
+    EXPECT_TRUE(Parse({"--help"})->help);
     const auto text = q7emu::UsageText();
     for (const auto& profile : q7emu::Profiles())
         EXPECT_NE(text.find(profile.name), std::string::npos) << profile.name;
+    // Which models' cards hold files.
+    EXPECT_NE(text.find("vireon-240x320   240x320 panel, card with FAT files"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("dv-128-k1        128x128 panel, card (raw sectors only)"),
+              std::string::npos)
+        << text;
     // Every fault the parser knows is documented.
     for (const char* fault :
          {"start=", "block-ack=", "final=", "size-short=", "size=", "stall=", "extra=", "corrupt=",

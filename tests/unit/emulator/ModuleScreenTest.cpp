@@ -208,9 +208,9 @@ TEST(ModuleScreen, ModuleWithoutPanelDrawsNothing) {
     DrawingModule module("sorva-4");
     EXPECT_FALSE(module.screen.HasPanel());
     EXPECT_EQ(module.Send(B({'R', 0, 1, 2})).back(), B({0x00, 0x00}));
-    std::string error;
-    EXPECT_FALSE(module.screen.WriteScreen("/nonexistent/screen.bmp", error));
-    EXPECT_EQ(error, "this model has no panel");
+    const q7::Status written = module.screen.WriteScreen("/nonexistent/screen.bmp");
+    EXPECT_FALSE(written);
+    EXPECT_EQ(written.Message(), "this model has no panel");
 }
 
 TEST(ModuleScreen, WritesTheScreenAsBmp) {
@@ -218,8 +218,8 @@ TEST(ModuleScreen, WritesTheScreenAsBmp) {
     module.Send(B({'B', 0x00, 0x1F, 'E'}));
     const q7test::TempDir dir;
     const std::string path = dir.File("screen.bmp");
-    std::string error;
-    ASSERT_TRUE(module.screen.WriteScreen(path, error)) << error;
+    const q7::Status written = module.screen.WriteScreen(path);
+    ASSERT_TRUE(written) << written.Message();
     const ByteString bytes = q7test::TempDir::Read(path);
     // 96 x 64 at three bytes a pixel (rows already a multiple of 4) after the 54-byte headers;
     // the first pixel is the blue background, blue-green-red.

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
 namespace q7 {
 namespace {
 
@@ -82,6 +89,99 @@ TEST(LogModel, ReplaceLastRewritesTheNewestLineOnly) {
     appendOnly.RewriteLast("b");
     EXPECT_EQ(lines, (std::vector<std::string>{"a", "b"}));
 }
+
+} // namespace
+} // namespace q7
+
+namespace q7 {
+namespace {
+
+// A store in memory that can be made to refuse, as a full disk does.
+class MemorySpill : public LogSpill {
+  public:
+    explicit MemorySpill(bool& full) : m_full(full) {}
+    std::optional<std::uint64_t> Append(std::span<const char> bytes) override {
+        if (m_full)
+            return std::nullopt;
+        const std::uint64_t at = data.size();
+        data.insert(data.end(), bytes.begin(), bytes.end());
+        return at;
+    }
+    bool Read(std::uint64_t at, std::span<char> into) override {
+        if (at + into.size() > data.size())
+            return false;
+        std::copy_n(data.begin() + static_cast<long>(at), into.size(), into.begin());
+        return true;
+    }
+    void Reset() override { data.clear(); }
+    std::vector<char> data;
+
+  private:
+    bool& m_full;
+};
+
+struct SpillCase {
+    const char* name;
+    bool useTemporaryFile;
+    bool storeFullAfterHalf; // the store stops taking blocks half-way
+};
+
+class LogModelSpill : public ::testing::TestWithParam<SpillCase> {};
+
+// Beyond the window in memory, lines, times and fields still come back, searching
+// reaches them and the newest line can still be rewritten; memory stays at the window
+// unless the store refuses, and then nothing is lost.
+TEST_P(LogModelSpill, EveryLineStaysReachable) {
+    const SpillCase& c = GetParam();
+    bool full = false;
+    LogModel log;
+    if (c.useTemporaryFile)
+        log.SetSpill(std::make_unique<TemporaryFileSpill>(), 2);
+    else
+        log.SetSpill(std::make_unique<MemorySpill>(full), 2);
+    constexpr int kLines = 200000;
+    const auto text = [](int i) {
+        return "Put Pixel 0.000 [50 " + std::to_string(i) + "] <No Display>";
+    };
+    for (int i = 0; i < kLines; ++i) {
+        if (c.storeFullAfterHalf && i == kLines / 2)
+            full = true;
+        const std::string line = text(i);
+        const LineFields fields{9, 17, static_cast<std::uint16_t>(line.find(']'))};
+        log.Append(line, static_cast<std::uint32_t>(i), i % 2 == 0 ? &fields : nullptr);
+    }
+    log.ReplaceLast("last", 7);
+    ASSERT_EQ(log.Size(), static_cast<std::size_t>(kLines));
+    EXPECT_GT(log.SpilledBlocks(), 0u);
+    for (int i : {0, 1, 5000, kLines / 2, kLines - 2}) {
+        EXPECT_EQ(log.Line(static_cast<std::size_t>(i)), text(i)) << i;
+        EXPECT_EQ(log.TimeOfLine(static_cast<std::size_t>(i)), static_cast<std::uint32_t>(i));
+        const LineFields* f = log.FieldsOfLine(static_cast<std::size_t>(i));
+        ASSERT_EQ(f != nullptr, i % 2 == 0) << i;
+        if (f) {
+            EXPECT_EQ(f->bytesBegin, 17);
+        }
+    }
+    EXPECT_EQ(log.Back(), "last");
+    EXPECT_EQ(log.TimeOfLine(kLines - 1), 7u);
+    EXPECT_EQ(log.Find("[50 17]", kLines - 1), 17);
+    EXPECT_EQ(log.Find("[50 17]", 18, false), 17);
+    const std::string copy = log.CopyText();
+    EXPECT_EQ(copy.rfind(text(0) + "\r\n" + text(1) + "\r\n", 0), 0u);
+    if (!c.storeFullAfterHalf) {
+        EXPECT_LT(log.MemoryBytes(), 3u << 20); // two blocks and four read back, of 14 MB
+    }
+    log.Clear();
+    EXPECT_TRUE(log.Empty());
+    log.Append("again");
+    EXPECT_EQ(log.Line(0), "again");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, LogModelSpill,
+                         ::testing::Values(SpillCase{"TemporaryFile", true, false},
+                                           SpillCase{"Memory", false, false},
+                                           SpillCase{"StoreFillsUp", false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace q7

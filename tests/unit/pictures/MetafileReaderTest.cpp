@@ -174,3 +174,85 @@ TEST(MetafileMapping, ModesAndExtents) {
 }
 
 } // namespace
+
+namespace {
+
+// An EMF POLYLINE of n points along a zigzag.
+ByteString EmfPolyline(std::size_t n) {
+    ByteString p;
+    for (std::int64_t v : {0, 0, 100, 100})
+        q7test::Le32(p, v);
+    q7test::Le32(p, static_cast<std::int64_t>(n));
+    for (std::size_t i = 0; i < n; ++i) {
+        q7test::Le32(p, static_cast<std::int64_t>(i % 100));
+        q7test::Le32(p, static_cast<std::int64_t>(i % 2) * 100);
+    }
+    return p;
+}
+
+// An EMF STRETCHDIBITS of a 1-bit side x side bitmap (black and white).
+ByteString EmfBitmap(int side) {
+    const std::int64_t stride = (side + 31) / 32 * 4;
+    const std::int64_t bits = stride * side;
+    ByteString p;
+    for (std::int64_t v : std::initializer_list<std::int64_t>{
+             0, 0, 10, 10, 0, 0, 0, 0, side, side, 80, 48, 128, bits, 0, 0xCC0020, 10, 10})
+        q7test::Le32(p, v);
+    for (std::int64_t v : std::initializer_list<std::int64_t>{40, side, side})
+        q7test::Le32(p, v);
+    q7test::Le16(p, 1);
+    q7test::Le16(p, 1);
+    for (std::int64_t v : {0, 0, 0, 0, 2, 0, 0, 0xFFFFFF})
+        q7test::Le32(p, v);
+    p.resize(p.size() + static_cast<std::size_t>(bits), 0x5A);
+    return p;
+}
+
+} // namespace
+
+// A picture that asks the painter for too much is refused as it is read, naming the
+// limit; one just inside the limits is read.
+TEST(MetafileBudget, TooMuchWorkIsRefusedWithTheLimit) {
+    EmfWriter manyRecords;
+    for (std::size_t i = 0; i <= kMetafileMaxRecords; ++i)
+        manyRecords.Select(1); // no points
+    EmfWriter manyPixels;
+    manyPixels.Raw(81, EmfBitmap(4096)).Raw(81, EmfBitmap(4096)).Raw(81, EmfBitmap(2));
+    WmfWriter wmfPoints;
+    for (int i = 0; i < 20; ++i) {
+        ByteString p;
+        q7test::Le16(p, 3000);
+        for (int k = 0; k < 3000; ++k) {
+            q7test::Le16(p, k % 40);
+            q7test::Le16(p, k % 2 * 30);
+        }
+        wmfPoints.Raw(0x0324, p); // POLYGON
+    }
+    struct Case {
+        const char* name;
+        ByteString file;
+        bool emf;
+        const char* message; // empty: read
+    };
+    const std::vector<Case> cases{
+        {"records", manyRecords.Finish(1000, 750), true, "more than 200000 records"},
+        {"points in one shape",
+         EmfWriter().Raw(4, EmfPolyline(kMetafileMaxPoints + 1)).Finish(1000, 750), true,
+         "more than 50000 points"},
+        {"points in many shapes", wmfPoints.Finish({{0, 0, 40, 30, 96}}), false,
+         "more than 50000 points"},
+        {"bitmap pixels", manyPixels.Finish(1000, 750), true, "more than 33554432 pixels"},
+        {"points at the limit",
+         EmfWriter().Raw(4, EmfPolyline(kMetafileMaxPoints)).Finish(1000, 750), true, ""},
+    };
+    for (const Case& c : cases) {
+        Result<Metafile> mf = c.emf ? ReadEmf(c.file) : ReadWmf(c.file);
+        if (*c.message == '\0') {
+            EXPECT_TRUE(mf.Ok()) << c.name << ": " << mf.Message();
+            continue;
+        }
+        ASSERT_FALSE(mf.Ok()) << c.name;
+        EXPECT_NE(mf.Message().find(c.message), std::string::npos)
+            << c.name << ": " << mf.Message();
+    }
+}

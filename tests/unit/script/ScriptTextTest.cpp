@@ -260,6 +260,55 @@ TEST(ScriptAssembler, ErrorsNameTheLineColumnAndWhatWasExpected) {
     }
 }
 
+// A token is shown as text: a control byte cannot reach the terminal raw, and a long
+// token is cut to its start.
+TEST(ScriptAssembler, ErrorsShowTokensEscapedAndCut) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string shown;
+    };
+    const std::string longToken(1 << 20, 'K');
+    const std::vector<Case> cases{
+        {"EscapeInCommand", "\x1B[2J", "not '\\x1B[2J'"},
+        {"DeleteInRawBytes", "bytes 4\x7F", "not '4\\x7F'"},
+        {"BellInField", "C 1 2 3 \a", "not '\\x07'"},
+        {"LongCommand", longToken, "not '" + std::string(40, 'K') + "... (1048576 bytes)'"},
+        {"LongLabel", "0x0B to=" + std::string(100, 'x'), "... (100 bytes)'"},
+        {"CutBeforeAUtf8Sequence", std::string(39, 'K') + "\xC3\xA9K",
+         std::string(39, 'K') + "... (42"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AssembledScript script = AssembleScript(c.text);
+        ASSERT_FALSE(script.Ok());
+        const std::string text = AssembleErrorText("in\x1Bput.txt", script.errors);
+        EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("in\\x1Bput.txt:1:", 0), 0u) << text;
+        EXPECT_LT(text.size(), 300u) << text.substr(0, 300);
+        for (const char ch : text)
+            EXPECT_TRUE(ch == '\n' || static_cast<unsigned char>(ch) >= 0x20) << text;
+    }
+}
+
+// What --script refuses is refused here, on the line that passes the limit.
+TEST(ScriptAssembler, RefusesAnObjectLargerThanAScriptRunLoads) {
+    const std::string fill(std::size_t{16} << 20, 'a');
+    const std::string text = "E\ns 0 0 0 #FFFF \"" + fill + "\"\nE\n";
+    const AssembledScript script = AssembleScript(text);
+    ASSERT_EQ(script.errors.size(), 1u);
+    EXPECT_EQ(script.errors[0].line, 2);
+    EXPECT_NE(script.errors[0].message.find("at most 16777216 bytes"), std::string::npos)
+        << script.errors[0].message;
+    EXPECT_TRUE(script.bytes.empty());
+    // Just at the limit is still a script.
+    const std::size_t frame = AssembleScript("s 0 0 0 #FFFF \"a\"").bytes.size() - 1;
+    const AssembledScript full = AssembleScript(
+        "s 0 0 0 #FFFF \"" + std::string((std::size_t{16} << 20) - frame, 'a') + "\"");
+    ASSERT_TRUE(full.Ok()) << AssembleErrorText("full", full.errors);
+    EXPECT_EQ(full.bytes.size(), std::size_t{16} << 20);
+}
+
 TEST(ScriptAssembler, ReportsEveryBadLine) {
     const AssembledScript script = AssembleScript("K\nE\nC 1\n");
     ASSERT_EQ(script.errors.size(), 2u);

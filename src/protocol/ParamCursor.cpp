@@ -1,21 +1,8 @@
-#include "link/ParamCursor.h"
+#include "protocol/ParamCursor.h"
 
-#include "link/Coordinates.h"
+#include "protocol/FieldWidths.h"
 
 namespace q7 {
-
-Byte ParamCursor::ReadByte() {
-    if (m_pos >= m_command.size()) {
-        m_overrun = true;
-        return 0;
-    }
-    return m_command[m_pos++];
-}
-
-int ParamCursor::ReadWord() {
-    const int high = ReadByte();
-    return high * 256 + ReadByte();
-}
 
 std::uint32_t ParamCursor::ReadLong() {
     std::uint32_t value = 0;

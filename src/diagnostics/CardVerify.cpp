@@ -1,4 +1,4 @@
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/CardVerify.h"
 
 #include "card/FatCommands.h"
 #include "card/FatExchange.h"
@@ -6,6 +6,7 @@
 #include "card/FatFileWrite.h"
 #include "card/RawCardCommands.h"
 #include "card/SectorReader.h"
+#include "link/LineExchange.h"
 #include "link/WholeFile.h"
 
 #include <algorithm>
@@ -19,18 +20,6 @@
 
 namespace q7 {
 namespace {
-
-// The busy cursor for the life of a test.
-class BusyCursor {
-  public:
-    explicit BusyCursor(Prompts& prompts) : m_prompts(prompts) { m_prompts.SetBusy(true); }
-    ~BusyCursor() { m_prompts.SetBusy(false); }
-    BusyCursor(const BusyCursor&) = delete;
-    BusyCursor& operator=(const BusyCursor&) = delete;
-
-  private:
-    Prompts& m_prompts;
-};
 
 TestOutcome Ended(TestOutcome::Kind kind, std::int64_t errors = 0) {
     return TestOutcome{kind, errors, {}};
@@ -74,7 +63,7 @@ bool StartRawTest(TestRun& run, std::string_view title, bool cardHasFat) {
         run.log.Append(NoModuleLine(title));
         return false;
     }
-    return !cardHasFat || run.engine.Svc().prompts.QuestionDefaultNo(kBootSectorQuestion);
+    return !cardHasFat || run.engine.GetPrompts().QuestionDefaultNo(kBootSectorQuestion);
 }
 
 std::string VerifyLine(std::int64_t errors) {
@@ -92,7 +81,7 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
     if (!StartRawTest(run, "Write Random Sectors + Verify", cardHasFat))
         return {};
     const int n = std::clamp(sectors, 1, kSectorTestMax);
-    BusyCursor busy(engine.Svc().prompts);
+    BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     run.log.Append("");
     run.progress.SetMaximum(2 * n);
@@ -106,17 +95,18 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
     for (std::size_t k = 0; k < numbers.size(); ++k) {
         const std::uint32_t s = numbers[k];
         run.log.RewriteLast(Step("Writing Sector ", k, s));
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
         if (Interrupted(engine))
             return Abort(run, kStoppedLine);
         const std::span<const Byte> sector(data.data() + k * kSectorBytes, kSectorBytes);
         const BuiltCommand write = BuildWriteSector(s >> 16, s & 0xFFFF, sector);
-        // The transaction's line takes the progress line's place, then becomes it again.
+        // The transaction's line takes the progress line's place and stays in the log; the
+        // progress line follows it.
         const Transaction t = engine.sendcmd(write.bytes, SendOptions{}, run.log.rewriteLast);
-        run.log.RewriteLast(Step("Writing Sector ", k, s) + " " + Decoderesp(t));
+        run.log.Append(Step("Writing Sector ", k, s) + " " + Decoderesp(t));
         if (!t.moduleAsked || t.reply.empty() || t.reply[0] != 0x06)
             return Abort(run, "Write Sector failed");
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
         run.progress.SetPosition(++position);
     }
     run.log.RewriteLast("Writing " + std::to_string(n) + " Sector(s) - Done");
@@ -136,7 +126,7 @@ TestOutcome WriteRandomSectors(TestRun& run, int sectors, bool cardHasFat) {
         run.progress.SetPosition(++position);
         if (!read.Ok()) {
             // Not compared, but not verified either: it must not end in "OK".
-            engine.Svc().prompts.Message("Incorrect length read back");
+            engine.GetPrompts().Message("Incorrect length read back");
             ++errors;
             continue;
         }
@@ -159,7 +149,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
     if (!StartRawTest(run, "Write Random Bytes + Verify", cardHasFat))
         return {};
     const int n = std::clamp(bytes, 1, kByteTestMax);
-    BusyCursor busy(engine.Svc().prompts);
+    BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     run.log.Append("");
     run.progress.SetMaximum(2 * n);
@@ -175,7 +165,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
     for (std::size_t k = 0; k < addresses.size(); ++k) {
         const std::uint32_t a = addresses[k];
         run.log.RewriteLast(Step("Writing Byte ", k, a));
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
         if (Interrupted(engine))
             return Abort(run, kStoppedLine);
         engine.sendcmd(setAddress(a), quiet, {});
@@ -183,7 +173,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
         run.log.RewriteLast(Step("Writing Byte ", k, a) + " " + Decoderesp(t));
         if (!t.moduleAsked || t.reply.empty() || t.reply[0] != 0x06)
             return Abort(run, "Write Byte failed");
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
         run.progress.SetPosition(++position);
     }
     run.log.RewriteLast("Writing " + std::to_string(n) + " Bytes(s) - Done");
@@ -202,7 +192,7 @@ TestOutcome WriteRandomBytes(TestRun& run, int bytes, bool cardHasFat) {
             return Abort(run, kStoppedLine);
         if (t.reply.size() != 1) {
             run.progress.SetColour(ProgressColour::Red);
-            engine.Svc().prompts.Message("Incorrect length read back");
+            engine.GetPrompts().Message("Incorrect length read back");
             return Ended(TestOutcome::Kind::Aborted);
         }
         run.log.RewriteLast(Step("Reading Byte ", k, a) + " <Ack>");
@@ -310,7 +300,7 @@ class FileTest {
             m_run.log.Append(NoModuleLine(m_title));
             return false;
         }
-        Prompts& prompts = m_run.engine.Svc().prompts;
+        Prompts& prompts = m_run.engine.GetPrompts();
         if (!fastSpeed && !prompts.Question("Do you really want to do this at " +
                                             std::string(speedEntry) + " Baud"))
             return false;
@@ -328,7 +318,7 @@ class FileTest {
     bool Write(const std::string& path, std::span<const Byte> data) {
         const Status written = WriteFileWhole(path, data);
         if (!written)
-            m_run.engine.Svc().prompts.Message(written.Message());
+            m_run.engine.GetPrompts().Message(written.Message());
         return written.Ok();
     }
 
@@ -343,7 +333,7 @@ class FileTest {
         for (const auto& [written, readBack] : pairs) {
             const Result<std::int64_t> found = CompareTestFiles(written, readBack);
             if (!found) {
-                m_run.engine.Svc().prompts.Message(found.Message());
+                m_run.engine.GetPrompts().Message(found.Message());
                 return Aborted();
             }
             errors += *found;
@@ -391,7 +381,7 @@ TestOutcome WriteRandomFatFiles(TestRun& run, int files, bool fastSpeed,
     FileTest test(run, "Write Random Fat files + Verify");
     if (!test.Start(fastSpeed, speedEntry))
         return {};
-    BusyCursor busy(engine.Svc().prompts);
+    BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     const std::vector<int> blocks = FileTestBlockSizes(files);
     const std::vector<std::uint32_t> sizes = DrawFileSizes(run.random, blocks);
@@ -435,7 +425,7 @@ TestOutcome AppendRandomFatFiles(TestRun& run, bool fastSpeed, std::string_view 
     FileTest test(run, "Append Rand Fat files + Verify");
     if (!test.Start(fastSpeed, speedEntry))
         return {};
-    BusyCursor busy(engine.Svc().prompts);
+    BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
     constexpr std::array<int, 4> kBlocks = {0, 1, 10, 50};
     const std::vector<std::uint32_t> sizes =

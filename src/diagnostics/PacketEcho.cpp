@@ -1,6 +1,7 @@
-#include "diagnostics/EchoTest.h"
+#include "diagnostics/PacketEcho.h"
 
-#include "diagnostics/WriteVerifyTests.h"
+#include "diagnostics/CardVerify.h"
+#include "link/LineExchange.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -15,12 +16,13 @@ void Log(const LogSink& sink, std::string_view line) {
 
 } // namespace
 
-std::string EchoCountsText(const EchoTest::Counts& counts) {
+std::string EchoCountsText(const PacketEcho::Counts& counts) {
     return "Sent =" + std::to_string(counts.sent) + " Errs=" + std::to_string(counts.errors);
 }
 
-void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()>& packetSize,
-                   const std::function<void(const std::string&)>& showCounts, const LogSink& sink) {
+void PacketEcho::Run(Engine& engine, TestRandom& random, const std::function<int()>& packetSize,
+                     const std::function<void(const std::string&)>& showCounts,
+                     const LogSink& sink) {
     if (!engine.PortOpen()) {
         Log(sink, NoModuleLine("Echo"));
         return;
@@ -28,7 +30,7 @@ void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()
     m_stop = false;
     m_running = true;
     m_counts = {};
-    SerialPort& port = engine.Port();
+    LineExchange port(engine);
     const ReadMode oldMode = port.GetReadMode();
     port.SetReadMode(ReadMode::Normal);
     const Byte start[] = {'Z'};
@@ -49,17 +51,15 @@ void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()
         port.Write(packet);
 
         ByteString received;
-        int empty = 0;
-        while (received.size() < packet.size() && empty < kEchoEmptyReads) {
-            const ByteString got = port.Read(static_cast<int>(packet.size() - received.size()));
-            if (got.empty()) {
-                ++empty;
-                if (engine.StopRequested() || !engine.PortOpen())
-                    break;
-                continue;
-            }
-            empty = 0;
-            received.insert(received.end(), got.begin(), got.end());
+        port.ReadMore(received, ReadRule{.count = packet.size(),
+                                         .emptyReads = kEchoEmptyReads,
+                                         .chunk = static_cast<int>(packet.size())});
+        if (received.size() == packet.size()) {
+            ByteString surplus;
+            port.ReadMore(surplus,
+                          ReadRule{.count = kEchoSurplusMax,
+                                   .quietMs = std::max(LineTimeMs(2, engine.Link().baud), 1)});
+            m_counts.surplus += static_cast<std::int64_t>(surplus.size());
         }
         ++m_counts.sent;
         ++m_counts.packets;
@@ -74,11 +74,14 @@ void EchoTest::Run(Engine& engine, TestRandom& random, const std::function<int()
         }
         if (showCounts)
             showCounts(EchoCountsText(m_counts));
-        engine.Svc().pump.ProcessEvents();
+        engine.ProcessEvents();
     }
     if (engine.PortOpen())
         port.SetReadMode(oldMode);
-    Log(sink, endLine + ", " + EchoCountsText(m_counts));
+    std::string surplusNote;
+    if (m_counts.surplus > 0)
+        surplusNote = ", " + std::to_string(m_counts.surplus) + " surplus bytes discarded";
+    Log(sink, endLine + ", " + EchoCountsText(m_counts) + surplusNote);
     m_running = false;
 }
 

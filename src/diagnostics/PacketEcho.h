@@ -16,13 +16,19 @@ inline constexpr int kEchoPacketMax = 100;
 inline constexpr int kEchoPacketDefault = 30;
 // Reads in a row that bring nothing, after which a packet counts as complete.
 inline constexpr int kEchoEmptyReads = 5;
+// Surplus echo bytes taken off the line after a packet before it is given up as quiet:
+// bounds a module that keeps sending.
+inline constexpr std::size_t kEchoSurplusMax = 4096;
 
-class EchoTest {
+class PacketEcho {
   public:
     struct Counts {
         std::int64_t packets = 0;
         std::int64_t sent = 0;
         std::int64_t errors = 0;
+        // Echoed bytes beyond their packet, discarded so that they never count
+        // against the next one.
+        std::int64_t surplus = 0;
     };
 
     // packetSize: the "Packet Size" value, read before every packet (0: random, 1 to 99).
@@ -40,6 +46,6 @@ class EchoTest {
 };
 
 // "Sent =12 Errs=0", the group's label.
-std::string EchoCountsText(const EchoTest::Counts& counts);
+std::string EchoCountsText(const PacketEcho::Counts& counts);
 
 } // namespace q7

@@ -1,0 +1,69 @@
+#include "ui/MainMenuBar.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QKeySequence>
+#include <QShortcut>
+
+namespace q7::ui {
+
+MainMenuBar::MainMenuBar(const MenuActions& actions, QWidget* parent) : QMenuBar(parent) {
+    setObjectName("MenuBar");
+    const auto action = [this](QMenu* menu, const char* name, const QString& text,
+                               const QKeySequence& keys, auto slot) {
+        QAction* a = menu->addAction(text);
+        a->setObjectName(name);
+        if (!keys.isEmpty())
+            a->setShortcut(keys);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+
+    QMenu* file = addMenu("&File");
+    file->setObjectName("MenuFile");
+    action(file, "ActionSaveLog", "Save &Log...", QKeySequence("Ctrl+Shift+L"), actions.saveLog);
+    action(file, "ActionSaveScreen", "Save &Screen...", QKeySequence("Ctrl+Shift+S"),
+           actions.saveScreen);
+    file->addSeparator();
+    action(file, "ActionQuit", "&Quit", QKeySequence::Quit, actions.quit);
+
+    QMenu* settings = addMenu("&Settings");
+    settings->setObjectName("MenuSettings");
+    action(settings, "ActionSettings", "&Settings...", QKeySequence(), actions.settings);
+    if (QCheckBox* logTimes = actions.logTimes) {
+        QAction* times = action(settings, "ActionLogTimes", "Show Log &Times", QKeySequence(),
+                                [logTimes](bool on) { logTimes->setChecked(on); });
+        times->setCheckable(true);
+        times->setChecked(logTimes->isChecked());
+        connect(logTimes, &QCheckBox::toggled, times, &QAction::setChecked);
+    }
+
+    QMenu* help = addMenu("&Help");
+    help->setObjectName("MenuHelp");
+    action(help, "ActionManual", "User &Manual", QKeySequence::HelpContents, actions.manual);
+    action(help, "ActionAbout", "&About Q7 Trellon", QKeySequence(), actions.about);
+}
+
+void AddButtonShortcuts(QWidget* window, const std::function<void(const char*)>& click) {
+    // None of them holds Ctrl for a button that sends: a command sent while Ctrl is down
+    // goes out with the Ctrl bit set.
+    const struct {
+        const char* name;
+        const char* keys;
+        const char* button;
+    } keys[] = {
+        {"ShortcutOpen", "F2", "Button1"},          {"ShortcutClose", "Shift+F2", "Button3"},
+        {"ShortcutClearLog", "Ctrl+L", "ClearLog"}, {"ShortcutSaveScript", "Ctrl+S", "Button18"},
+        {"ShortcutRun", "F5", "Button95"},          {"ShortcutStep", "F10", "Button29"},
+        {"ShortcutPause", "F6", "Button31"}};
+    for (const auto& key : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key.keys), window);
+        shortcut->setObjectName(key.name);
+        shortcut->setContext(Qt::WindowShortcut);
+        const char* button = key.button;
+        QObject::connect(shortcut, &QShortcut::activated, window,
+                         [click, button] { click(button); });
+    }
+}
+
+} // namespace q7::ui

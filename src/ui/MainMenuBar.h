@@ -1,0 +1,33 @@
+#pragma once
+// The main window's menu bar: File, Settings and Help. Each entry calls what the
+// window gives it; "Show Log Times" follows the log's "Times" box both ways.
+
+#include <QMenuBar>
+
+#include <functional>
+
+class QCheckBox;
+
+namespace q7::ui {
+
+struct MenuActions {
+    std::function<void()> saveLog;
+    std::function<void()> saveScreen;
+    std::function<void()> quit;
+    std::function<void()> settings;
+    std::function<void()> manual;
+    std::function<void()> about;
+    QCheckBox* logTimes = nullptr;
+};
+
+class MainMenuBar : public QMenuBar {
+    Q_OBJECT
+  public:
+    explicit MainMenuBar(const MenuActions& actions, QWidget* parent = nullptr);
+};
+
+// The keys for the buttons used most, on `window`: each asks `click` to press the
+// button of that object name (which presses it only where the user could).
+void AddButtonShortcuts(QWidget* window, const std::function<void(const char*)>& click);
+
+} // namespace q7::ui
