@@ -1,0 +1,382 @@
+#include "PythonLink.h"
+
+#include "card/CardSimulation.h"
+#include "card/FatCommands.h"
+#include "card/FatFileRead.h"
+#include "card/FatFileWrite.h"
+#include "card/RawCardCommands.h"
+#include "card/ScreenTransfers.h"
+#include "card/SectorReader.h"
+#include "connection/CardStatus.h"
+#include "connection/EngineSimHost.h"
+#include "connection/IdentifyDevice.h"
+#include "connection/LinkSequences.h"
+#include "connection/QueryStatus.h"
+#include "connection/RomList.h"
+#include "link/Progress.h"
+#include "platform/AnySerialPort.h"
+#include "platform/QtEventPump.h"
+#include "platform/QtNumberFormat.h"
+#include "platform/StandardFolders.h"
+#include "platform/SteadyClock.h"
+#include "runner/Runner.h"
+#include "runner/RunnerOptions.h"
+#include "script/ScriptFile.h"
+#include "script/ScriptRunner.h"
+#include "sim/CommandSimulator.h"
+
+#include <QCoreApplication>
+
+namespace q7 {
+
+namespace {
+
+QtMessageHandler g_qtMessages = nullptr;
+
+// A link made in a Python thread (not a QThread) has no event dispatcher, so its port
+// cannot register for idle notifications; every read looks at the line itself, so the
+// link works all the same, and Qt's warning about it would only be noise in a test run.
+void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (type == QtWarningMsg &&
+        text.startsWith(QStringLiteral("QSocketNotifier: Can only be used with threads started")))
+        return;
+    if (g_qtMessages)
+        g_qtMessages(type, context, text);
+}
+
+} // namespace
+
+void EnsureApplication() {
+    // The Qt services need an application object; a Python process has none of its own.
+    if (QCoreApplication::instance())
+        return;
+    static int argc = 1;
+    static char name[] = "q7trellon";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication* app = new QCoreApplication(argc, argv);
+    QCoreApplication::setApplicationName("Q7 Trellon");
+    g_qtMessages = qInstallMessageHandler(FilterQtMessages);
+    (void)app;
+}
+
+namespace {
+
+// Message boxes become log lines and are kept for the caller; questions are answered
+// yes, as in the runner: nothing ever waits for a person.
+class CollectingPrompts : public Prompts {
+  public:
+    std::function<void(std::string_view)> message;
+    void Message(std::string_view text) override { message(text); }
+    bool Question(std::string_view) override { return true; }
+    std::optional<std::string> OpenFile(std::string_view, const FileFilters&,
+                                        const std::string&) override {
+        return std::nullopt;
+    }
+    std::optional<std::string> SaveFile(std::string_view, const FileFilter&, const std::string&,
+                                        bool) override {
+        return std::nullopt;
+    }
+    std::optional<PcColor> ChooseColor(PcColor) override { return std::nullopt; }
+    void SetBusy(bool) override {}
+};
+
+// The Qt pump, and between its rounds a look at whether the caller wants to stop.
+class PollingPump : public EventPump {
+  public:
+    explicit PollingPump(PythonLink& link) : m_link(link) {}
+    void ProcessEvents() override {
+        m_qt.ProcessEvents();
+        m_link.PollInterrupt();
+    }
+
+  private:
+    PythonLink& m_link;
+    QtEventPump m_qt;
+};
+
+// No speaker for a test process: a note is only its time on the simulated module.
+class SilentTone : public ToneGenerator {
+  public:
+    void Tone(int, int) override {}
+};
+
+std::string OutcomeText(const Transaction& t) {
+    std::string text = Decoderesp(t);
+    if (text.size() >= 2 && text.front() == '<' && text.back() == '>')
+        text = text.substr(1, text.size() - 2);
+    return text;
+}
+
+} // namespace
+
+struct PythonLink::Platform {
+    explicit Platform(PythonLink& link) : pump(link) {}
+    AnySerialPort port;
+    PollingPump pump;
+    SteadyClock clock;
+    CollectingPrompts prompts;
+    QtNumberFormat numbers;
+    SilentTone tone;
+};
+
+PythonLink::PythonLink(std::string toolFolder) : m_toolFolder(std::move(toolFolder)) {
+    if (!m_toolFolder.empty() && m_toolFolder.back() != '/')
+        m_toolFolder += '/';
+    EnsureApplication();
+    m_platform = std::make_unique<Platform>(*this);
+    m_platform->prompts.message = [this](std::string_view text) {
+        m_messages.emplace_back(text);
+        Log("message: " + std::string(text));
+    };
+    Platform& p = *m_platform;
+    m_engine = std::make_unique<Engine>(Services{p.port, p.pump, p.clock, p.prompts, p.numbers});
+    Engine& engine = *m_engine;
+    ApplySimulationSwitches(RunnerOptions{}, engine.Settings());
+    engine.SetControlKeyMask([] { return Byte{0}; });
+    engine.SetDefaultLog(Sink());
+    m_host = std::make_unique<EngineSimHost>(engine, p.tone);
+    m_simulator = std::make_unique<CommandSimulator>(
+        DisplayState{m_panel, m_rom, engine.Link(), engine.Settings()}, *m_host);
+    m_host->sectorReader = MakeCardSectorReader(engine);
+    m_simulator->cardSimulation = MakeCardSimulation(
+        m_panel, engine.Link(),
+        [this](std::string_view text) { m_platform->prompts.Message(text); },
+        [&engine] { return engine.StopRequested(); });
+    engine.AttachSimulator(m_simulator.get());
+    engine.AttachScript(&m_script);
+}
+
+PythonLink::~PythonLink() {
+    Close();
+    m_engine->AttachSimulator(nullptr);
+    m_engine->AttachScript(nullptr);
+}
+
+void PythonLink::Log(std::string_view line) {
+    if (m_engine && m_engine->FieldsOfLineBeingLogged(line))
+        m_lastTransactionLine.assign(line);
+    m_log.emplace_back(line);
+}
+
+void PythonLink::BeginCall() {
+    m_messages.clear();
+    m_interrupted = false;
+    m_engine->ResumeWaits();
+}
+
+void PythonLink::PollInterrupt() {
+    if (!m_interruptPoll || m_interrupted)
+        return;
+    // The poll takes the interpreter's lock: often enough for Ctrl-C to feel immediate.
+    const std::uint32_t now = m_platform->clock.TickMs();
+    if (now - m_lastPollMs < 20)
+        return;
+    m_lastPollMs = now;
+    if (m_interruptPoll()) {
+        // As the window's Stop: a running script stops before its next command, and the
+        // wait in progress ends now.
+        m_interrupted = true;
+        if (m_script.status == ScriptStatus::Running)
+            m_script.setscrpstat(ScriptStatus::PauseRequested);
+        m_engine->StopWaits();
+    }
+}
+
+Status PythonLink::Open(const LinkOpenRequest& request) {
+    if (m_open)
+        return Fail("The link is open already");
+    BeginCall();
+    Engine& engine = *m_engine;
+    RunnerOptions options;
+    options.rom = request.rom;
+    const std::string romList = LocateRomList(m_toolFolder, UserConfigFolder()).read;
+    const std::string romPath = RunnerRomPath(options, m_toolFolder, romList);
+    auto loadRom = [&] {
+        std::vector<std::string> fontEntries;
+        return LoadRomForLink(engine, m_rom, romPath, fontEntries, Sink());
+    };
+    m_entry = request.port ? *request.port : std::string(kNoDisplay);
+    const std::size_t firstLine = m_log.size();
+    const OpenResult opened =
+        OpenLink(engine, m_panel, m_rom, {m_entry, request.speed}, loadRom, Sink());
+    auto reason = [&](std::string fallback) {
+        // The messages say why; else the last lines of the log do.
+        if (!m_messages.empty())
+            return Fail(m_messages.back());
+        if (m_log.size() > firstLine)
+            return Fail(m_log.back());
+        return Fail(std::move(fallback));
+    };
+    if (!opened.opened)
+        return reason("The link could not be opened on " + m_entry);
+    const StatusResult status =
+        QueryStatus(engine, m_panel, request.extended, DeviceCapabilities{}, Sink());
+    if (request.port && !engine.PortOpen()) {
+        CloseLink(engine, m_entry, Sink());
+        return reason("No module was identified on " + m_entry);
+    }
+    m_statusLine = opened.statusLine;
+    m_cardAnswered = status.cardStatusAnswered;
+    m_cardUsd = status.card.usd;
+    m_cardFat = status.card.fat;
+    m_cardRaw = status.card.raw;
+    m_cardProtected = status.card.protectedFat;
+    m_open = true;
+    return Success();
+}
+
+void PythonLink::Close() {
+    if (!m_open)
+        return;
+    m_open = false;
+    BeginCall();
+    CloseLink(*m_engine, m_entry, Sink());
+}
+
+LinkInfo PythonLink::Info() const {
+    const LinkState& link = m_engine->Link();
+    LinkInfo info;
+    info.port = m_entry;
+    info.baud = link.baud;
+    info.connected = m_open && m_engine->PortOpen();
+    info.deviceType = link.deviceType;
+    info.hardwareRevision = link.hardwareRevision;
+    info.firmwareRevision = link.firmwareRevision;
+    info.width = m_panel.Width();
+    info.height = m_panel.Height();
+    info.deviceClass = link.deviceClass;
+    info.cardAnswered = m_cardAnswered;
+    info.cardUsd = m_cardUsd;
+    info.cardFat = m_cardFat;
+    info.cardRaw = m_cardRaw;
+    info.cardProtected = m_cardProtected;
+    info.statusLine = m_statusLine;
+    return info;
+}
+
+LinkTransaction PythonLink::Send(const CommandBytes& command, std::optional<int> timeoutMs) {
+    BeginCall();
+    m_lastTransactionLine.clear();
+    SendOptions options;
+    options.timeoutMs = timeoutMs;
+    const Transaction t = m_engine->sendcmd(command, options, Sink());
+    LinkTransaction out;
+    out.outcome = OutcomeText(t);
+    out.reply = t.reply;
+    out.seconds = t.elapsedSeconds;
+    out.failed = t.Failed();
+    out.moduleAsked = t.moduleAsked;
+    out.logLine = std::move(m_lastTransactionLine);
+    return out;
+}
+
+Status PythonLink::RunLoadedScript() {
+    ScriptRunner runner(*m_engine, m_script, Sink());
+    runner.Run();
+    if (m_interrupted)
+        return Fail("The script was stopped");
+    if (runner.Aborted())
+        return Fail(m_messages.empty() ? "The script was aborted" : m_messages.back());
+    return Success();
+}
+
+Status PythonLink::RunScriptFile(const std::string& path) {
+    BeginCall();
+    if (const Status loaded = LoadScriptFile(m_script, path); !loaded)
+        return loaded;
+    return RunLoadedScript();
+}
+
+Status PythonLink::RunScriptBytes(const ByteString& script) {
+    BeginCall();
+    if (script.size() > kScriptMaxBytes)
+        return Fail("The script is larger than a script object can be");
+    // As LoadScriptFile loads a file.
+    m_script.loaded = script;
+    ++m_script.loadCount;
+    m_script.nextPos = 1;
+    m_script.SetAddressLabel(0);
+    m_script.SetCounter(0);
+    m_script.display.name = "script";
+    m_script.setscrpstat(ScriptStatus::Loaded);
+    return RunLoadedScript();
+}
+
+Status PythonLink::WriteCardFile(const std::string& cardName, const std::string& pcPath, int block,
+                                 bool append) {
+    BeginCall();
+    NoProgress progress;
+    return WriteFatFile(*m_engine, pcPath, BuildWriteHandshake(block, append, true), cardName,
+                        progress, true, false, Sink());
+}
+
+Status PythonLink::ReadCardFile(const std::string& cardName, const std::string& pcPath, int block) {
+    BeginCall();
+    NoProgress progress;
+    return ReadFatFile(*m_engine, pcPath, block, cardName, progress, true, false, true, Sink());
+}
+
+Result<ByteString> PythonLink::ReadCardSector(std::uint32_t sector) {
+    BeginCall();
+    if (sector > kLastSector)
+        return Fail("Sector " + std::to_string(sector) + " is past the card's last address");
+    SectorRead read = ReadSector(*m_engine, sector, SendOptions{.showOutcome = false}, Sink());
+    switch (read.kind) {
+    case SectorRead::Kind::Ok:
+        return std::move(read.bytes);
+    case SectorRead::Kind::Refused:
+        return Fail(std::string(kReadSectorNak));
+    case SectorRead::Kind::Short:
+        return Fail("Sector " + std::to_string(sector) + " stopped short after " +
+                    std::to_string(read.bytes.size()) + " bytes");
+    case SectorRead::Kind::NoModule:
+        break;
+    }
+    return Fail("No module is attached to read sectors from");
+}
+
+Status PythonLink::WriteCardSector(std::uint32_t sector, const ByteString& data) {
+    BeginCall();
+    if (sector > kLastSector)
+        return Fail("Sector " + std::to_string(sector) + " is past the card's last address");
+    const BuiltCommand built = BuildWriteSector(sector >> 16, sector & 0xFFFF, data);
+    if (!built.Sends())
+        return Fail(built.messages.empty() ? std::string(kSectorFileTooLong) : built.messages[0]);
+    const LinkTransaction t = Send(built.bytes);
+    if (!t.moduleAsked)
+        return Fail("No module is attached to write sectors to");
+    if (t.outcome != "Ack")
+        return Fail("Sector " + std::to_string(sector) + " was not written: " + t.outcome);
+    return Success();
+}
+
+Result<std::vector<std::string>> PythonLink::CardListing(const std::string& pattern) {
+    BeginCall();
+    const Transaction t =
+        m_engine->sendcmd(BuildDirFat(pattern), SendOptions{.showOutcome = false}, Sink());
+    if (!t.moduleAsked)
+        return Fail("No module is attached to list the card");
+    ByteString reply = t.reply;
+    ReadRestOfListing(*m_engine, reply);
+    std::vector<std::string> lines = DirListingLines(reply);
+    for (const std::string& line : lines)
+        Log(line);
+    return lines;
+}
+
+Status PythonLink::ScreenFromModule(std::int64_t startSector) {
+    BeginCall();
+    if (!m_engine->PortOpen())
+        return Fail("No module is attached to copy its screen from");
+    std::string problem;
+    const bool done =
+        CopyDisplayToScreen(*m_engine, m_panel, startSector, [&](std::string_view text) {
+            problem.assign(text);
+            m_platform->prompts.Message(text);
+        });
+    if (!done || !problem.empty())
+        return Fail(problem.empty() ? "The module's screen was not copied" : problem);
+    return Success();
+}
+
+} // namespace q7

@@ -1,0 +1,148 @@
+#pragma once
+// One link for the Python package: the core composed as the headless runner composes it
+// (engine, simulator and its host, the card-backed simulations, the script buffer and
+// interpreter, the ROM), held open across many calls. Everything the Python methods do
+// goes through here; the bindings only convert values and manage the interpreter lock.
+
+#include "link/Engine.h"
+#include "link/Result.h"
+#include "script/ScriptBuffer.h"
+#include "sim/RomImage.h"
+#include "sim/SimPanel.h"
+#include "sim/ToneGenerator.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QCoreApplication;
+
+namespace q7 {
+
+class AnySerialPort;
+class CommandSimulator;
+class EngineSimHost;
+
+// The application object the Qt services need, made once, in the calling thread (the
+// module makes it when it is imported, normally in the interpreter's main thread).
+void EnsureApplication();
+
+struct LinkOpenRequest {
+    std::optional<std::string> port; // absent: No Display
+    std::string speed = "9600";
+    std::string rom; // empty: as the runner picks it
+    bool extended = true;
+};
+
+// What Python sees of one transaction.
+struct LinkTransaction {
+    std::string outcome; // the log's outcome without its brackets: "Ack", "No response"
+    ByteString reply;
+    double seconds = 0.0;
+    bool failed = false;
+    bool moduleAsked = false;
+    std::string logLine; // empty when the command logged nothing
+};
+
+struct LinkInfo {
+    std::string port;
+    int baud = 0;
+    bool connected = false; // a module was identified on a port
+    int deviceType = 0;
+    int hardwareRevision = 0;
+    int firmwareRevision = 0;
+    int width = 0;
+    int height = 0;
+    int deviceClass = 0;
+    bool cardAnswered = false;
+    bool cardUsd = false;
+    bool cardFat = false;
+    bool cardRaw = false;
+    bool cardProtected = false;
+    std::string statusLine;
+};
+
+// Interrupt: asked now and then during every wait; true stops the wait as Stop does.
+using InterruptPoll = std::function<bool()>;
+
+class PythonLink {
+  public:
+    // toolFolder: where the bundled data lies (the folder of the installed programs).
+    explicit PythonLink(std::string toolFolder);
+    ~PythonLink();
+    PythonLink(const PythonLink&) = delete;
+    PythonLink& operator=(const PythonLink&) = delete;
+
+    // Opens as "Open" does and reads the status. Fails with the log's reason.
+    Status Open(const LinkOpenRequest& request);
+    void Close();
+    bool IsOpen() const { return m_open; }
+    LinkInfo Info() const;
+
+    LinkTransaction Send(const CommandBytes& command, std::optional<int> timeoutMs = std::nullopt);
+
+    // Loads the script object (file or bytes) and runs it to its end. Fails when it
+    // cannot be loaded or the run was aborted.
+    Status RunScriptFile(const std::string& path);
+    Status RunScriptBytes(const ByteString& script);
+
+    // Card transfers as the "Fat" and "Raw SD" tabs run them.
+    Status WriteCardFile(const std::string& cardName, const std::string& pcPath, int block,
+                         bool append);
+    Status ReadCardFile(const std::string& cardName, const std::string& pcPath, int block);
+    Result<ByteString> ReadCardSector(std::uint32_t sector);
+    Status WriteCardSector(std::uint32_t sector, const ByteString& data);
+    Result<std::vector<std::string>> CardListing(const std::string& pattern);
+    // "Copy Display to Screen": the module's real screen painted onto the panel.
+    Status ScreenFromModule(std::int64_t startSector);
+
+    const SimPanel& Panel() const { return m_panel; }
+    const std::vector<std::string>& LogLines() const { return m_log; }
+    void ClearLog() { m_log.clear(); }
+    // Texts the window would show in a message box during the last call.
+    const std::vector<std::string>& Messages() const { return m_messages; }
+
+    void SetInterruptPoll(InterruptPoll poll) { m_interruptPoll = std::move(poll); }
+    // True when the last call was stopped by the poll.
+    bool Interrupted() const { return m_interrupted; }
+
+    // Called by the pump of the waits.
+    void PollInterrupt();
+
+  private:
+    void BeginCall();
+    Status RunLoadedScript();
+    void Log(std::string_view line);
+    LogSink Sink() {
+        return [this](std::string_view line) { Log(line); };
+    }
+
+    struct Platform;
+    std::string m_toolFolder;
+    std::unique_ptr<Platform> m_platform;
+    std::unique_ptr<Engine> m_engine;
+    SimPanel m_panel;
+    RomImage m_rom;
+    ScriptBuffer m_script;
+    std::unique_ptr<EngineSimHost> m_host;
+    std::unique_ptr<CommandSimulator> m_simulator;
+    std::string m_entry;
+    std::string m_statusLine;
+    bool m_open = false;
+    bool m_cardAnswered = false;
+    std::uint8_t m_cardStatus = 0;
+    bool m_cardUsd = false, m_cardFat = false, m_cardRaw = false, m_cardProtected = false;
+
+    std::vector<std::string> m_log;
+    std::vector<std::string> m_messages;
+    std::string m_lastTransactionLine;
+    bool m_inTransaction = false;
+    InterruptPoll m_interruptPoll;
+    bool m_interrupted = false;
+    std::uint32_t m_lastPollMs = 0;
+};
+
+} // namespace q7
