@@ -15,6 +15,7 @@
 #include "ui/MagnifyLayout.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MultiRowTabs.h"
+#include "ui/RangeNote.h"
 #include "ui/ScreenView.h"
 #include "ui/Splash.h"
 #include "ui/TForm2.h"
@@ -41,6 +42,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
@@ -119,9 +121,9 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
       // While a script runs the engine asks for a pass after every command.
       m_framePump(platform.pump, platform.clock,
                   [this] { return m_script.status == ScriptStatus::Running; }),
-      m_guard(m_framePump), m_prompts(platform.prompts), m_tone(platform.tone),
-      m_listPorts(platform.listPorts),
-      m_session(Services{platform.port, m_guard.Pump(), platform.clock, platform.prompts,
+      m_guard(m_framePump), m_windowPrompts(platform.prompts), m_prompts(m_windowPrompts),
+      m_tone(platform.tone), m_listPorts(platform.listPorts),
+      m_session(Services{platform.port, m_guard.Pump(), platform.clock, m_windowPrompts,
                          platform.numbers},
                 platform.tone),
       m_engine(m_session.GetEngine()), m_script(m_session.Script()), m_rom(m_session.Rom()),
@@ -710,10 +712,7 @@ void TForm1::Button1Click() {
     if (m_engine.PortOpen() || entry == kNoDisplay)
         m_memory.SetLink({QString::fromStdString(entry), QString::fromStdString(m_openById),
                           m_speed->currentText()});
-    statusBar()->showMessage(m_engine.PortOpen() ? "Open: " + QString::fromStdString(entry) +
-                                                       " at " + m_speed->currentText()
-                                                 : QString::fromStdString(entry),
-                             0);
+    ShowLinkInStatusBar(entry);
     m_statusLine->setText(QString::fromStdString(result.statusLine));
 
     RunQueryStatus();
@@ -847,6 +846,7 @@ void TForm1::ComboBox5Change() {
         }) &&
         changed) {
         m_speedIndex = m_speed->currentIndex();
+        ShowLinkInStatusBar(PortEntry().toStdString());
         return;
     }
     // Refused while another command waits, or by a port at a fixed speed: the link still
@@ -854,6 +854,13 @@ void TForm1::ComboBox5Change() {
     // would send nothing.
     const QSignalBlocker block(m_speed);
     m_speed->setCurrentIndex(m_speedIndex);
+}
+
+void TForm1::ShowLinkInStatusBar(const std::string& entry) {
+    statusBar()->showMessage(m_engine.PortOpen() ? "Open: " + QString::fromStdString(entry) +
+                                                       " at " + m_speed->currentText()
+                                                 : QString::fromStdString(entry),
+                             0);
 }
 
 void TForm1::Button98Click() {
@@ -1013,9 +1020,10 @@ void TForm1::RunMagnifyLayout() {
         MagnifyLayout(wr, hr, m_screenHost->width(), m_screenHost->height());
     int areaWidth = layout.areaWidth;
     int areaHeight = layout.areaHeight;
-    if (layout.fits && m_magnify->isChecked()) {
-        // Whole-number zoom: the area shrinks to the zoomed raster, no panel pixel wider
-        // than its neighbour.
+    m_view->SetWholeZoom(m_memory.WholeZoom());
+    if (layout.fits && m_magnify->isChecked() && m_view->WholeZoomOn()) {
+        // The user's whole-number zoom: the area shrinks to the zoomed raster, no panel
+        // pixel wider than its neighbour.
         const int zoom = WholeZoom(wr, hr, areaWidth, areaHeight);
         areaWidth = wr * zoom;
         areaHeight = hr * zoom;
@@ -1058,6 +1066,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_screenHost && event->type() == QEvent::Resize) {
         RunMagnifyLayout();
         return false;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        // Before the field puts its last value back.
+        const auto* field = qobject_cast<QSpinBox*>(watched);
+        if (field && field->window() == this)
+            if (const auto note = OutOfRangeNote(*field))
+                statusBar()->showMessage(*note, 8000);
     }
     if (event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);

@@ -148,6 +148,43 @@ class WindowToolsTest : public QObject {
         QCOMPARE(PortText(plain), QString("/dev/ttyS1"));
     }
 
+    void aValueOutsideTheRangeIsSaid() {
+        WindowHarness h;
+        h.Create();
+        auto* files = h.Find<QSpinBox>("SpinFiles");
+        const auto typeAndLeave = [files](const char* text) {
+            files->selectAll();
+            QTest::keyClicks(files, text);
+            QFocusEvent out(QEvent::FocusOut);
+            QApplication::sendEvent(files, &out);
+        };
+        typeAndLeave("2");
+        QCOMPARE(h.form->statusBar()->currentMessage(),
+                 QString("Files: 2 is outside 3 to %1; kept 20").arg(files->maximum()));
+        QCOMPARE(files->value(), 20);
+        h.form->statusBar()->clearMessage();
+        typeAndLeave("7");
+        QCOMPARE(h.form->statusBar()->currentMessage(), QString());
+    }
+
+    void stopWaitsWhileAFileDialogIsOpen() {
+        WindowHarness h;
+        h.Create();
+        auto* stop = h.Find<QPushButton>("ButtonStop");
+        std::vector<bool> during;
+        h.prompts.duringFileDialog = [&] { during.push_back(stop->isEnabled()); };
+        h.form->Guarded([&] {
+            QVERIFY(stop->isEnabled());
+            static_cast<void>(h.form->GetPrompts().OpenFile("Load", {}, "/"));
+            QVERIFY(stop->isEnabled()); // back once the dialog closed
+            static_cast<void>(h.form->GetPrompts().SaveFile("Save", {}, "/", true));
+        });
+        QCOMPARE(during, (std::vector<bool>{false, false}));
+        // Outside a wait it stays off after the dialog.
+        static_cast<void>(h.form->GetPrompts().OpenFile("Load", {}, "/"));
+        QVERIFY(!stop->isEnabled());
+    }
+
     void stopEndsAWaitAsATimeOut() {
         WindowHarness h;
         QVERIFY(h.InstallRom());
@@ -409,23 +446,77 @@ class WindowToolsTest : public QObject {
         QTEST(q7::ui::WholeZoom(wr, hr, w, h), "zoom");
     }
 
-    void magnifiedScreenHasEvenPixels() {
+    void magnifiedScreenFillsTheFittedArea_data() {
+        QTest::addColumn<int>("wr");
+        QTest::addColumn<int>("hr");
+        QTest::newRow("128 x 128") << 128 << 128;
+        QTest::newRow("160 x 128") << 160 << 128;
+        QTest::newRow("portrait 128 x 160") << 128 << 160;
+    }
+
+    void magnifiedScreenFillsTheFittedArea() {
+        QFETCH(int, wr);
+        QFETCH(int, hr);
         WindowHarness h;
         OpenNoDisplay(h);
-        for (const QSize size : {QSize(1024, 665), QSize(1100, 700), QSize(900, 640)}) {
+        h.form->Panel().SetSize(wr, hr);
+        for (const QSize size : {QSize(1024, 665), QSize(1100, 700), QSize(1366, 740)}) {
             h.form->resize(size);
             QApplication::processEvents();
+            h.form->RunMagnifyLayout();
+            const QWidget* host = h.Find<QWidget>("ScreenHost");
+            const q7::ui::MagnifyLayoutResult fitted =
+                q7::ui::MagnifyLayout(wr, hr, host->width(), host->height());
+            QVERIFY(fitted.fits);
             auto* area = h.Find<QScrollArea>("ScreenArea");
+            QCOMPARE(area->size(), QSize(fitted.areaWidth, fitted.areaHeight));
             QVERIFY(h.form->View()->Stretched());
-            QCOMPARE(area->width() % 128, 0);
-            QCOMPARE(area->width(), area->height());
+            // What is drawn fills the area, not a whole multiple of the raster inside it.
+            QCOMPARE(h.form->View()->RasterRect(), QRect(QPoint(0, 0), area->size()));
+        }
+    }
+
+    void wholeNumberZoomIsTheUsersRememberedChoice() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        {
+            WindowHarness h;
+            h.configFolder = folder;
+            OpenNoDisplay(h);
+            auto* zoom = h.Find<QAction>("ActionWholeZoom");
+            QVERIFY(zoom && zoom->isCheckable() && !zoom->isChecked());
+            zoom->trigger();
+            QApplication::processEvents();
+            auto* area = h.Find<QScrollArea>("ScreenArea");
             const QRect drawn = h.form->View()->RasterRect();
             QCOMPARE(drawn.width() % 128, 0);
             QCOMPARE(drawn.size(), area->size());
         }
+        WindowHarness next;
+        next.configFolder = folder;
+        OpenNoDisplay(next);
+        QVERIFY(next.Find<QAction>("ActionWholeZoom")->isChecked());
+        QVERIFY(next.form->View()->WholeZoomOn());
+        QCOMPARE(next.form->View()->RasterRect().width() % 128, 0);
     }
 
-    void tornOffWindowKeepsWholeZoomAndNamesThePanel() {
+    void screenAreaStartsBelowTheLogButtons() {
+        WindowHarness h;
+        OpenNoDisplay(h);
+        QApplication::processEvents();
+        const auto bottomOf = [&](const char* name) {
+            const QWidget* w = h.Find<QWidget>(name);
+            return w->mapTo(h.form.get(), QPoint(0, w->height())).y();
+        };
+        const QWidget* host = h.Find<QWidget>("ScreenHost");
+        QCOMPARE(host->mapTo(h.form.get(), QPoint(0, 0)).y(), bottomOf("CopyToClipboard") + 8);
+        // The screen's own buttons sit under it, not between it and the log's.
+        const int hostBottom = host->mapTo(h.form.get(), QPoint(0, host->height())).y();
+        for (const char* name : {"MagnifyScreen", "SaveToBmp", "SaveToPng"})
+            QVERIFY2(bottomOf(name) > hostBottom, name);
+    }
+
+    void tornOffWindowStretchesToItsSizeAndNamesThePanel() {
         WindowHarness h;
         OpenNoDisplay(h);
         h.form->Panel().SetSize(160, 128);
@@ -434,9 +525,9 @@ class WindowToolsTest : public QObject {
         QCOMPARE(h.screen->windowTitle(), QString("Simulated Screen 160 x 128"));
         // Centred on the drop, give or take the frame the system adds.
         QVERIFY((h.screen->geometry().center() - drop).manhattanLength() <= 60);
-        h.screen->resize(500, 300);
+        h.screen->resize(640, 256);
         QApplication::processEvents();
-        QCOMPARE(h.form->View()->RasterRect(), QRect(90, 22, 320, 256)); // 2x, not 3.1 x 2.3
+        QCOMPARE(h.form->View()->RasterRect(), QRect(0, 0, 640, 256)); // distorted, as asked
         h.screen->close();
         QCOMPARE(h.screen->windowTitle(), QString("Simulated Screen"));
     }
