@@ -139,7 +139,9 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
                 break;
             continue;
         }
-        const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
+        // The demo made for the open module's device class.
+        const std::string path =
+            step.demo ? BundledDemoPath(env.toolFolder, engine.Link().deviceClass) : step.path;
         const Result<Session::ScriptEnd> ran = session.RunScript(path);
         if (!ran) {
             prompts.Message(ran.Message());

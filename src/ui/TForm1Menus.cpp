@@ -55,6 +55,7 @@ void TForm1::BuildStatusBar() {
     m_stop->setEnabled(false);
     bar->addPermanentWidget(m_stop);
     connect(m_stop, &QPushButton::clicked, this, [this] { StopClick(); });
+    m_windowPrompts.RememberFoldersIn(&m_memory);
     // While a file dialog is up, "Stop" waits for it; it comes back as it was.
     m_windowPrompts.OnFileDialog([this](bool open) {
         if (open) {

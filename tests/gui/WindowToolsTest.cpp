@@ -148,6 +148,36 @@ class WindowToolsTest : public QObject {
         QCOMPARE(PortText(plain), QString("/dev/ttyS1"));
     }
 
+    void loadStartsAtTheDemoThenWhereTheUserChose() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        const QString scripts = config.path() + "/mine";
+        QVERIFY(QDir().mkpath(scripts));
+        QFile script(scripts + "/a.Q7ScrpObj");
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write("E\x0c") == 2);
+        script.close();
+        {
+            WindowHarness h;
+            h.configFolder = folder;
+            OpenNoDisplay(h);
+            auto* load = h.Find<QPushButton>("Button32");
+            h.prompts.fileAnswers.push_back(script.fileName().toStdString());
+            load->click();
+            QVERIFY(QString::fromStdString(h.prompts.openFolders.back())
+                        .endsWith("/Demo/demo.Q7ScrpObj"));
+            load->click();
+            QCOMPARE(QString::fromStdString(h.prompts.openFolders.back()), scripts + "/");
+            // Another purpose keeps its own start.
+            h.form->GetPrompts().OpenFile("Image", {}, "/elsewhere/");
+            QCOMPARE(h.prompts.openFolders.back(), std::string("/elsewhere/"));
+        }
+        WindowHarness next;
+        next.configFolder = folder;
+        OpenNoDisplay(next);
+        next.Find<QPushButton>("Button32")->click();
+        QCOMPARE(QString::fromStdString(next.prompts.openFolders.back()), scripts + "/");
+    }
+
     void aValueOutsideTheRangeIsSaid() {
         WindowHarness h;
         h.Create();
