@@ -17,6 +17,9 @@ FileFilters PictureFileFilters() {
         {"Enhanced Metafiles", "*.emf"},
         {"Metafiles", "*.wmf"},
         {"Q7 Vexel Image(s)", "*.vxi"},
+        // Not one of the module's own kinds; offered after them, for screenshots and
+        // pictures drawn on a PC.
+        {"PNG Image File", "*.png"},
     };
 }
 
