@@ -169,6 +169,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     if (ports <= 0)
         m_port->setEditText({});
     PreselectRemembered();
+    RestoreWindowPlace();
 
     qApp->installEventFilter(this);
 }
@@ -515,6 +516,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         m_script.setscrpstat(ScriptStatus::PauseRequested);
     m_engine.StopWaits(true);
     m_engine.ClosePort();
+    SaveWindowPlace();
     if (m_screenWindow)
         m_screenWindow->close();
     event->accept();
@@ -740,6 +742,7 @@ void TForm1::Button1Click() {
                 button->setToolTip(hint);
     }
     RunMagnifyLayout();
+    RestoreTornOffScreen();
 }
 
 void TForm1::RunQueryStatus() {

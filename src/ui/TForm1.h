@@ -198,6 +198,11 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void SelectPortEntry(const QString& port);
     void SelectSpeedEntry(const QString& speed);
     void PreselectRemembered();
+    // The window's size and place, the splitter and the torn-off screen, kept between
+    // runs (ui/TForm1Place.cpp); the screen tears off again at the first Open.
+    void SaveWindowPlace();
+    void RestoreWindowPlace();
+    void RestoreTornOffScreen();
     void ClickIfAvailable(const char* objectName);
 
     struct VisibilityRow {
@@ -230,6 +235,7 @@ class TForm1 final : public QMainWindow, public PanelContext {
     bool m_displayShown = false;
     bool m_tornOff = false;
     bool m_stopBeforeDialog = false; // "Stop" as it was when a file dialog opened
+    bool m_tearOffPending = false;   // the screen was torn off when the window last closed
     int m_wheelRemainder = 0;
     int m_speedIndex = -1; // the entry the link runs at (or the next Open will)
     DeviceCapabilities m_caps;

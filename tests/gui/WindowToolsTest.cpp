@@ -215,6 +215,35 @@ class WindowToolsTest : public QObject {
         QVERIFY(!stop->isEnabled());
     }
 
+    void windowPlaceSplitterAndTornOffScreenAreRemembered() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        QList<int> sizes;
+        {
+            WindowHarness h;
+            h.configFolder = folder;
+            OpenNoDisplay(h);
+            h.form->resize(1100, 700);
+            auto* splitter = h.Find<QSplitter>("MainSplitter");
+            splitter->setSizes({600, splitter->width() - 600 - splitter->handleWidth()});
+            sizes = splitter->sizes();
+            h.form->TearOff(QPoint(400, 300));
+            h.screen->resize(300, 250);
+            h.form->close();
+        }
+        WindowHarness next;
+        next.configFolder = folder;
+        next.Create();
+        QCOMPARE(next.form->size(), QSize(1100, 700));
+        QCOMPARE(next.Find<QSplitter>("MainSplitter")->sizes(), sizes);
+        QVERIFY(!next.screen->isVisible()); // nothing to show before an Open
+        QVERIFY(next.InstallRom());
+        next.Find<QComboBox>("ComboBox1")->setEditText("No Display");
+        Click(next, "Button1");
+        QVERIFY(next.screen->isVisible());
+        QCOMPARE(next.screen->size(), QSize(300, 250));
+    }
+
     void stopEndsAWaitAsATimeOut() {
         WindowHarness h;
         QVERIFY(h.InstallRom());
