@@ -24,8 +24,7 @@ void TForm1::RestoreWindowPlace() {
     if (const QByteArray geometry = m_memory.Value("Window/geometry").toByteArray();
         !geometry.isEmpty())
         restoreGeometry(geometry);
-    if (const QByteArray state = m_memory.Value("Window/splitter").toByteArray();
-        !state.isEmpty())
+    if (const QByteArray state = m_memory.Value("Window/splitter").toByteArray(); !state.isEmpty())
         m_splitter->restoreState(state);
     m_tearOffPending = m_memory.Value("Window/screenTornOff", false).toBool();
 }

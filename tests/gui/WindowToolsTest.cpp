@@ -29,6 +29,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -622,6 +623,25 @@ class WindowToolsTest : public QObject {
         auto* manual = h.form->findChild<q7::ui::ManualDialog*>("ManualDialog");
         QVERIFY(manual && manual->isVisible());
         QVERIFY(manual->Browser()->toPlainText().contains("Connecting"));
+        // Not installed beside the tool: a copy in a folder of this user's alone.
+        QList<QUrl> asked;
+        manual->SetUrlOpener([&asked](const QUrl& url) {
+            asked << url;
+            return false;
+        });
+        manual->OpenInBrowser();
+        QCOMPARE(asked.size(), 1);
+        const QFileInfo copy(asked[0].toLocalFile());
+        QVERIFY(copy.isFile());
+        QCOMPARE(QFileInfo(copy.absolutePath()).permissions() &
+                     (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
+        auto* note = manual->findChild<QLabel*>("ManualNote");
+        QVERIFY(note->isVisibleTo(manual));
+        QCOMPARE(note->text(), "No browser started. The manual is in " + copy.filePath());
+        manual->SetUrlOpener([](const QUrl&) { return true; });
+        manual->OpenInBrowser();
+        QVERIFY(!note->isVisibleTo(manual));
         // The closed layout has no Run button to press: the key does nothing.
         QVERIFY(h.form->findChild<QObject*>("ShortcutRun"));
     }
