@@ -49,6 +49,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <filesystem>
 
 namespace q7::ui {
@@ -648,8 +649,30 @@ void TForm1::FillPortList() {
         const std::string text = PortListText(port, link == byId.end() ? "" : link->second);
         m_port->addItem(QString::fromStdString(text), QString::fromStdString(port));
     }
+    // Ports opened lately that the system does not list (a pseudo-terminal, a network
+    // port, a typed link), newest first; a device path that has gone is left out.
+    for (const QString& recent : m_memory.Value("Link/recent").toStringList()) {
+        const std::string port = recent.toStdString();
+        std::error_code ec;
+        if (port.empty() || std::find(ports.begin(), ports.end(), port) != ports.end() ||
+            (port.front() == '/' && !std::filesystem::exists(port, ec)))
+            continue;
+        m_port->addItem(recent, recent);
+    }
     // Last whatever the names are, so Open can rely on it.
     m_port->addItem(QString::fromUtf8(kNoDisplay.data(), kNoDisplay.size()));
+}
+
+void TForm1::RememberRecentPort(const std::string& entry) {
+    if (entry.empty() || entry == kNoDisplay)
+        return;
+    QStringList recent = m_memory.Value("Link/recent").toStringList();
+    const QString port = QString::fromStdString(entry);
+    recent.removeAll(port);
+    recent.prepend(port);
+    while (recent.size() > 8)
+        recent.removeLast();
+    m_memory.SetValue("Link/recent", recent);
 }
 
 void TForm1::ComboBox1DropDown() {
@@ -711,6 +734,8 @@ void TForm1::Button1Click() {
     m_reopen->hide();
     m_returnWatch->stop();
     m_openById = m_engine.PortOpen() ? ByIdNameOf(entry, m_byIdFolder) : std::string();
+    if (m_engine.PortOpen())
+        RememberRecentPort(entry);
     if (m_engine.PortOpen() || entry == kNoDisplay)
         m_memory.SetLink({QString::fromStdString(entry), QString::fromStdString(m_openById),
                           m_speed->currentText()});

@@ -198,6 +198,8 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void SelectPortEntry(const QString& port);
     void SelectSpeedEntry(const QString& speed);
     void PreselectRemembered();
+    // Keeps an opened port for the port box's list (the last eight).
+    void RememberRecentPort(const std::string& entry);
     // The window's size and place, the splitter and the torn-off screen, kept between
     // runs (ui/TForm1Place.cpp); the screen tears off again at the first Open.
     void SaveWindowPlace();

@@ -245,6 +245,36 @@ class WindowToolsTest : public QObject {
         QCOMPARE(next.screen->size(), QSize(300, 250));
     }
 
+    void portBoxKeepsThePortsRecentlyUsed() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        QTemporaryDir devices;
+        const QString pty = devices.filePath("pty7");
+        QFile(pty).open(QIODevice::WriteOnly);
+        const QString gone = devices.filePath("pty8");
+        for (const QString& port : {gone, pty, QString("/dev/ttyS0")}) {
+            WindowHarness h;
+            h.systemPorts = {"/dev/ttyS0"};
+            h.configFolder = folder;
+            RespondAsClass1(h);
+            QVERIFY(h.InstallRom());
+            h.Create();
+            h.Find<QComboBox>("ComboBox1")->setEditText(port);
+            Click(h, "Button1");
+            QVERIFY(h.port.open);
+        }
+        WindowHarness next;
+        next.systemPorts = {"/dev/ttyS0"};
+        next.configFolder = folder;
+        next.Create();
+        QStringList entries;
+        auto* ports = next.Find<QComboBox>("ComboBox1");
+        for (int i = 0; i < ports->count(); ++i)
+            entries << ports->itemText(i);
+        // The system's port once, the one still there, not the one gone, No Display last.
+        QCOMPARE(entries, (QStringList{"/dev/ttyS0", pty, "No Display"}));
+    }
+
     void stopEndsAWaitAsATimeOut() {
         WindowHarness h;
         QVERIFY(h.InstallRom());
