@@ -51,6 +51,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace q7::ui {
 
@@ -663,6 +664,22 @@ void TForm1::FillPortList() {
     m_port->addItem(QString::fromUtf8(kNoDisplay.data(), kNoDisplay.size()));
 }
 
+void TForm1::AskAboutRecordingOfAnotherClass() {
+    const int deviceClass = m_engine.Link().deviceClass;
+    const int before = std::exchange(m_recordingClass, deviceClass);
+    if (before < 0 || before == deviceClass || m_script.recorded.empty())
+        return;
+    // The coordinates of a recording are as wide as its module's class had them: one
+    // script of two classes would run on neither.
+    if (m_prompts.Question("The script being recorded holds commands for device class " +
+                           std::to_string(before) + "; this module is of class " +
+                           std::to_string(deviceClass) +
+                           ". Start a new recording? (No: keep recording onto it)"))
+        m_script.ClearRecording();
+    else
+        m_recordingClass = before;
+}
+
 void TForm1::RememberRecentPort(const std::string& entry) {
     if (entry.empty() || entry == kNoDisplay)
         return;
@@ -741,6 +758,7 @@ void TForm1::Button1Click() {
                           m_speed->currentText()});
     ShowLinkInStatusBar(entry);
     m_statusLine->setText(QString::fromStdString(result.statusLine));
+    AskAboutRecordingOfAnotherClass();
 
     RunQueryStatus();
     SetConnectedLayout(false);

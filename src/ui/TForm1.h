@@ -198,6 +198,9 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void SelectPortEntry(const QString& port);
     void SelectSpeedEntry(const QString& speed);
     void PreselectRemembered();
+    // After an Open: a recording made on a module of another device class is started
+    // anew, or kept, as the user answers.
+    void AskAboutRecordingOfAnotherClass();
     // Keeps an opened port for the port box's list (the last eight).
     void RememberRecentPort(const std::string& entry);
     // The window's size and place, the splitter and the torn-off screen, kept between
@@ -237,6 +240,7 @@ class TForm1 final : public QMainWindow, public PanelContext {
     bool m_displayShown = false;
     bool m_tornOff = false;
     bool m_stopBeforeDialog = false; // "Stop" as it was when a file dialog opened
+    int m_recordingClass = -1;       // the device class the recording was made on
     bool m_tearOffPending = false;   // the screen was torn off when the window last closed
     int m_wheelRemainder = 0;
     int m_speedIndex = -1; // the entry the link runs at (or the next Open will)

@@ -275,6 +275,32 @@ class WindowToolsTest : public QObject {
         QCOMPARE(entries, (QStringList{"/dev/ttyS0", pty, "No Display"}));
     }
 
+    void recordingAcrossAnOpenOfAnotherClassAsks() {
+        for (const bool startAnew : {true, false}) {
+            WindowHarness h;
+            QVERIFY(h.InstallRom());
+            RespondAsClass1(h);
+            h.Create();
+            h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
+            Click(h, "Button1");
+            QCOMPARE(h.form->DeviceClass(), 1);
+            h.form->Send(q7::CommandBytes{'E'});
+            QCOMPARE(h.form->Script().recorded.back(), q7::Byte{'E'});
+            Click(h, "Button3");
+            // The same class again: nothing to ask.
+            Click(h, "Button1");
+            QVERIFY(h.prompts.questions.empty());
+            Click(h, "Button3");
+            h.Find<QComboBox>("ComboBox1")->setEditText("No Display");
+            h.prompts.questionAnswers = {startAnew};
+            Click(h, "Button1");
+            QCOMPARE(h.form->DeviceClass(), 0);
+            QCOMPARE(h.prompts.questions.size(), std::size_t{1});
+            QVERIFY(QString::fromStdString(h.prompts.questions[0]).contains("device class 1"));
+            QCOMPARE(h.form->Script().recorded.empty(), startAnew);
+        }
+    }
+
     void stopEndsAWaitAsATimeOut() {
         WindowHarness h;
         QVERIFY(h.InstallRom());
