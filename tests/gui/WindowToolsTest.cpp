@@ -4,6 +4,7 @@
 // window, menus, the manual and tooltips.
 
 #include "WindowHarness.h"
+#include "link/LogExport.h"
 
 #include "ui/HexSendBox.h"
 #include "ui/MagnifyLayout.h"
@@ -484,7 +485,13 @@ class WindowToolsTest : public QObject {
         QVERIFY(plain.open(QIODevice::ReadOnly));
         const QString saved = QString::fromUtf8(plain.readAll());
         QVERIFY(saved.startsWith("12:00:"));
-        QVERIFY(saved.contains(" Circle 0.000 [43 10 10 08 00 1F] <No Display>\r\n"));
+        // The system's line ends (LF here): the text file opens as any other.
+        QVERIFY(saved.contains(
+            " Circle 0.000 [43 10 10 08 00 1F] <No Display>" +
+            QString::fromLatin1(q7::kPlatformLineEnd.data(), q7::kPlatformLineEnd.size())));
+#ifndef _WIN32
+        QVERIFY(!saved.contains('\r'));
+#endif
     }
 
     void logLinesSelectCopySearchAndFollow() {
