@@ -228,6 +228,35 @@ std::vector<int> FileTestBlockSizes(int files) {
     return sizes;
 }
 
+std::string FileTestEstimateText(const std::vector<int>& blockSizes, int baud,
+                                 std::string_view unit) {
+    // The mean of each size DrawFileSizes draws: its base plus half the range below it.
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 0; i < blockSizes.size(); ++i) {
+        const auto b = static_cast<std::uint64_t>(std::max(blockSizes[i], 0));
+        if (i == 0)
+            bytes += 50 + 25;
+        else if (i == 1)
+            bytes += 512 + 256;
+        else
+            bytes += b * 4096 + b * 512;
+    }
+    const std::size_t n = blockSizes.size();
+    std::string text = std::to_string(n) + " " + std::string(unit) + (n == 1 ? "" : "s") +
+                       ", about " + std::to_string(bytes) + " bytes each way";
+    if (baud <= 0)
+        return text;
+    // Both ways, ten bits a byte on the line.
+    const std::uint64_t seconds =
+        (2 * bytes * 10 + static_cast<std::uint64_t>(baud) - 1) / static_cast<std::uint64_t>(baud);
+    text += ": at least ";
+    if (seconds < 120)
+        text += std::to_string(seconds) + " s";
+    else
+        text += std::to_string((seconds + 30) / 60) + " min";
+    return text + " at this speed";
+}
+
 std::vector<std::uint32_t> DrawFileSizes(TestRandom& random, const std::vector<int>& blockSizes) {
     std::vector<std::uint32_t> sizes;
     for (std::size_t i = 0; i < blockSizes.size(); ++i) {
@@ -295,14 +324,15 @@ class FileTest {
   public:
     FileTest(TestRun& run, std::string_view title) : m_run(run), m_title(title) {}
 
-    bool Start(bool fastSpeed, std::string_view speedEntry) {
+    // detail: a line under the slow-speed question (what the test will move).
+    bool Start(bool fastSpeed, std::string_view speedEntry, const std::string& detail) {
         if (!m_run.engine.PortOpen()) {
             m_run.log.Append(NoModuleLine(m_title));
             return false;
         }
         Prompts& prompts = m_run.engine.GetPrompts();
         if (!fastSpeed && !prompts.Question("Do you really want to do this at " +
-                                            std::string(speedEntry) + " Baud"))
+                                            std::string(speedEntry) + " Baud" + detail))
             return false;
         Result<std::string> folder = MakePrivateFolder();
         if (!folder) {
@@ -379,11 +409,11 @@ TestOutcome WriteRandomFatFiles(TestRun& run, int files, bool fastSpeed,
                                 std::string_view speedEntry) {
     Engine& engine = run.engine;
     FileTest test(run, "Write Random Fat files + Verify");
-    if (!test.Start(fastSpeed, speedEntry))
+    const std::vector<int> blocks = FileTestBlockSizes(files);
+    if (!test.Start(fastSpeed, speedEntry, "\n" + FileTestEstimateText(blocks, engine.Link().baud)))
         return {};
     BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
-    const std::vector<int> blocks = FileTestBlockSizes(files);
     const std::vector<std::uint32_t> sizes = DrawFileSizes(run.random, blocks);
     std::vector<LocalFile> local;
     for (std::size_t i = 0; i < blocks.size(); ++i)
@@ -423,11 +453,13 @@ TestOutcome WriteRandomFatFiles(TestRun& run, int files, bool fastSpeed,
 TestOutcome AppendRandomFatFiles(TestRun& run, bool fastSpeed, std::string_view speedEntry) {
     Engine& engine = run.engine;
     FileTest test(run, "Append Rand Fat files + Verify");
-    if (!test.Start(fastSpeed, speedEntry))
+    constexpr std::array<int, 4> kBlocks = {0, 1, 10, 50};
+    if (!test.Start(fastSpeed, speedEntry,
+                    "\n" + FileTestEstimateText({kBlocks.begin(), kBlocks.end()},
+                                                engine.Link().baud, "part")))
         return {};
     BusyScope busy(engine.GetPrompts());
     run.progress.SetColour(ProgressColour::Lime);
-    constexpr std::array<int, 4> kBlocks = {0, 1, 10, 50};
     const std::vector<std::uint32_t> sizes =
         DrawFileSizes(run.random, std::vector<int>(kBlocks.begin(), kBlocks.end()));
     std::vector<LocalFile> parts;

@@ -76,6 +76,12 @@ bool IsFastSpeedEntry(std::string_view entry);
 // nearest integer, halves to even, for i = 2 .. n − 1.
 std::vector<int> FileTestBlockSizes(int files);
 
+// What the slow-speed question adds: how many files (or parts: `unit`), the bytes each
+// way on average and the time those take at `baud` (ten bits a byte, handshakes not
+// counted). baud 0: no time.
+std::string FileTestEstimateText(const std::vector<int>& blockSizes, int baud,
+                                 std::string_view unit = "file");
+
 // The file test's sizes for those block sizes, one draw each in file order.
 std::vector<std::uint32_t> DrawFileSizes(TestRandom& random, const std::vector<int>& blockSizes);
 

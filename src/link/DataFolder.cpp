@@ -40,7 +40,10 @@ bool InstalledCopy(const std::string& toolFolder) {
     return !toolFolder.empty() && DataFolder(toolFolder) != WithSlash(toolFolder);
 }
 
-std::string BundledDemoPath(const std::string& toolFolder) {
+std::string BundledDemoPath(const std::string& toolFolder, int deviceClass) {
+    if (deviceClass == 1 || deviceClass == 2)
+        return DataFolder(toolFolder) + "Demo/demo-class" + std::to_string(deviceClass) +
+               ".Q7ScrpObj";
     return DataFolder(toolFolder) + std::string(kBundledDemo);
 }
 

@@ -22,7 +22,8 @@ std::string DataFolder(const std::string& toolFolder);
 // the script folder) never go there, even for a user who could write to it.
 bool InstalledCopy(const std::string& toolFolder);
 
-// The demo script object that ships with the tool.
-std::string BundledDemoPath(const std::string& toolFolder);
+// The demo script object that ships with the tool for a module of `deviceClass`: one
+// for each class that draws (0, 1, 2); the class-0 demo for any other.
+std::string BundledDemoPath(const std::string& toolFolder, int deviceClass = 0);
 
 } // namespace q7

@@ -2,7 +2,7 @@
 
 namespace q7 {
 
-std::string LogText(const LogModel& model, bool withTimes) {
+std::string LogText(const LogModel& model, bool withTimes, std::string_view lineEnd) {
     std::string text;
     for (std::size_t i = 0; i < model.Size(); ++i) {
         if (withTimes) {
@@ -10,7 +10,7 @@ std::string LogText(const LogModel& model, bool withTimes) {
             text += ' ';
         }
         text += model.Line(i);
-        text += "\r\n";
+        text += lineEnd;
     }
     return text;
 }

@@ -5,11 +5,20 @@
 #include "link/LogModel.h"
 
 #include <string>
+#include <string_view>
 
 namespace q7 {
 
-// Every line followed by CR LF; withTimes puts "hh:mm:ss.zzz " in front of each.
-std::string LogText(const LogModel& model, bool withTimes);
+// The line end of a text file on this system: what an editor here expects.
+#ifdef _WIN32
+inline constexpr std::string_view kPlatformLineEnd = "\r\n";
+#else
+inline constexpr std::string_view kPlatformLineEnd = "\n";
+#endif
+
+// Every line followed by lineEnd; withTimes puts "hh:mm:ss.zzz " in front of each.
+std::string LogText(const LogModel& model, bool withTimes,
+                    std::string_view lineEnd = kPlatformLineEnd);
 
 // A header row, then one row per line, CR LF after each (RFC 4180). A field holding a
 // comma, a quote or a line break is quoted, quotes doubled. A line that no transaction

@@ -16,8 +16,10 @@ FileFilters PictureFileFilters() {
         {"Icons", "*.ico"},
         {"Enhanced Metafiles", "*.emf"},
         {"Metafiles", "*.wmf"},
-        {"PNG Images", "*.png"},
         {"Q7 Vexel Image(s)", "*.vxi"},
+        // Not one of the module's own kinds; offered after them, for screenshots and
+        // pictures drawn on a PC.
+        {"PNG Image File", "*.png"},
     };
 }
 

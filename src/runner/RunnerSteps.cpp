@@ -86,7 +86,9 @@ StepResult SendStep(StepContext& c, const RunnerStep& step) {
 }
 
 StepResult ScriptStep(StepContext& c, const RunnerStep& step) {
-    const std::string path = step.demo ? BundledDemoPath(c.toolFolder) : step.path;
+    // The demo made for the open module's device class.
+    const std::string path =
+        step.demo ? BundledDemoPath(c.toolFolder, c.engine.Link().deviceClass) : step.path;
     const Result<Session::ScriptEnd> ran = c.session.RunScript(path);
     if (!ran) {
         c.error(ran.Message());

@@ -28,6 +28,12 @@ std::string TruncatedCommandText(long address, Byte opcode) {
            ": the script ends inside it. Script aborted";
 }
 
+std::string StoppedAtText(long address, int deviceClass) {
+    return "\nStopped at address " + std::to_string(address) +
+           ": the script may be for another device class (the open module is class " +
+           std::to_string(deviceClass) + ")";
+}
+
 bool ScriptRunner::step_script() {
     ScriptBuffer& script = m_script;
     const auto size = static_cast<long>(script.loaded.size());
@@ -39,14 +45,17 @@ bool ScriptRunner::step_script() {
     const CommandLengthResult measured =
         CommandLength(rest, m_engine.Link().deviceClass, LengthRules::AsSent);
     if (measured.kind == CommandLengthResult::Kind::Unhandled) {
-        m_engine.GetPrompts().Message(measured.message);
+        m_engine.GetPrompts().Message(
+            measured.message + StoppedAtText(script.nextPos - 1, m_engine.Link().deviceClass));
         return false;
     }
     // A command cut off by the end of the file (a text without its 0x00, a size field
     // reaching past the end) would leave the module waiting for bytes that never come
     // and then misread what follows: it ends the script instead of being sent.
     if (measured.kind == CommandLengthResult::Kind::NeedMore) {
-        m_engine.GetPrompts().Message(TruncatedCommandText(script.nextPos - 1, rest[0]));
+        m_engine.GetPrompts().Message(
+            TruncatedCommandText(script.nextPos - 1, rest[0]) +
+            StoppedAtText(script.nextPos - 1, m_engine.Link().deviceClass));
         return false;
     }
 

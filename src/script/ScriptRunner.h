@@ -47,4 +47,9 @@ inline constexpr std::string_view kScriptAbortedClosed = "Script aborted: the po
 // The message for a command the script ends inside of.
 std::string TruncatedCommandText(long address, Byte opcode);
 
+// What follows the message of a script that stops on a command it cannot measure: where,
+// and the likeliest cause (scripts are made for one device class: its coordinate
+// widths and commands).
+std::string StoppedAtText(long address, int deviceClass);
+
 } // namespace q7

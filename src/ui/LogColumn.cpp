@@ -97,6 +97,18 @@ void LogColumn::BuildLogRows(QVBoxLayout* column) {
 }
 
 void LogColumn::BuildScreenRows(QVBoxLayout* column, SimPanel& panel) {
+    // The screen starts 8 pixels below "Copy to Clipboard"; its own buttons go under it
+    // (beside the log's they would make the column wider than a 1024 pixel window has).
+    m_screenHost = new QWidget(this);
+    m_screenHost->setObjectName("ScreenHost");
+    m_screenArea = new QScrollArea(m_screenHost);
+    m_screenArea->setObjectName("ScreenArea");
+    m_screenArea->setFrameShape(QFrame::NoFrame);
+    m_view = new ScreenView(panel);
+    m_view->setToolTip("Drag the screen out of the window to show it in a window of its own");
+    m_screenArea->setWidget(m_view);
+    column->addWidget(m_screenHost, 1);
+
     auto* screenButtons = new QHBoxLayout;
     m_magnify = new QCheckBox("Magnify Screen", this);
     m_magnify->setObjectName("MagnifyScreen");
@@ -109,16 +121,6 @@ void LogColumn::BuildScreenRows(QVBoxLayout* column, SimPanel& panel) {
     screenButtons->addWidget(m_saveBmp);
     screenButtons->addWidget(m_savePng);
     column->addLayout(screenButtons);
-
-    m_screenHost = new QWidget(this);
-    m_screenHost->setObjectName("ScreenHost");
-    m_screenArea = new QScrollArea(m_screenHost);
-    m_screenArea->setObjectName("ScreenArea");
-    m_screenArea->setFrameShape(QFrame::NoFrame);
-    m_view = new ScreenView(panel);
-    m_view->setToolTip("Drag the screen out of the window to show it in a window of its own");
-    m_screenArea->setWidget(m_view);
-    column->addWidget(m_screenHost, 1);
 }
 
 void LogColumn::SaveLog() {

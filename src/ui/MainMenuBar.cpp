@@ -37,6 +37,14 @@ MainMenuBar::MainMenuBar(const MenuActions& actions, QWidget* parent) : QMenuBar
         times->setChecked(logTimes->isChecked());
         connect(logTimes, &QCheckBox::toggled, times, &QAction::setChecked);
     }
+    if (actions.wholeZoom) {
+        QAction* zoom = action(settings, "ActionWholeZoom", "&Whole-Number Zoom", QKeySequence(),
+                               actions.wholeZoom);
+        zoom->setCheckable(true);
+        zoom->setChecked(actions.wholeZoomOn);
+        zoom->setToolTip("Magnify the screen by whole factors only, so every panel pixel "
+                         "is the same size");
+    }
 
     QMenu* help = addMenu("&Help");
     help->setObjectName("MenuHelp");

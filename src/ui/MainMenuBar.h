@@ -18,6 +18,9 @@ struct MenuActions {
     std::function<void()> manual;
     std::function<void()> about;
     QCheckBox* logTimes = nullptr;
+    // "Whole-Number Zoom": checked at start as given, then toggled by the user.
+    std::function<void(bool)> wholeZoom;
+    bool wholeZoomOn = false;
 };
 
 class MainMenuBar : public QMenuBar {

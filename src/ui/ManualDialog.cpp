@@ -5,9 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -28,14 +29,13 @@ QString ManualHtml() {
     return QString::fromUtf8(file.readAll());
 }
 
-QString ManualFile(const std::string& toolFolder) {
+QString ManualFile(const std::string& toolFolder, const QString& privateFolder) {
     QString installed = QString::fromStdString(toolFolder) + kManualInToolFolder;
     if (QFileInfo::exists(installed))
         return installed;
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::TempLocation);
-    if (folder.isEmpty())
+    if (privateFolder.isEmpty())
         return {};
-    QString copy = folder + "/q7trellon-manual.html";
+    QString copy = privateFolder + "/manual.html";
     QSaveFile out(copy);
     if (!out.open(QIODevice::WriteOnly) || out.write(ManualHtml().toUtf8()) < 0 || !out.commit())
         return {};
@@ -63,16 +63,38 @@ ManualDialog::ManualDialog(const std::string& toolFolder, QWidget* parent)
     m_browser->setOpenExternalLinks(true);
     m_browser->setHtml(ManualHtml());
     column->addWidget(m_browser, 1);
+    m_note = new QLabel(this);
+    m_note->setObjectName("ManualNote");
+    m_note->setWordWrap(true);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_note->hide();
+    column->addWidget(m_note);
+    m_open = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     QPushButton* browser = buttons->addButton("Open in Browser", QDialogButtonBox::ActionRole);
     browser->setObjectName("ManualOpenInBrowser");
     column->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
-    connect(browser, &QPushButton::clicked, this, [this] {
-        const QString file = ManualFile(m_toolFolder);
-        if (!file.isEmpty())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
-    });
+    connect(browser, &QPushButton::clicked, this, [this] { OpenInBrowser(); });
+}
+
+ManualDialog::~ManualDialog() = default;
+
+void ManualDialog::OpenInBrowser() {
+    if (!m_private)
+        m_private = std::make_unique<QTemporaryDir>(); // made 0700
+    const QString file = ManualFile(m_toolFolder, m_private->isValid() ? m_private->path() : "");
+    if (file.isEmpty()) {
+        m_note->setText("The manual could not be written to a temporary file for the browser.");
+        m_note->show();
+        return;
+    }
+    if (!m_open(QUrl::fromLocalFile(file))) {
+        m_note->setText("No browser started. The manual is in " + file);
+        m_note->show();
+        return;
+    }
+    m_note->hide();
 }
 
 ManualDialog* ManualDialog::Show(QWidget* parent, const std::string& toolFolder) {

@@ -23,6 +23,11 @@ void ScreenView::SetStretched(bool stretched) {
     update();
 }
 
+void ScreenView::SetWholeZoom(bool wholeZoom) {
+    m_wholeZoom = wholeZoom;
+    update();
+}
+
 void ScreenView::PanelChanged() {
     m_dirty = true;
     m_frame->Request();
@@ -63,6 +68,8 @@ QRect ScreenView::RasterRect() const {
     const int hr = m_panel.Height();
     if (!m_stretched || wr <= 0 || hr <= 0)
         return QRect(0, 0, std::max(wr, 0), std::max(hr, 0));
+    if (!m_wholeZoom)
+        return rect();
     const int zoom = WholeZoom(wr, hr, width(), height());
     const int w = wr * zoom;
     const int h = hr * zoom;

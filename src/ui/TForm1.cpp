@@ -15,6 +15,7 @@
 #include "ui/MagnifyLayout.h"
 #include "ui/MainMenuBar.h"
 #include "ui/MultiRowTabs.h"
+#include "ui/RangeNote.h"
 #include "ui/ScreenView.h"
 #include "ui/Splash.h"
 #include "ui/TForm2.h"
@@ -41,13 +42,16 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <filesystem>
+#include <utility>
 
 namespace q7::ui {
 
@@ -119,9 +123,9 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
       // While a script runs the engine asks for a pass after every command.
       m_framePump(platform.pump, platform.clock,
                   [this] { return m_script.status == ScriptStatus::Running; }),
-      m_guard(m_framePump), m_prompts(platform.prompts), m_tone(platform.tone),
-      m_listPorts(platform.listPorts),
-      m_session(Services{platform.port, m_guard.Pump(), platform.clock, platform.prompts,
+      m_guard(m_framePump), m_windowPrompts(platform.prompts), m_prompts(m_windowPrompts),
+      m_tone(platform.tone), m_listPorts(platform.listPorts),
+      m_session(Services{platform.port, m_guard.Pump(), platform.clock, m_windowPrompts,
                          platform.numbers},
                 platform.tone),
       m_engine(m_session.GetEngine()), m_script(m_session.Script()), m_rom(m_session.Rom()),
@@ -167,6 +171,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     if (ports <= 0)
         m_port->setEditText({});
     PreselectRemembered();
+    RestoreWindowPlace();
 
     qApp->installEventFilter(this);
 }
@@ -513,6 +518,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
         m_script.setscrpstat(ScriptStatus::PauseRequested);
     m_engine.StopWaits(true);
     m_engine.ClosePort();
+    SaveWindowPlace();
     if (m_screenWindow)
         m_screenWindow->close();
     event->accept();
@@ -644,8 +650,46 @@ void TForm1::FillPortList() {
         const std::string text = PortListText(port, link == byId.end() ? "" : link->second);
         m_port->addItem(QString::fromStdString(text), QString::fromStdString(port));
     }
+    // Ports opened lately that the system does not list (a pseudo-terminal, a network
+    // port, a typed link), newest first; a device path that has gone is left out.
+    for (const QString& recent : m_memory.Value("Link/recent").toStringList()) {
+        const std::string port = recent.toStdString();
+        std::error_code ec;
+        if (port.empty() || std::find(ports.begin(), ports.end(), port) != ports.end() ||
+            (port.front() == '/' && !std::filesystem::exists(port, ec)))
+            continue;
+        m_port->addItem(recent, recent);
+    }
     // Last whatever the names are, so Open can rely on it.
     m_port->addItem(QString::fromUtf8(kNoDisplay.data(), kNoDisplay.size()));
+}
+
+void TForm1::AskAboutRecordingOfAnotherClass() {
+    const int deviceClass = m_engine.Link().deviceClass;
+    const int before = std::exchange(m_recordingClass, deviceClass);
+    if (before < 0 || before == deviceClass || m_script.recorded.empty())
+        return;
+    // The coordinates of a recording are as wide as its module's class had them: one
+    // script of two classes would run on neither.
+    if (m_prompts.Question("The script being recorded holds commands for device class " +
+                           std::to_string(before) + "; this module is of class " +
+                           std::to_string(deviceClass) +
+                           ". Start a new recording? (No: keep recording onto it)"))
+        m_script.ClearRecording();
+    else
+        m_recordingClass = before;
+}
+
+void TForm1::RememberRecentPort(const std::string& entry) {
+    if (entry.empty() || entry == kNoDisplay)
+        return;
+    QStringList recent = m_memory.Value("Link/recent").toStringList();
+    const QString port = QString::fromStdString(entry);
+    recent.removeAll(port);
+    recent.prepend(port);
+    while (recent.size() > 8)
+        recent.removeLast();
+    m_memory.SetValue("Link/recent", recent);
 }
 
 void TForm1::ComboBox1DropDown() {
@@ -707,14 +751,14 @@ void TForm1::Button1Click() {
     m_reopen->hide();
     m_returnWatch->stop();
     m_openById = m_engine.PortOpen() ? ByIdNameOf(entry, m_byIdFolder) : std::string();
+    if (m_engine.PortOpen())
+        RememberRecentPort(entry);
     if (m_engine.PortOpen() || entry == kNoDisplay)
         m_memory.SetLink({QString::fromStdString(entry), QString::fromStdString(m_openById),
                           m_speed->currentText()});
-    statusBar()->showMessage(m_engine.PortOpen() ? "Open: " + QString::fromStdString(entry) +
-                                                       " at " + m_speed->currentText()
-                                                 : QString::fromStdString(entry),
-                             0);
+    ShowLinkInStatusBar(entry);
     m_statusLine->setText(QString::fromStdString(result.statusLine));
+    AskAboutRecordingOfAnotherClass();
 
     RunQueryStatus();
     SetConnectedLayout(false);
@@ -741,6 +785,7 @@ void TForm1::Button1Click() {
                 button->setToolTip(hint);
     }
     RunMagnifyLayout();
+    RestoreTornOffScreen();
 }
 
 void TForm1::RunQueryStatus() {
@@ -847,6 +892,7 @@ void TForm1::ComboBox5Change() {
         }) &&
         changed) {
         m_speedIndex = m_speed->currentIndex();
+        ShowLinkInStatusBar(PortEntry().toStdString());
         return;
     }
     // Refused while another command waits, or by a port at a fixed speed: the link still
@@ -854,6 +900,13 @@ void TForm1::ComboBox5Change() {
     // would send nothing.
     const QSignalBlocker block(m_speed);
     m_speed->setCurrentIndex(m_speedIndex);
+}
+
+void TForm1::ShowLinkInStatusBar(const std::string& entry) {
+    statusBar()->showMessage(m_engine.PortOpen() ? "Open: " + QString::fromStdString(entry) +
+                                                       " at " + m_speed->currentText()
+                                                 : QString::fromStdString(entry),
+                             0);
 }
 
 void TForm1::Button98Click() {
@@ -1013,9 +1066,10 @@ void TForm1::RunMagnifyLayout() {
         MagnifyLayout(wr, hr, m_screenHost->width(), m_screenHost->height());
     int areaWidth = layout.areaWidth;
     int areaHeight = layout.areaHeight;
-    if (layout.fits && m_magnify->isChecked()) {
-        // Whole-number zoom: the area shrinks to the zoomed raster, no panel pixel wider
-        // than its neighbour.
+    m_view->SetWholeZoom(m_memory.WholeZoom());
+    if (layout.fits && m_magnify->isChecked() && m_view->WholeZoomOn()) {
+        // The user's whole-number zoom: the area shrinks to the zoomed raster, no panel
+        // pixel wider than its neighbour.
         const int zoom = WholeZoom(wr, hr, areaWidth, areaHeight);
         areaWidth = wr * zoom;
         areaHeight = hr * zoom;
@@ -1058,6 +1112,13 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_screenHost && event->type() == QEvent::Resize) {
         RunMagnifyLayout();
         return false;
+    }
+    if (event->type() == QEvent::FocusOut) {
+        // Before the field puts its last value back.
+        const auto* field = qobject_cast<QSpinBox*>(watched);
+        if (field && field->window() == this)
+            if (const auto note = OutOfRangeNote(*field))
+                statusBar()->showMessage(*note, 8000);
     }
     if (event->type() == QEvent::Wheel) {
         auto* widget = qobject_cast<QWidget*>(watched);

@@ -15,6 +15,7 @@
 #include "ui/FramePump.h"
 #include "ui/PanelContext.h"
 #include "ui/WindowMemory.h"
+#include "ui/WindowPrompts.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -176,6 +177,8 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void ShowScreenArea(bool show);
     void ResetToggles();
     void SelectDefaultSpeed();
+    // The open link (port and speed) as the status bar's standing message.
+    void ShowLinkInStatusBar(const std::string& entry);
     void SetTouchButtonsEnabled(bool enabled);
     // No module: an empty status line and unticked "Device Status" boxes.
     void ClearModuleStatus();
@@ -195,6 +198,16 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void SelectPortEntry(const QString& port);
     void SelectSpeedEntry(const QString& speed);
     void PreselectRemembered();
+    // After an Open: a recording made on a module of another device class is started
+    // anew, or kept, as the user answers.
+    void AskAboutRecordingOfAnotherClass();
+    // Keeps an opened port for the port box's list (the last eight).
+    void RememberRecentPort(const std::string& entry);
+    // The window's size and place, the splitter and the torn-off screen, kept between
+    // runs (ui/TForm1Place.cpp); the screen tears off again at the first Open.
+    void SaveWindowPlace();
+    void RestoreWindowPlace();
+    void RestoreTornOffScreen();
     void ClickIfAvailable(const char* objectName);
 
     struct VisibilityRow {
@@ -206,6 +219,7 @@ class TForm1 final : public QMainWindow, public PanelContext {
 
     FramePump m_framePump;
     BusyGuard m_guard;
+    WindowPrompts m_windowPrompts;
     Prompts& m_prompts;
     ToneGenerator& m_tone;
     std::function<std::vector<std::string>()> m_listPorts;
@@ -225,6 +239,9 @@ class TForm1 final : public QMainWindow, public PanelContext {
     bool m_settingOrientation = false;
     bool m_displayShown = false;
     bool m_tornOff = false;
+    bool m_stopBeforeDialog = false; // "Stop" as it was when a file dialog opened
+    int m_recordingClass = -1;       // the device class the recording was made on
+    bool m_tearOffPending = false;   // the screen was torn off when the window last closed
     int m_wheelRemainder = 0;
     int m_speedIndex = -1; // the entry the link runs at (or the next Open will)
     DeviceCapabilities m_caps;

@@ -55,6 +55,16 @@ void TForm1::BuildStatusBar() {
     m_stop->setEnabled(false);
     bar->addPermanentWidget(m_stop);
     connect(m_stop, &QPushButton::clicked, this, [this] { StopClick(); });
+    m_windowPrompts.RememberFoldersIn(&m_memory);
+    // While a file dialog is up, "Stop" waits for it; it comes back as it was.
+    m_windowPrompts.OnFileDialog([this](bool open) {
+        if (open) {
+            m_stopBeforeDialog = m_stop->isEnabled();
+            m_stop->setEnabled(false);
+        } else {
+            m_stop->setEnabled(m_stopBeforeDialog && m_guard.Busy());
+        }
+    });
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, [this] { StopClick(); });
@@ -95,6 +105,12 @@ void TForm1::BuildMenus() {
     actions.manual = [this] { ShowManual(); };
     actions.about = [this] { ShowAbout(); };
     actions.logTimes = m_logTimes;
+    actions.wholeZoomOn = m_memory.WholeZoom();
+    actions.wholeZoom = [this](bool on) {
+        m_memory.SetWholeZoom(on);
+        m_view->SetWholeZoom(on);
+        RunMagnifyLayout();
+    };
     setMenuBar(new MainMenuBar(actions, this));
     AddButtonShortcuts(this, [this](const char* button) { ClickIfAvailable(button); });
 }

@@ -29,16 +29,32 @@ void WindowMemory::SetLink(const RememberedLink& link) {
 }
 
 bool WindowMemory::ShowTimes() const {
-    if (!Enabled())
-        return false;
-    return QSettings(FilePath(), QSettings::IniFormat).value("Log/timestamps", false).toBool();
+    return Value("Log/timestamps", false).toBool();
 }
 
 void WindowMemory::SetShowTimes(bool show) {
+    SetValue("Log/timestamps", show);
+}
+
+bool WindowMemory::WholeZoom() const {
+    return Value("Screen/wholeZoom", false).toBool();
+}
+
+void WindowMemory::SetWholeZoom(bool on) {
+    SetValue("Screen/wholeZoom", on);
+}
+
+QVariant WindowMemory::Value(const QString& key, const QVariant& fallback) const {
+    if (!Enabled())
+        return fallback;
+    return QSettings(FilePath(), QSettings::IniFormat).value(key, fallback);
+}
+
+void WindowMemory::SetValue(const QString& key, const QVariant& value) {
     if (!Enabled())
         return;
     QDir().mkpath(m_folder);
-    QSettings(FilePath(), QSettings::IniFormat).setValue("Log/timestamps", show);
+    QSettings(FilePath(), QSettings::IniFormat).setValue(key, value);
 }
 
 } // namespace q7::ui

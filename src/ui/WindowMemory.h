@@ -1,9 +1,11 @@
 #pragma once
 // What the window remembers between runs in the user's configuration folder: the port
-// and speed of the last successful Open, and whether the log shows times. Without a
+// and speed of the last successful Open, whether the log shows times, how the screen
+// is magnified, and the other comforts of the window (its geometry, folders, ports). Without a
 // configuration folder nothing is remembered.
 
 #include <QString>
+#include <QVariant>
 
 namespace q7::ui {
 
@@ -24,6 +26,14 @@ class WindowMemory {
     void SetLink(const RememberedLink& link);
     bool ShowTimes() const;
     void SetShowTimes(bool show);
+    // The magnified screen keeps to whole factors; off until the user turns it on.
+    bool WholeZoom() const;
+    void SetWholeZoom(bool on);
+
+    // Any other remembered value, under its section/key name; `fallback` when nothing
+    // was remembered or nothing can be.
+    QVariant Value(const QString& key, const QVariant& fallback = {}) const;
+    void SetValue(const QString& key, const QVariant& value);
 
     QString FilePath() const;
 

@@ -329,6 +329,31 @@ TEST_F(Runner, BundledDemoRunsToItsEnd) {
     EXPECT_GE(colours.size(), 6u);
 }
 
+// --demo picks the demo made for the module's device class: the class-0 one stops on
+// a class-1 module at its first command, the class-1 one draws all over the panel.
+TEST_F(Runner, DemoFitsTheModulesDeviceClass) {
+    const struct {
+        const char* rom;
+        QSize size;
+    } cases[] = {{"Dv-128-K1.Q7Rom", {128, 128}}, {"Vireon-240x320.Q7Rom", {240, 320}}};
+    for (const auto& c : cases) {
+        const QString bmp = dir.filePath(QString("demo-%1.bmp").arg(c.rom));
+        const RunResult r = RunRunner(
+            {"--rom", ToolFile((std::string("Disp/H/") + c.rom).c_str()), "--demo", "--bmp", bmp});
+        ASSERT_EQ(r.exitCode, 0) << c.rom << r.err;
+        EXPECT_EQ(r.err.find("message: "), std::string::npos) << c.rom << r.err;
+        const QImage image(bmp);
+        ASSERT_EQ(image.size(), c.size) << c.rom;
+        // The picture reaches the lower right quarter: laid out for this panel.
+        std::vector<QRgb> colours;
+        for (int y = c.size.height() / 2; y < c.size.height(); ++y)
+            for (int x = c.size.width() / 2; x < c.size.width(); ++x)
+                if (std::find(colours.begin(), colours.end(), image.pixel(x, y)) == colours.end())
+                    colours.push_back(image.pixel(x, y));
+        EXPECT_GE(colours.size(), 4u) << c.rom;
+    }
+}
+
 // A tool folder of the test's own, a copy of the runner with the bundled images, so
 // that the RomList.txt beside it is the test's (the build's own may name any image).
 TEST_F(Runner, WithoutRomOpensTheFirstRomListEntryElseTheBundledImage) {

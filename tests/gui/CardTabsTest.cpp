@@ -79,6 +79,8 @@ class CardTabsTest : public QObject {
     void refusedFieldsSendNothing_data();
     void refusedFieldsSendNothing();
     void oldFormatFieldsAndCardGroupsAreMarked();
+    void shortLayoutIsNotedOnce_data();
+    void shortLayoutIsNotedOnce();
     void multiSectorTransfers();
     void copyScreenToDisplaySendsThePanel();
     void rewriteLastLogLineInTheWindow();
@@ -137,6 +139,36 @@ void CardTabsTest::commandsInNoDisplayMode() {
     t.Click(button.toLatin1().constData());
     QCOMPARE(t.LastLine(), line);
     QVERIFY(t.Messages().isEmpty());
+}
+
+void CardTabsTest::shortLayoutIsNotedOnce_data() {
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<int>("notes");
+    const auto v2 = [](Tabs& t) { t.v2Images->setChecked(true); };
+    QTest::newRow("long layouts") << Setup([](Tabs&) {}) << 0;
+    QTest::newRow("V2 Images: once for both") << Setup(v2) << 1;
+    QTest::newRow("V2 Images, video simulated") << Setup([v2](Tabs& t) {
+        v2(t);
+        t.ctx->Settings().simCopyMcToScreen = false;
+        t.ctx->Settings().simVideo = true;
+    }) << 1;
+    QTest::newRow("V2 Images, card reads not simulated") << Setup([v2](Tabs& t) {
+        v2(t);
+        t.ctx->Settings().simCopyMcToScreen = false;
+    }) << 0;
+    QTest::newRow("V2 Images, no simulation") << Setup([v2](Tabs& t) {
+        v2(t);
+        t.ctx->Settings().simulate = false;
+    }) << 0;
+}
+
+void CardTabsTest::shortLayoutIsNotedOnce() {
+    QFETCH(Setup, setup);
+    Tabs t;
+    setup(t);
+    for (const char* button : {"Button96", "Button97", "Button96", "Button97"})
+        t.Click(button);
+    QTEST(static_cast<int>(t.Lines().filter("\"V2 Images\" on").size()), "notes");
 }
 
 void CardTabsTest::readSectorLines_data() {

@@ -23,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -281,6 +282,7 @@ class EmulatorWindowTest : public QObject {
         // discard at the new rate); what counts is that both sides moved.
         QVERIFY(h.LastLine().starts_with("Set Comm Speed 115200 <"));
         QCOMPARE(h.port.Baud(), 115200);
+        QVERIFY(h.form->statusBar()->currentMessage().endsWith(" at 115200"));
         QVERIFY(!h.form->Send(q7::CommandBytes{'E'}).Refused());
         QVERIFY(h.LastLine().ends_with("[45] <Ack>"));
         QTRY_VERIFY(h.Trace().contains("speed 115200"));

@@ -494,6 +494,10 @@ class PictureLoaderTest : public QObject {
         QCOMPARE(bmp->width, 2);
         QVERIFY(bmp->At(0, 0) == kRed && bmp->At(1, 0) == kBlue);
 
+        Result<Picture> png = loader.Load(Write("two.png", Encoded(two, "PNG")));
+        QVERIFY2(png.Ok(), png.Message().c_str());
+        QVERIFY(png->At(0, 0) == kRed && png->At(1, 0) == kBlue);
+
         Result<Picture> jpeg = loader.Load(Write("photo.jpeg", Encoded(two.scaled(16, 8), "JPEG")));
         QVERIFY2(jpeg.Ok(), jpeg.Message().c_str());
         QCOMPARE(jpeg->width, 16);

@@ -115,6 +115,7 @@ class PictureUploadTest : public QObject {
         QCOMPARE(filters.size(), std::size_t{9});
         QCOMPARE(QString::fromStdString(filters[0].description), QString("All"));
         QCOMPARE(QString::fromStdString(filters[6].pattern), QString("*.wmf"));
+        QCOMPARE(QString::fromStdString(filters[8].pattern), QString("*.png")); // after the eight
         QCOMPARE(h.prompts.openFolders.back(), h.form->PicturesFolder());
     }
 

@@ -4,6 +4,7 @@
 // window, menus, the manual and tooltips.
 
 #include "WindowHarness.h"
+#include "link/LogExport.h"
 
 #include "ui/HexSendBox.h"
 #include "ui/MagnifyLayout.h"
@@ -29,6 +30,7 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBrowser>
+#include <QUrl>
 
 #include <filesystem>
 #include <fstream>
@@ -146,6 +148,158 @@ class WindowToolsTest : public QObject {
         plain.systemPorts = {"/dev/ttyS0", "/dev/ttyS1"};
         plain.Create();
         QCOMPARE(PortText(plain), QString("/dev/ttyS1"));
+    }
+
+    void loadStartsAtTheDemoThenWhereTheUserChose() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        const QString scripts = config.path() + "/mine";
+        QVERIFY(QDir().mkpath(scripts));
+        QFile script(scripts + "/a.Q7ScrpObj");
+        QVERIFY(script.open(QIODevice::WriteOnly) && script.write("E\x0c") == 2);
+        script.close();
+        {
+            WindowHarness h;
+            h.configFolder = folder;
+            OpenNoDisplay(h);
+            auto* load = h.Find<QPushButton>("Button32");
+            h.prompts.fileAnswers.push_back(script.fileName().toStdString());
+            load->click();
+            QVERIFY(QString::fromStdString(h.prompts.openFolders.back())
+                        .endsWith("/Demo/demo.Q7ScrpObj"));
+            load->click();
+            QCOMPARE(QString::fromStdString(h.prompts.openFolders.back()), scripts + "/");
+            // Another purpose keeps its own start.
+            h.form->GetPrompts().OpenFile("Image", {}, "/elsewhere/");
+            QCOMPARE(h.prompts.openFolders.back(), std::string("/elsewhere/"));
+        }
+        WindowHarness next;
+        next.configFolder = folder;
+        OpenNoDisplay(next);
+        next.Find<QPushButton>("Button32")->click();
+        QCOMPARE(QString::fromStdString(next.prompts.openFolders.back()), scripts + "/");
+    }
+
+    void aValueOutsideTheRangeIsSaid() {
+        WindowHarness h;
+        h.Create();
+        auto* files = h.Find<QSpinBox>("SpinFiles");
+        const auto typeAndLeave = [files](const char* text) {
+            files->selectAll();
+            QTest::keyClicks(files, text);
+            QFocusEvent out(QEvent::FocusOut);
+            QApplication::sendEvent(files, &out);
+        };
+        typeAndLeave("2");
+        QCOMPARE(h.form->statusBar()->currentMessage(),
+                 QString("Files: 2 is outside 3 to %1; kept 20").arg(files->maximum()));
+        QCOMPARE(files->value(), 20);
+        h.form->statusBar()->clearMessage();
+        typeAndLeave("7");
+        QCOMPARE(h.form->statusBar()->currentMessage(), QString());
+    }
+
+    void stopWaitsWhileAFileDialogIsOpen() {
+        WindowHarness h;
+        h.Create();
+        auto* stop = h.Find<QPushButton>("ButtonStop");
+        std::vector<bool> during;
+        h.prompts.duringFileDialog = [&] { during.push_back(stop->isEnabled()); };
+        h.form->Guarded([&] {
+            QVERIFY(stop->isEnabled());
+            static_cast<void>(h.form->GetPrompts().OpenFile("Load", {}, "/"));
+            QVERIFY(stop->isEnabled()); // back once the dialog closed
+            static_cast<void>(h.form->GetPrompts().SaveFile("Save", {}, "/", true));
+        });
+        QCOMPARE(during, (std::vector<bool>{false, false}));
+        // Outside a wait it stays off after the dialog.
+        static_cast<void>(h.form->GetPrompts().OpenFile("Load", {}, "/"));
+        QVERIFY(!stop->isEnabled());
+    }
+
+    void windowPlaceSplitterAndTornOffScreenAreRemembered() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        QList<int> sizes;
+        {
+            WindowHarness h;
+            h.configFolder = folder;
+            OpenNoDisplay(h);
+            h.form->resize(1100, 700);
+            auto* splitter = h.Find<QSplitter>("MainSplitter");
+            splitter->setSizes({600, splitter->width() - 600 - splitter->handleWidth()});
+            sizes = splitter->sizes();
+            h.form->TearOff(QPoint(400, 300));
+            h.screen->resize(300, 250);
+            h.form->close();
+        }
+        WindowHarness next;
+        next.configFolder = folder;
+        next.Create();
+        QCOMPARE(next.form->size(), QSize(1100, 700));
+        QCOMPARE(next.Find<QSplitter>("MainSplitter")->sizes(), sizes);
+        QVERIFY(!next.screen->isVisible()); // nothing to show before an Open
+        QVERIFY(next.InstallRom());
+        next.Find<QComboBox>("ComboBox1")->setEditText("No Display");
+        Click(next, "Button1");
+        QVERIFY(next.screen->isVisible());
+        QCOMPARE(next.screen->size(), QSize(300, 250));
+    }
+
+    void portBoxKeepsThePortsRecentlyUsed() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        QTemporaryDir devices;
+        const QString pty = devices.filePath("pty7");
+        QFile(pty).open(QIODevice::WriteOnly);
+        const QString gone = devices.filePath("pty8");
+        for (const QString& port : {gone, pty, QString("/dev/ttyS0")}) {
+            WindowHarness h;
+            h.systemPorts = {"/dev/ttyS0"};
+            h.configFolder = folder;
+            RespondAsClass1(h);
+            QVERIFY(h.InstallRom());
+            h.Create();
+            h.Find<QComboBox>("ComboBox1")->setEditText(port);
+            Click(h, "Button1");
+            QVERIFY(h.port.open);
+        }
+        WindowHarness next;
+        next.systemPorts = {"/dev/ttyS0"};
+        next.configFolder = folder;
+        next.Create();
+        QStringList entries;
+        auto* ports = next.Find<QComboBox>("ComboBox1");
+        for (int i = 0; i < ports->count(); ++i)
+            entries << ports->itemText(i);
+        // The system's port once, the one still there, not the one gone, No Display last.
+        QCOMPARE(entries, (QStringList{"/dev/ttyS0", pty, "No Display"}));
+    }
+
+    void recordingAcrossAnOpenOfAnotherClassAsks() {
+        for (const bool startAnew : {true, false}) {
+            WindowHarness h;
+            QVERIFY(h.InstallRom());
+            RespondAsClass1(h);
+            h.Create();
+            h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
+            Click(h, "Button1");
+            QCOMPARE(h.form->DeviceClass(), 1);
+            h.form->Send(q7::CommandBytes{'E'});
+            QCOMPARE(h.form->Script().recorded.back(), q7::Byte{'E'});
+            Click(h, "Button3");
+            // The same class again: nothing to ask.
+            Click(h, "Button1");
+            QVERIFY(h.prompts.questions.empty());
+            Click(h, "Button3");
+            h.Find<QComboBox>("ComboBox1")->setEditText("No Display");
+            h.prompts.questionAnswers = {startAnew};
+            Click(h, "Button1");
+            QCOMPARE(h.form->DeviceClass(), 0);
+            QCOMPARE(h.prompts.questions.size(), std::size_t{1});
+            QVERIFY(QString::fromStdString(h.prompts.questions[0]).contains("device class 1"));
+            QCOMPARE(h.form->Script().recorded.empty(), startAnew);
+        }
     }
 
     void stopEndsAWaitAsATimeOut() {
@@ -331,7 +485,13 @@ class WindowToolsTest : public QObject {
         QVERIFY(plain.open(QIODevice::ReadOnly));
         const QString saved = QString::fromUtf8(plain.readAll());
         QVERIFY(saved.startsWith("12:00:"));
-        QVERIFY(saved.contains(" Circle 0.000 [43 10 10 08 00 1F] <No Display>\r\n"));
+        // The system's line ends (LF here): the text file opens as any other.
+        QVERIFY(saved.contains(
+            " Circle 0.000 [43 10 10 08 00 1F] <No Display>" +
+            QString::fromLatin1(q7::kPlatformLineEnd.data(), q7::kPlatformLineEnd.size())));
+#ifndef _WIN32
+        QVERIFY(!saved.contains('\r'));
+#endif
     }
 
     void logLinesSelectCopySearchAndFollow() {
@@ -409,23 +569,77 @@ class WindowToolsTest : public QObject {
         QTEST(q7::ui::WholeZoom(wr, hr, w, h), "zoom");
     }
 
-    void magnifiedScreenHasEvenPixels() {
+    void magnifiedScreenFillsTheFittedArea_data() {
+        QTest::addColumn<int>("wr");
+        QTest::addColumn<int>("hr");
+        QTest::newRow("128 x 128") << 128 << 128;
+        QTest::newRow("160 x 128") << 160 << 128;
+        QTest::newRow("portrait 128 x 160") << 128 << 160;
+    }
+
+    void magnifiedScreenFillsTheFittedArea() {
+        QFETCH(int, wr);
+        QFETCH(int, hr);
         WindowHarness h;
         OpenNoDisplay(h);
-        for (const QSize size : {QSize(1024, 665), QSize(1100, 700), QSize(900, 640)}) {
+        h.form->Panel().SetSize(wr, hr);
+        for (const QSize size : {QSize(1024, 665), QSize(1100, 700), QSize(1366, 740)}) {
             h.form->resize(size);
             QApplication::processEvents();
+            h.form->RunMagnifyLayout();
+            const QWidget* host = h.Find<QWidget>("ScreenHost");
+            const q7::ui::MagnifyLayoutResult fitted =
+                q7::ui::MagnifyLayout(wr, hr, host->width(), host->height());
+            QVERIFY(fitted.fits);
             auto* area = h.Find<QScrollArea>("ScreenArea");
+            QCOMPARE(area->size(), QSize(fitted.areaWidth, fitted.areaHeight));
             QVERIFY(h.form->View()->Stretched());
-            QCOMPARE(area->width() % 128, 0);
-            QCOMPARE(area->width(), area->height());
+            // What is drawn fills the area, not a whole multiple of the raster inside it.
+            QCOMPARE(h.form->View()->RasterRect(), QRect(QPoint(0, 0), area->size()));
+        }
+    }
+
+    void wholeNumberZoomIsTheUsersRememberedChoice() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        {
+            WindowHarness h;
+            h.configFolder = folder;
+            OpenNoDisplay(h);
+            auto* zoom = h.Find<QAction>("ActionWholeZoom");
+            QVERIFY(zoom && zoom->isCheckable() && !zoom->isChecked());
+            zoom->trigger();
+            QApplication::processEvents();
+            auto* area = h.Find<QScrollArea>("ScreenArea");
             const QRect drawn = h.form->View()->RasterRect();
             QCOMPARE(drawn.width() % 128, 0);
             QCOMPARE(drawn.size(), area->size());
         }
+        WindowHarness next;
+        next.configFolder = folder;
+        OpenNoDisplay(next);
+        QVERIFY(next.Find<QAction>("ActionWholeZoom")->isChecked());
+        QVERIFY(next.form->View()->WholeZoomOn());
+        QCOMPARE(next.form->View()->RasterRect().width() % 128, 0);
     }
 
-    void tornOffWindowKeepsWholeZoomAndNamesThePanel() {
+    void screenAreaStartsBelowTheLogButtons() {
+        WindowHarness h;
+        OpenNoDisplay(h);
+        QApplication::processEvents();
+        const auto bottomOf = [&](const char* name) {
+            const QWidget* w = h.Find<QWidget>(name);
+            return w->mapTo(h.form.get(), QPoint(0, w->height())).y();
+        };
+        const QWidget* host = h.Find<QWidget>("ScreenHost");
+        QCOMPARE(host->mapTo(h.form.get(), QPoint(0, 0)).y(), bottomOf("CopyToClipboard") + 8);
+        // The screen's own buttons sit under it, not between it and the log's.
+        const int hostBottom = host->mapTo(h.form.get(), QPoint(0, host->height())).y();
+        for (const char* name : {"MagnifyScreen", "SaveToBmp", "SaveToPng"})
+            QVERIFY2(bottomOf(name) > hostBottom, name);
+    }
+
+    void tornOffWindowStretchesToItsSizeAndNamesThePanel() {
         WindowHarness h;
         OpenNoDisplay(h);
         h.form->Panel().SetSize(160, 128);
@@ -434,9 +648,9 @@ class WindowToolsTest : public QObject {
         QCOMPARE(h.screen->windowTitle(), QString("Simulated Screen 160 x 128"));
         // Centred on the drop, give or take the frame the system adds.
         QVERIFY((h.screen->geometry().center() - drop).manhattanLength() <= 60);
-        h.screen->resize(500, 300);
+        h.screen->resize(640, 256);
         QApplication::processEvents();
-        QCOMPARE(h.form->View()->RasterRect(), QRect(90, 22, 320, 256)); // 2x, not 3.1 x 2.3
+        QCOMPARE(h.form->View()->RasterRect(), QRect(0, 0, 640, 256)); // distorted, as asked
         h.screen->close();
         QCOMPARE(h.screen->windowTitle(), QString("Simulated Screen"));
     }
@@ -472,6 +686,25 @@ class WindowToolsTest : public QObject {
         auto* manual = h.form->findChild<q7::ui::ManualDialog*>("ManualDialog");
         QVERIFY(manual && manual->isVisible());
         QVERIFY(manual->Browser()->toPlainText().contains("Connecting"));
+        // Not installed beside the tool: a copy in a folder of this user's alone.
+        QList<QUrl> asked;
+        manual->SetUrlOpener([&asked](const QUrl& url) {
+            asked << url;
+            return false;
+        });
+        manual->OpenInBrowser();
+        QCOMPARE(asked.size(), 1);
+        const QFileInfo copy(asked[0].toLocalFile());
+        QVERIFY(copy.isFile());
+        QCOMPARE(QFileInfo(copy.absolutePath()).permissions() &
+                     (QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther),
+                 QFile::Permissions());
+        auto* note = manual->findChild<QLabel*>("ManualNote");
+        QVERIFY(note->isVisibleTo(manual));
+        QCOMPARE(note->text(), "No browser started. The manual is in " + copy.filePath());
+        manual->SetUrlOpener([](const QUrl&) { return true; });
+        manual->OpenInBrowser();
+        QVERIFY(!note->isVisibleTo(manual));
         // The closed layout has no Run button to press: the key does nothing.
         QVERIFY(h.form->findChild<QObject*>("ShortcutRun"));
     }

@@ -29,6 +29,19 @@ bool V2Images(PanelContext& ctx) {
     return box && box->isChecked();
 }
 
+// The card-backed simulation decodes only the long layouts of "@I" and "@V": with
+// "V2 Images" on the simulated screen stays as it was. Said once a window, the first
+// time it would have drawn.
+void NoteShortLayoutOnce(PanelContext& ctx, bool simulated) {
+    QWidget* window = ctx.Window();
+    if (!simulated || !ctx.Settings().simulate || !window ||
+        window->property("q7ShortLayoutNoted").toBool())
+        return;
+    window->setProperty("q7ShortLayoutNoted", true);
+    ctx.LogLine("Note: with \"V2 Images\" on, \"@I\" and \"@V\" go out in the short layout, "
+                "which the simulated screen does not draw");
+}
+
 // Add H (a byte or a word) and Add L spins, one under the other, named <prefix>_AddH/_AddL.
 struct Address {
     QSpinBox* high;
@@ -243,6 +256,8 @@ QGroupBox* BuildCopyCardToScreenGroup(PanelContext& ctx, QWidget* page) {
     const auto Button96Click = [&ctx, x, y, w, h, a] {
         const CopyCardToScreenPanel p{x->value(),      y->value(),     w->value(),   h->value(),
                                       a.high->value(), a.low->value(), V2Images(ctx)};
+        if (p.v2Images)
+            NoteShortLayoutOnce(ctx, ctx.Settings().simCopyMcToScreen);
         SendBuilt(ctx, BuildChecked(&BuildCopyCardToScreen, p, ctx.DeviceClass()));
     };
     ctx.OnClick(button, Button96Click);
@@ -295,6 +310,8 @@ QGroupBox* BuildPlayVideoGroup(PanelContext& ctx, QWidget* page) {
         p.addL = a.low->value();
         p.v2Images = V2Images(ctx);
         p.dma = viaDma;
+        if (p.v2Images && !p.dma)
+            NoteShortLayoutOnce(ctx, ctx.Settings().simVideo);
         SendBuilt(ctx, BuildChecked(&BuildPlayVideo, p, ctx.DeviceClass()));
     };
     const auto Button97Click = [send] { send(false); };

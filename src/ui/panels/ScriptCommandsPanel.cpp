@@ -1,5 +1,6 @@
 // "Script Commands": the script-control commands, and the groups that create, load, run
 // and step scripts. The two script groups mirror the script buffer's display fields.
+#include "link/DataFolder.h"
 #include "platform/StandardFolders.h"
 #include "script/ScriptCommands.h"
 #include "script/ScriptFile.h"
@@ -21,6 +22,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -54,6 +56,16 @@ std::string ScriptDialogFolder(const PanelContext& ctx) {
     if (std::string folder = ctx.ScriptFolder(); !folder.empty())
         return folder;
     return ScriptFolder(ToolFolder(), DocumentsFolder());
+}
+
+// "Load" starts at the bundled demo made for the open module's class (the window
+// remembers the folder once the user has chosen a script).
+std::string LoadDialogStart(PanelContext& ctx) {
+    std::error_code ec;
+    const std::string demo = BundledDemoPath(ToolFolder(), ctx.DeviceClass());
+    if (std::filesystem::is_regular_file(demo, ec))
+        return demo;
+    return ScriptDialogFolder(ctx);
 }
 
 const char* IndicatorColor(Indicator indicator) {
@@ -190,7 +202,7 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     ctx.OnClick(button29, [runner] { runner->Step(); });
     QObject::connect(button31, &QPushButton::clicked, page, [runner] { runner->Pause(); });
     QObject::connect(button32, &QPushButton::clicked, page, [&ctx, &script] {
-        LoadScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx));
+        LoadScript(script, ctx.GetPrompts(), LoadDialogStart(ctx));
     });
 
     // Script Creation

@@ -100,7 +100,9 @@ QGroupBox* TestGroup(PanelContext& ctx, QWidget* page, const QString& caption, c
     auto* row = Tight(new QHBoxLayout(group));
     if (spin) {
         spin->setParent(group);
-        row->addWidget(new QLabel(spinCaption, group));
+        auto* label = new QLabel(spinCaption, group);
+        label->setBuddy(spin);
+        row->addWidget(label);
         row->addWidget(spin);
     }
     auto* button = Button("Start!", name + "_Start", group);

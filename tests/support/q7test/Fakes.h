@@ -57,6 +57,8 @@ class FakePrompts : public q7::Prompts {
     std::deque<std::optional<q7::PcColor>> colorAnswers;
     int busyDepth = 0;
     int busyCalls = 0;
+    // Runs while a file dialog is "open", before its answer is taken.
+    std::function<void()> duringFileDialog;
 
     void Message(std::string_view text) override { messages.emplace_back(text); }
     bool Question(std::string_view text) override {
@@ -92,6 +94,8 @@ class FakePrompts : public q7::Prompts {
   private:
     std::optional<std::string> NextFile(std::string_view title) {
         fileTitles.emplace_back(title);
+        if (duringFileDialog)
+            duringFileDialog();
         if (fileAnswers.empty())
             return std::nullopt;
         auto a = fileAnswers.front();

@@ -75,13 +75,22 @@ TEST_F(FileTests, AppendBuildsOneFileOfFourParts) {
 
 TEST_F(FileTests, SlowSpeedAsksFirstAndNoEndsIt) {
     DiagnosticsWorld d;
-    d.m.w.prompts.questionAnswers = {false, false};
+    d.m.w.prompts.questionAnswers = {false, false, false};
+    d.m.w.engine.Link().baud = 9600;
     EXPECT_EQ(WriteRandomFatFiles(d.run, 3, IsFastSpeedEntry("115200"), "115200").kind,
               Kind::NotStarted);
     EXPECT_EQ(AppendRandomFatFiles(d.run, false, "9600").kind, Kind::NotStarted);
+    d.m.w.engine.Link().baud = 115200;
+    EXPECT_EQ(AppendRandomFatFiles(d.run, false, "115200").kind, Kind::NotStarted);
+    // The sizes are the means of what the tests draw (75, 768, 4608 a block size unit).
     EXPECT_EQ(d.m.w.prompts.questions,
-              (std::vector<std::string>{"Do you really want to do this at 115200 Baud",
-                                        "Do you really want to do this at 9600 Baud"}));
+              (std::vector<std::string>{
+                  "Do you really want to do this at 115200 Baud\n"
+                  "3 files, about 231243 bytes each way: at least 8 min at this speed",
+                  "Do you really want to do this at 9600 Baud\n"
+                  "4 parts, about 277323 bytes each way: at least 10 min at this speed",
+                  "Do you really want to do this at 115200 Baud\n"
+                  "4 parts, about 277323 bytes each way: at least 49 s at this speed"}));
     EXPECT_TRUE(d.m.w.port.writes.empty());
     EXPECT_TRUE(IsFastSpeedEntry("256/282"));
     EXPECT_FALSE(IsFastSpeedEntry("57600"));

@@ -32,6 +32,10 @@ TEST(DataFolder, BuildFolderInstalledPrefixOrNeither) {
     EXPECT_EQ(BundledRomPath((prefix / "bin").string(), "Dv-128-K1.Q7Rom"),
               (prefix / "share" / "q7trellon" / "Disp" / "H" / "Dv-128-K1.Q7Rom").string());
     EXPECT_EQ(BundledDemoPath(build.string()), build.string() + "/Demo/demo.Q7ScrpObj");
+    // One demo per class that draws; a class without a display gets the class-0 one.
+    EXPECT_EQ(BundledDemoPath(build.string(), 1), build.string() + "/Demo/demo-class1.Q7ScrpObj");
+    EXPECT_EQ(BundledDemoPath(build.string(), 2), build.string() + "/Demo/demo-class2.Q7ScrpObj");
+    EXPECT_EQ(BundledDemoPath(build.string(), 4), build.string() + "/Demo/demo.Q7ScrpObj");
 }
 
 } // namespace

@@ -52,8 +52,14 @@ TEST(LogExport, TextWithAndWithoutTimes) {
     LogModel model;
     model.Append("a", 0);
     model.Append("b", 86399999u);
-    EXPECT_EQ(LogText(model, false), "a\r\nb\r\n");
-    EXPECT_EQ(LogText(model, true), "00:00:00.000 a\r\n23:59:59.999 b\r\n");
+    EXPECT_EQ(LogText(model, false, "\r\n"), "a\r\nb\r\n");
+    EXPECT_EQ(LogText(model, true, "\r\n"), "00:00:00.000 a\r\n23:59:59.999 b\r\n");
+    // Saved as the system's text files are: LF here, CR LF on Windows.
+    EXPECT_EQ(LogText(model, false), std::string("a") + std::string(kPlatformLineEnd) + "b" +
+                                         std::string(kPlatformLineEnd));
+#ifndef _WIN32
+    EXPECT_EQ(LogText(model, false), "a\nb\n");
+#endif
 }
 
 TEST(LogModelRecords, ReplaceLastDropsTheOldLinesRecords) {

@@ -207,21 +207,34 @@ TEST_F(Interpreter, LoadDuringAStepLeavesTheNewScriptLoaded) {
     EXPECT_EQ(w.script.recorded, ByteString{'E'});
 }
 
+namespace {
+// The fixture's module is of class 0 unless a test says otherwise.
+std::string StoppedAt(long address, int deviceClass = 0) {
+    return "\nStopped at address " + std::to_string(address) +
+           ": the script may be for another device class (the open module is class " +
+           std::to_string(deviceClass) + ")";
+}
+} // namespace
+
 TEST_F(Interpreter, CommandsWithoutARuleStopTheScript) {
     const struct {
         const char* label;
         ByteString script;
         std::string message;
     } cases[] = {
-        {"video @M", {'E', '@', 'M', 0x00, 0x0C}, "Un handled command @M Script aborted"},
-        {"opcode with bit 7", {0xC5, 0x0C}, "Un handled command \xC3\x85 Script aborted"},
+        {"video @M",
+         {'E', '@', 'M', 0x00, 0x0C},
+         "Un handled command @M Script aborted" + StoppedAt(1)},
+        {"opcode with bit 7",
+         {0xC5, 0x0C},
+         "Un handled command \xC3\x85 Script aborted" + StoppedAt(0)},
         {"read CSV",
          {0x13, 0x00, ',', 0x01, 0x01, 'a', 0x00},
-         "Un handled command \x13 Script aborted"},
-        {"write CSV", {0x14}, "Un handled command \x14 Script aborted"},
+         "Un handled command \x13 Script aborted" + StoppedAt(0)},
+        {"write CSV", {0x14}, "Un handled command \x14 Script aborted" + StoppedAt(0)},
         {"string variable",
          {0x15, 0x03, 0x02, 0x07, 0x00},
-         "Un handled command \x15 Script aborted"},
+         "Un handled command \x15 Script aborted" + StoppedAt(0)},
     };
     for (const auto& c : cases) {
         w.prompts.messages.clear();
@@ -231,11 +244,14 @@ TEST_F(Interpreter, CommandsWithoutARuleStopTheScript) {
         EXPECT_EQ(w.script.status, ScriptStatus::NoScript) << c.label;
         EXPECT_EQ(LinesStartingWith("Exit"), 0) << c.label;
     }
-    // Stepping onto one ends the script just the same.
+    // Stepping onto one ends the script just the same, and names the open module's class.
     w.prompts.messages.clear();
+    e.Link().deviceClass = 1;
     LoadBytes({0xC5});
     runner.Step();
-    EXPECT_EQ(w.prompts.messages.size(), 1u);
+    EXPECT_EQ(
+        w.prompts.messages,
+        std::vector<std::string>{"Un handled command \xC3\x85 Script aborted" + StoppedAt(0, 1)});
     EXPECT_EQ(w.script.status, ScriptStatus::NoScript);
     EXPECT_FALSE(w.script.display.stepEnabled);
 }
@@ -248,16 +264,20 @@ TEST_F(Interpreter, ACommandCutOffByTheEndIsNotSent) {
     } cases[] = {
         {"text without its 0x00",
          {'E', 's', 0x00, 0x00, 0x00, 0xFF, 0xFF, 'a', 'b'},
-         "Incomplete command 73 at address 1: the script ends inside it. Script aborted"},
+         "Incomplete command 73 at address 1: the script ends inside it. Script aborted" +
+             StoppedAt(1)},
         {"circle short of its colour",
          {'C', 0x10, 0x10},
-         "Incomplete command 43 at address 0: the script ends inside it. Script aborted"},
+         "Incomplete command 43 at address 0: the script ends inside it. Script aborted" +
+             StoppedAt(0)},
         {"image larger than the file",
          {'I', 0x00, 0x00, 0xFF, 0xFF, 0x00},
-         "Incomplete command 49 at address 0: the script ends inside it. Script aborted"},
+         "Incomplete command 49 at address 0: the script ends inside it. Script aborted" +
+             StoppedAt(0)},
         {"file write with a huge size",
          {'@', 't', 0x00, 'f', 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
-         "Incomplete command 40 at address 0: the script ends inside it. Script aborted"},
+         "Incomplete command 40 at address 0: the script ends inside it. Script aborted" +
+             StoppedAt(0)},
     };
     for (const auto& c : cases) {
         w.prompts.messages.clear();
