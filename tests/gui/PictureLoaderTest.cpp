@@ -510,9 +510,10 @@ class PictureLoaderTest : public QObject {
         QVERIFY2(ico.Ok(), ico.Message().c_str());
         QVERIFY(ico->At(3, 4) == kBlue && ico->At(0, 0) == kWhite);
 
-        Result<Picture> png = loader.Load(Write("icon.png", Encoded(icon, "PNG")));
-        QVERIFY2(png.Ok(), png.Message().c_str());
-        QVERIFY(png->At(3, 4) == kBlue && png->At(0, 0) == kWhite);
+        // A PNG's transparent parts likewise.
+        Result<Picture> clearPng = loader.Load(Write("icon.png", Encoded(icon, "PNG")));
+        QVERIFY2(clearPng.Ok(), clearPng.Message().c_str());
+        QVERIFY(clearPng->At(3, 4) == kBlue && clearPng->At(0, 0) == kWhite);
 
         Result<Picture> emf =
             loader.Load(Write("drawing.emf", Emf(EmfWithRedBrushNoPen().Rec(43, {5, 5, 35, 25}))));
