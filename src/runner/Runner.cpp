@@ -60,6 +60,68 @@ int RunFatStep(Session& session, const RunnerStep& step, RunnerEnvironment& env)
     return RunnerLinkLost;
 }
 
+// One step of the run on the open session: RunnerOk, or the exit status it ends the
+// run with.
+int RunStep(Session& session, const RunnerStep& step, RunnerEnvironment& env) {
+    Prompts& prompts = session.GetPrompts();
+    if (step.kind == RunnerStep::Kind::Send) {
+        session.Send(step.bytes);
+        return RunnerOk;
+    }
+    if (step.kind == RunnerStep::Kind::WriteSectors || step.kind == RunnerStep::Kind::ReadSectors) {
+        // Headless, a read that broke off leaves no PC file: a production line must
+        // not mistake a part of the card for all of it.
+        const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
+                                    ? session.WriteSectors(step.path, step.sector)
+                                    : session.ReadSectors(step.path, step.sector, step.count,
+                                                          /*keepPartial=*/false);
+        if (end.kind == TransferEnd::Kind::FileError) {
+            prompts.Message(end.message);
+            return RunnerFileError;
+        }
+        if (end.kind == TransferEnd::Kind::Failed)
+            return RunnerLinkLost;
+        return RunnerOk;
+    }
+    if (step.kind == RunnerStep::Kind::FatWrite || step.kind == RunnerStep::Kind::FatRead)
+        return RunFatStep(session, step, env);
+    const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
+    const Result<Session::ScriptEnd> ran = session.RunScript(path);
+    if (!ran) {
+        prompts.Message(ran.Message());
+        return RunnerFileError;
+    }
+    if (ran->aborted)
+        return RunnerScriptAborted;
+    return RunnerOk;
+}
+
+// After the link is closed: the recorded script (--record) and the simulated screen
+// (--bmp). A file that cannot be written turns a clean run into a file error.
+int WriteRunOutputs(Session& session, const RunnerOptions& options, RunnerEnvironment& env,
+                    int exitCode) {
+    ScriptBuffer& script = session.Script();
+    if (!options.record.empty() && std::filesystem::path(options.record).filename().empty()) {
+        // "dir/" would become the hidden file "dir/.Q7ScrpObj".
+        env.error("Cannot write " + options.record + ": no file name given");
+        exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+    } else if (!options.record.empty()) {
+        script.recorded.push_back(0x0C);
+        if (const Status written = WriteFileWhole(ScriptFileName(options.record), script.recorded);
+            !written) {
+            env.error(written.Message());
+            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+        }
+    }
+    if (!options.bmp.empty()) {
+        if (const Status written = WriteBmpFile(options.bmp, session.Panel()); !written) {
+            env.error(written.Message());
+            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+        }
+    }
+    return exitCode;
+}
+
 } // namespace
 
 std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
@@ -76,7 +138,6 @@ std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolF
 int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     Session& session = env.session;
     Engine& engine = session.GetEngine();
-    Prompts& prompts = session.GetPrompts();
     ApplySimulationSwitches(options, session.Settings());
     engine.SetControlKeyMask([] { return Byte{0}; }); // no keyboard here
     session.SetLog(env.log);
@@ -110,46 +171,9 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
 
     int exitCode = RunnerOk;
     for (const RunnerStep& step : options.steps) {
-        if (step.kind == RunnerStep::Kind::Send) {
-            session.Send(step.bytes);
-            continue;
-        }
-        if (step.kind == RunnerStep::Kind::WriteSectors ||
-            step.kind == RunnerStep::Kind::ReadSectors) {
-            // Headless, a read that broke off leaves no PC file: a production line must
-            // not mistake a part of the card for all of it.
-            const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
-                                        ? session.WriteSectors(step.path, step.sector)
-                                        : session.ReadSectors(step.path, step.sector, step.count,
-                                                              /*keepPartial=*/false);
-            if (end.kind == TransferEnd::Kind::FileError) {
-                prompts.Message(end.message);
-                exitCode = RunnerFileError;
-                break;
-            }
-            if (end.kind == TransferEnd::Kind::Failed) {
-                exitCode = RunnerLinkLost;
-                break;
-            }
-            continue;
-        }
-        if (step.kind == RunnerStep::Kind::FatWrite || step.kind == RunnerStep::Kind::FatRead) {
-            exitCode = RunFatStep(session, step, env);
-            if (exitCode != RunnerOk)
-                break;
-            continue;
-        }
-        const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
-        const Result<Session::ScriptEnd> ran = session.RunScript(path);
-        if (!ran) {
-            prompts.Message(ran.Message());
-            exitCode = RunnerFileError;
+        exitCode = RunStep(session, step, env);
+        if (exitCode != RunnerOk)
             break;
-        }
-        if (ran->aborted) {
-            exitCode = RunnerScriptAborted;
-            break;
-        }
     }
 
     // A device that went away leaves every later command logged as <No Display>: the
@@ -159,26 +183,7 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         exitCode = RunnerLinkLost;
     session.Close();
 
-    ScriptBuffer& script = session.Script();
-    if (!options.record.empty() && std::filesystem::path(options.record).filename().empty()) {
-        // "dir/" would become the hidden file "dir/.Q7ScrpObj".
-        env.error("Cannot write " + options.record + ": no file name given");
-        exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
-    } else if (!options.record.empty()) {
-        script.recorded.push_back(0x0C);
-        if (const Status written = WriteFileWhole(ScriptFileName(options.record), script.recorded);
-            !written) {
-            env.error(written.Message());
-            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
-        }
-    }
-    if (!options.bmp.empty()) {
-        if (const Status written = WriteBmpFile(options.bmp, session.Panel()); !written) {
-            env.error(written.Message());
-            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
-        }
-    }
-    return exitCode;
+    return WriteRunOutputs(session, options, env, exitCode);
 }
 
 } // namespace q7
