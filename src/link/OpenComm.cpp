@@ -10,7 +10,7 @@ Status OpenComm(Engine& engine, const std::string& portName, int baud,
     for (int attempt = 1; attempt <= kAutobaudAttempts; ++attempt) {
         if (progress)
             progress(attempt, kAutobaudAttempts);
-        const Status opened = port.Open(portName);
+        Status opened = port.Open(portName);
         if (!opened) {
             port.Close();
             return opened;
