@@ -141,7 +141,7 @@ void BM_SectorReadsAgainstEmulator(benchmark::State& state) {
         return;
     }
     q7e2e::RealWorld world;
-    if (!q7::OpenComm(world.engine, emulator->SlavePath(), baud).ok) {
+    if (!q7::OpenComm(world.engine, emulator->SlavePath(), baud).Ok()) {
         state.SkipWithError("the emulator did not answer the autobaud byte");
         return;
     }

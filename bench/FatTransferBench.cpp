@@ -58,9 +58,7 @@ class TimingPort : public q7::SerialPort {
         return firstWrite ? std::chrono::duration<double>(lastByte - *firstWrite).count() : 0.0;
     }
 
-    int Open(const std::string& name, std::string& errorText) override {
-        return real.Open(name, errorText);
-    }
+    q7::Status Open(const std::string& name) override { return real.Open(name); }
     bool IsOpen() const override { return real.IsOpen(); }
     void Close() override { real.Close(); }
     bool ReadSettings() override { return real.ReadSettings(); }
@@ -249,8 +247,7 @@ void BM_FatTransferPacedPeer(benchmark::State& state) {
     const bool moduleDoubleAck = state.range(2) != 0;
     PacedPeer peer(baud, moduleDoubleAck);
     World world;
-    std::string text;
-    if (world.port.Open(peer.SlavePath(), text) != 0 || !world.port.ReadSettings() ||
+    if (!world.port.Open(peer.SlavePath()) || !world.port.ReadSettings() ||
         !world.port.WriteSettings(baud)) {
         state.SkipWithError("could not open the pseudo-terminal");
         return;
@@ -288,7 +285,7 @@ void BM_FatTransfer(benchmark::State& state) {
         return;
     }
     World world;
-    if (!q7::OpenComm(world.engine, emulator->SlavePath(), baud).ok) {
+    if (!q7::OpenComm(world.engine, emulator->SlavePath(), baud).Ok()) {
         state.SkipWithError("the emulator did not answer the autobaud byte");
         return;
     }

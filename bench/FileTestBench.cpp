@@ -32,9 +32,7 @@ void BM_DefaultFileTest(benchmark::State& state) {
     q7test::FakePrompts prompts;
     q7::QtNumberFormat numbers{QLocale::c()};
     q7::Engine engine{q7::Services{port, pump, clock, prompts, numbers}};
-    std::string text;
-    if (port.Open(emulator.SlavePath(), text) != 0 || !port.ReadSettings() ||
-        !port.WriteSettings(baud)) {
+    if (!port.Open(emulator.SlavePath()) || !port.ReadSettings() || !port.WriteSettings(baud)) {
         state.SkipWithError("could not open the pseudo-terminal");
         return;
     }

@@ -60,7 +60,7 @@ void BM_EraseTransactionsAgainstEmulator(benchmark::State& state) {
         return;
     }
     q7e2e::RealWorld world;
-    if (!q7::OpenComm(world.engine, emulator.SlavePath(), 115200).ok) {
+    if (!q7::OpenComm(world.engine, emulator.SlavePath(), 115200).Ok()) {
         state.SkipWithError("the emulator did not answer the autobaud byte");
         return;
     }

@@ -54,7 +54,7 @@ template <typename Work>
 double RatePerSecond(const std::string& name, int baud, double seconds, Work work,
                      std::string& error) {
     q7e2e::RealWorld world;
-    if (!q7::OpenComm(world.engine, name, baud).ok) {
+    if (!q7::OpenComm(world.engine, name, baud).Ok()) {
         error = "no answer to the autobaud byte on " + name;
         return 0;
     }

@@ -66,7 +66,7 @@ q7::Status FaultSwitch::Set(std::string_view name, std::string_view value, bool 
     } else if (on) {
         const std::string text = std::string(name) + "=" + std::string(value);
         Faults probe;
-        if (const q7::Status parsed = ParseFault(text, probe); !parsed)
+        if (q7::Status parsed = ParseFault(text, probe); !parsed)
             return parsed;
         // A fault of one value replaces its earlier value; the sector faults add sectors.
         const bool repeatable =

@@ -179,6 +179,11 @@ bool ModuleScreen::CardCommand(std::span<const Byte> command) {
     }
 }
 
+namespace {
+// Rgb565 words in one card sector.
+constexpr long long kWordsPerSector = static_cast<long long>(q7::kSectorBytes / 2);
+} // namespace
+
 // A w x h block as Rgb565 words, high byte first, row by row, 256 words a sector; the rest
 // of the last sector is left as it was. Refused unless the block lies on the panel and its
 // sectors on the card, so the work is bounded by both.
@@ -190,14 +195,14 @@ bool ModuleScreen::ScreenToCard(int x, int y, int w, int h, std::uint32_t sector
     if (x < 0 || y < 0 || x + w > m_panel.Width() || y + h > m_panel.Height())
         return false;
     const long long total = static_cast<long long>(w) * h;
-    const long long sectors = (total + 255) / 256;
+    const long long sectors = (total + kWordsPerSector - 1) / kWordsPerSector;
     if (sector + sectors > m_card.sectors)
         return false;
     for (long long done = 0; done < total; ++sector) {
         auto data = m_card.read(sector);
         if (!data)
             return false;
-        for (std::size_t i = 0; i < 256 && done < total; ++i, ++done) {
+        for (std::size_t i = 0; i < q7::kSectorBytes / 2 && done < total; ++i, ++done) {
             const q7::Rgb565 v = q7::ColorToRgb565(q7::GetPixel(
                 m_panel, x + static_cast<int>(done % w), y + static_cast<int>(done / w)));
             (*data)[2 * i] = static_cast<Byte>(v >> 8);
@@ -226,8 +231,8 @@ void ModuleScreen::CardToScreen(int x, int y, int w, int h, long frames, std::ui
         for (int row = row0; row < row1; ++row) {
             for (int col = col0; col < col1; ++col) {
                 const long long word = frame * frameWords + static_cast<long long>(row) * w + col;
-                if (word / 256 != loaded) {
-                    loaded = word / 256;
+                if (word / kWordsPerSector != loaded) {
+                    loaded = word / kWordsPerSector;
                     const long long at = sector + loaded;
                     if ((m_stop && m_stop()) || at >= m_card.sectors)
                         return m_panel.Notify();
@@ -235,7 +240,7 @@ void ModuleScreen::CardToScreen(int x, int y, int w, int h, long frames, std::ui
                     if (!data)
                         return m_panel.Notify();
                 }
-                const std::size_t i = static_cast<std::size_t>(word % 256);
+                const std::size_t i = static_cast<std::size_t>(word % kWordsPerSector);
                 const auto v = static_cast<q7::Rgb565>((*data)[2 * i] << 8 | (*data)[2 * i + 1]);
                 q7::PutPixel(m_panel, x + col, y + row, q7::Rgb565ToColor(v));
             }

@@ -12,7 +12,7 @@
 #include "PanelWindow.h"
 #include "PseudoTerminal.h"
 #include "TcpHost.h"
-#include "link/OpcodeTable.h"
+#include "protocol/OpcodeTable.h"
 
 #include <array>
 #include <cerrno>

@@ -4,6 +4,7 @@
 #include "ModuleServer.h"
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <unistd.h>
@@ -25,9 +26,7 @@ int Fail(const std::string& what, int status) {
     return status;
 }
 
-} // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto options = q7emu::ParseOptions(args);
     if (!options)
@@ -40,4 +39,19 @@ int main(int argc, char** argv) {
     if (!server)
         return Fail(server.Message(), 1);
     return (*server)->Serve();
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Whatever escapes (memory running out at start-up) ends the emulator with a line
+    // on stderr rather than an abort.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "q7trellon-emu: %s\n", e.what());
+    } catch (...) {
+        std::fputs("q7trellon-emu: unexpected failure\n", stderr);
+    }
+    return 1;
 }

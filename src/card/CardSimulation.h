@@ -7,7 +7,7 @@
 #include "card/ScreenTransfers.h"
 #include "link/Engine.h"
 #include "link/LinkState.h"
-#include "link/ParamCursor.h"
+#include "protocol/ParamCursor.h"
 #include "sim/SimHost.h"
 #include "sim/SimPanel.h"
 

@@ -4,6 +4,7 @@
 #include "card/FatExchange.h"
 #include "link/WholeFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <span>
 #include <system_error>
@@ -31,6 +32,75 @@ struct Failer {
         progress.SetColour(ProgressColour::Red);
         prompts.Message(message);
         return Fail(std::move(message));
+    }
+};
+
+// Writes one block in pieces, so that the window stays live and a stop or a lost
+// device ends it; on the line it is the same stream. WaitEnd::Byte when all went.
+WaitEnd WriteBlock(Engine& engine, LineExchange& port, std::span<const Byte> block) {
+    for (std::size_t at = 0; at < block.size(); at += kPieceBytes) {
+        if (at != 0) {
+            engine.ProcessEvents();
+            if (engine.StopRequested())
+                return WaitEnd::Stopped;
+            if (!engine.PortOpen() || engine.CheckDeviceLost())
+                return WaitEnd::Lost;
+        }
+        port.Write(block.subspan(at, std::min(kPieceBytes, block.size() - at)));
+    }
+    return WaitEnd::Byte;
+}
+
+// The data phase: blocks of b bytes (the whole file when b is 0), each but the last
+// acknowledged by the module before the next goes.
+struct BlockSender {
+    Engine& engine;
+    LineExchange& port;
+    Failer& fail;
+    ProgressSink& progress;
+    const LogSink& sink;
+    bool logAll;
+
+    // p: the 1-based position of the next byte to send, past the end afterwards;
+    // logBuffer: with logAll, the bytes sent since the last log line.
+    Status Send(std::span<const Byte> data, unsigned b, std::int64_t& position, std::uint64_t& p,
+                ByteString& logBuffer) {
+        const std::uint64_t n = data.size();
+        const std::uint64_t step = b == 0 ? (n == 0 ? 1 : n) : b;
+        while (p <= n) {
+            const std::uint64_t length = std::min<std::uint64_t>(step, n - p + 1);
+            const std::span<const Byte> block =
+                data.subspan(static_cast<std::size_t>(p - 1), static_cast<std::size_t>(length));
+            if (const WaitEnd broken = WriteBlock(engine, port, block); broken != WaitEnd::Byte)
+                return fail.Line(StoppedText("Write FAT", broken) + ", i =" + std::to_string(p));
+            // Counted from the last piece: at worst the wait starts counting late.
+            port.NoteSent(block.size());
+            if (logAll)
+                logBuffer.insert(logBuffer.end(), block.begin(), block.end());
+
+            WaitResult ack{WaitEnd::Byte, kAck};
+            if (b != 0 && p + b <= n) {
+                ack = AwaitByte(port, true, 0);
+                if (ack.end == WaitEnd::Byte && logAll) {
+                    if (sink)
+                        sink("[" + HexOfBytes(logBuffer) + "] <" +
+                             HexOfBytes(ByteString{ack.byte}) + ">");
+                    logBuffer.clear();
+                }
+            }
+            progress.SetPosition(++position);
+            if (ack.end == WaitEnd::Lost || ack.end == WaitEnd::Stopped)
+                return fail.Line(StoppedText("Write FAT", ack.end) + ", i =" + std::to_string(p));
+            if (ack.end == WaitEnd::None)
+                return fail.Line("Transfer aborted, too many waits, i =" + std::to_string(p));
+            // A refusal means the module has left the transfer: whatever followed would
+            // reach its command parser.
+            if (ack.byte == kNak)
+                return fail.Line("Transfer aborted, <Nak> after the block, i =" +
+                                 std::to_string(p));
+            p += step;
+        }
+        return Success();
     }
 };
 
@@ -105,51 +175,9 @@ Status WriteFatFile(Engine& engine, const std::string& pcPath, Byte handshake,
     // p: the 1-based position of the next byte to send.
     std::uint64_t p = 1;
     ByteString logBuffer;
-    const std::uint64_t step = b == 0 ? (n == 0 ? 1 : n) : b;
-    while (p <= n) {
-        const std::uint64_t length = std::min<std::uint64_t>(step, n - p + 1);
-        const std::span<const Byte> block(data.data() + (p - 1), static_cast<std::size_t>(length));
-        // A whole file in one block goes out in pieces, so that the window stays live
-        // and a stop or a lost device ends it; on the line it is the same stream.
-        WaitEnd broken = WaitEnd::Byte;
-        for (std::size_t at = 0; at < block.size(); at += kPieceBytes) {
-            if (at != 0) {
-                engine.ProcessEvents();
-                if (engine.StopRequested())
-                    broken = WaitEnd::Stopped;
-                else if (!engine.PortOpen() || engine.CheckDeviceLost())
-                    broken = WaitEnd::Lost;
-                if (broken != WaitEnd::Byte)
-                    break;
-            }
-            port.Write(block.subspan(at, std::min(kPieceBytes, block.size() - at)));
-        }
-        if (broken != WaitEnd::Byte)
-            return fail.Line(StoppedText("Write FAT", broken) + ", i =" + std::to_string(p));
-        // Counted from the last piece: at worst the wait starts counting late.
-        port.NoteSent(block.size());
-        if (logAll)
-            logBuffer.insert(logBuffer.end(), block.begin(), block.end());
-
-        WaitResult ack{WaitEnd::Byte, kAck};
-        if (b != 0 && p + b <= n) {
-            ack = AwaitByte(port, true, 0);
-            if (ack.end == WaitEnd::Byte && logAll) {
-                log("[" + HexOfBytes(logBuffer) + "] <" + HexOfBytes(ByteString{ack.byte}) + ">");
-                logBuffer.clear();
-            }
-        }
-        progress.SetPosition(++position);
-        if (ack.end == WaitEnd::Lost || ack.end == WaitEnd::Stopped)
-            return fail.Line(StoppedText("Write FAT", ack.end) + ", i =" + std::to_string(p));
-        if (ack.end == WaitEnd::None)
-            return fail.Line("Transfer aborted, too many waits, i =" + std::to_string(p));
-        // A refusal means the module has left the transfer: whatever followed would
-        // reach its command parser.
-        if (ack.byte == kNak)
-            return fail.Line("Transfer aborted, <Nak> after the block, i =" + std::to_string(p));
-        p += step;
-    }
+    BlockSender sender{engine, port, fail, progress, sink, logAll};
+    if (Status sent = sender.Send(data, b, position, p, logBuffer); !sent)
+        return sent;
 
     const WaitResult last = AwaitByte(port, true, 0);
     if (last.end == WaitEnd::Lost || last.end == WaitEnd::Stopped)

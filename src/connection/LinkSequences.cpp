@@ -5,17 +5,7 @@
 #include "link/LineExchange.h"
 #include "link/OpenComm.h"
 
-#include <cerrno>
-
 namespace q7 {
-
-std::string OpenErrorMessage(const std::string& portName, int error, const std::string& errorText) {
-    if (error == kErrorNoAutobaud)
-        return "Autobaud failed";
-    // The port's error text already carries the hint about the device's group when
-    // access was refused: the platform knows which group owns the device.
-    return "Open error on " + portName + " " + errorText;
-}
 
 OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRequest& request,
                     const std::function<bool()>& loadRom, const LogSink& log,
@@ -43,10 +33,10 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
 
     prompts.SetBusy(true);
     const SpeedEntry speed = SpeedFromEntry(request.speedEntry);
-    const OpenCommResult comm = OpenComm(engine, request.portEntry, speed.baud, progress);
-    if (!comm.ok) {
+    const Status comm = OpenComm(engine, request.portEntry, speed.baud, progress);
+    if (!comm) {
         prompts.SetBusy(false);
-        prompts.Message(OpenErrorMessage(request.portEntry, comm.error, comm.errorText));
+        prompts.Message(OpenErrorMessage(request.portEntry, comm));
         return result;
     }
     engine.Link().portName = request.portEntry;

@@ -26,9 +26,6 @@ struct OpenResult {
     std::string statusLine; // the identified module, "" when identification failed
 };
 
-// The message shown when the port cannot be opened.
-std::string OpenErrorMessage(const std::string& portName, int error, const std::string& errorText);
-
 // Up to identification (the status query follows, QueryStatus.h). loadRom loads the
 // ROM of the settings and returns whether it is usable; it may change the
 // orientation. Every refusal has already been shown through the prompts. progress is

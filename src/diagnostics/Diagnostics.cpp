@@ -2,9 +2,9 @@
 
 #include "diagnostics/CardVerify.h"
 #include "diagnostics/CsdRegister.h"
-#include "diagnostics/FlashCommands.h"
 #include "link/LineExchange.h"
 #include "link/WholeFile.h"
+#include "protocol/ModuleConstants.h"
 
 namespace q7 {
 namespace {

@@ -1,6 +1,6 @@
 #include "link/Engine.h"
 
-#include "link/ParamCursor.h"
+#include "protocol/ParamCursor.h"
 
 namespace q7 {
 

@@ -6,19 +6,17 @@
 #include "link/Bytes.h"
 #include "link/LinkState.h"
 #include "link/LogModel.h"
-#include "link/OpcodeTable.h"
 #include "link/ScriptHook.h"
 #include "link/Services.h"
 #include "link/SimSettings.h"
 #include "link/SimulatorHook.h"
 #include "link/Transaction.h"
+#include "protocol/OpcodeTable.h"
 
 #include <functional>
 #include <string>
 
 namespace q7 {
-
-struct OpenCommResult;
 
 struct Services {
     SerialPort& port;
@@ -107,8 +105,8 @@ class Engine {
   private:
     // The port itself only for the raw exchanges and the open sequence.
     friend class LineExchange;
-    friend OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud,
-                                   const std::function<void(int attempt, int attempts)>& progress);
+    friend Status OpenComm(Engine& engine, const std::string& portName, int baud,
+                           const std::function<void(int attempt, int attempts)>& progress);
     Services& Svc() { return m_svc; }
     SerialPort& Port() { return m_svc.port; }
 

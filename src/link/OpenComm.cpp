@@ -2,21 +2,18 @@
 
 namespace q7 {
 
-OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud,
-                        const AutobaudProgress& progress) {
+Status OpenComm(Engine& engine, const std::string& portName, int baud,
+                const AutobaudProgress& progress) {
     Services& svc = engine.Svc();
     SerialPort& port = svc.port;
-    OpenCommResult result;
+    const Failure noAutobaud = Fail("Autobaud failed", kErrorNoAutobaud);
     for (int attempt = 1; attempt <= kAutobaudAttempts; ++attempt) {
         if (progress)
             progress(attempt, kAutobaudAttempts);
-        std::string errorText;
-        const int openError = port.Open(portName, errorText);
-        if (openError != 0) {
+        Status opened = port.Open(portName);
+        if (!opened) {
             port.Close();
-            result.error = openError;
-            result.errorText = errorText;
-            return result;
+            return opened;
         }
         engine.Link().portName = portName;
         engine.Link().baud = baud;
@@ -25,17 +22,13 @@ OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud,
         if (!port.ReadSettings()) {
             svc.prompts.Message("Error from getcommstate");
             port.Close();
-            result.error = kErrorGetCommState;
-            result.errorText = "the line settings could not be read";
-            return result;
+            return Fail("the line settings could not be read", kErrorGetCommState);
         }
         port.SetReadMode(ReadMode::Normal);
         if (!port.WriteSettings(baud)) {
             svc.prompts.Message("Error from Setcommstate");
             port.Close();
-            result.error = kErrorSetCommState;
-            result.errorText = "the line settings could not be written";
-            return result;
+            return Fail("the line settings could not be written", kErrorSetCommState);
         }
         engine.WaitWithEvents(1000); // the module settles after the line comes up
 
@@ -47,19 +40,24 @@ OpenCommResult OpenComm(Engine& engine, const std::string& portName, int baud,
         if (port.IsOpen() && t.moduleAsked && t.Acked()) {
             if (const std::string note = port.OpenNote(); !note.empty() && engine.DefaultLog())
                 engine.DefaultLog()(note);
-            result.ok = true;
-            result.error = 0;
-            return result;
+            return Success();
         }
-        result.error = kErrorNoAutobaud;
         port.Close();
         if (engine.StopRequested())
-            return result;
+            return noAutobaud;
         engine.WaitWithEvents(500);
         if (engine.StopRequested())
-            return result;
+            return noAutobaud;
     }
-    return result;
+    return noAutobaud;
+}
+
+std::string OpenErrorMessage(const std::string& portName, const Status& failure) {
+    if (failure.Code() == kErrorNoAutobaud)
+        return "Autobaud failed";
+    // The port's text already carries the hint about the device's group when access
+    // was refused: the platform knows which group owns the device.
+    return "Open error on " + portName + " " + failure.Message();
 }
 
 } // namespace q7

@@ -10,19 +10,22 @@
 
 namespace q7 {
 
-// The failure half of a Result: Result<T> converts from it.
+// The failure half of a Result: Result<T> converts from it. The code is for callers
+// that must tell failures apart (a system error number, or a code of the operation's
+// own); zero when the message is all there is.
 struct Failure {
     std::string message;
+    int code = 0;
 };
 
-inline Failure Fail(std::string message) {
-    return Failure{std::move(message)};
+inline Failure Fail(std::string message, int code = 0) {
+    return Failure{std::move(message), code};
 }
 
 template <typename T> class [[nodiscard]] Result {
   public:
     Result(T value) : m_state(std::in_place_index<0>, std::move(value)) {}
-    Result(Failure failure) : m_state(std::in_place_index<1>, std::move(failure.message)) {}
+    Result(Failure failure) : m_state(std::in_place_index<1>, std::move(failure)) {}
 
     bool Ok() const { return m_state.index() == 0; }
     explicit operator bool() const { return Ok(); }
@@ -39,11 +42,15 @@ template <typename T> class [[nodiscard]] Result {
     // Empty on success.
     const std::string& Message() const {
         static const std::string kNone;
-        return Ok() ? kNone : std::get<1>(m_state);
+        return Ok() ? kNone : std::get<1>(m_state).message;
     }
+    // Zero on success, and on a failure that carries no code.
+    int Code() const { return Ok() ? 0 : std::get<1>(m_state).code; }
+    // Only on failure: passes it on as another Result's failure.
+    Failure AsFailure() const { return std::get<1>(m_state); }
 
   private:
-    std::variant<T, std::string> m_state;
+    std::variant<T, Failure> m_state;
 };
 
 // An operation that yields nothing but can fail.

@@ -3,8 +3,8 @@
 // recording of what was sent. The engine knows nothing else of scripts.
 
 #include "link/Bytes.h"
-#include "link/OpcodeTable.h"
-#include "link/ParamCursor.h"
+#include "protocol/OpcodeTable.h"
+#include "protocol/ParamCursor.h"
 
 #include <span>
 

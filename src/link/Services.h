@@ -4,6 +4,7 @@
 
 #include "link/Bytes.h"
 #include "link/Color.h"
+#include "link/Result.h"
 
 #include <cstdint>
 #include <optional>
@@ -36,9 +37,9 @@ class SerialPort {
   public:
     virtual ~SerialPort() = default;
 
-    // Opens exclusively. Returns 0 or the system's error number (errno-style); on
-    // failure the port stays closed. errorText receives the system's text for it.
-    virtual int Open(const std::string& name, std::string& errorText) = 0;
+    // Opens exclusively. On failure the port stays closed; the failure's code is the
+    // system's error number (errno-style) and its message the system's text for it.
+    virtual Status Open(const std::string& name) = 0;
     virtual bool IsOpen() const = 0;
     virtual void Close() = 0;
 

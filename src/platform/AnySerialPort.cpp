@@ -2,13 +2,13 @@
 
 namespace q7 {
 
-int AnySerialPort::Open(const std::string& name, std::string& errorText) {
+Status AnySerialPort::Open(const std::string& name) {
     m_active->Close();
     if (SchemeOf(name) == PortScheme::Local)
         m_active = &m_local;
     else
         m_active = &m_network;
-    return m_active->Open(name, errorText);
+    return m_active->Open(name);
 }
 
 } // namespace q7

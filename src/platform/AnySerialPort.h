@@ -10,7 +10,7 @@ namespace q7 {
 
 class AnySerialPort : public SerialPort {
   public:
-    int Open(const std::string& name, std::string& errorText) override;
+    Status Open(const std::string& name) override;
     bool IsOpen() const override { return m_active->IsOpen(); }
     void Close() override { m_active->Close(); }
 

@@ -96,13 +96,12 @@ NetworkSerialPort::~NetworkSerialPort() {
     ReleaseSocket();
 }
 
-int NetworkSerialPort::Open(const std::string& name, std::string& errorText) {
+Status NetworkSerialPort::Open(const std::string& name) {
     if (m_open)
         Close();
     const Result<NetworkAddress> address = ParseNetworkAddress(name);
     if (!address) {
-        errorText = address.Message();
-        return EINVAL;
+        return Fail(address.Message(), EINVAL);
     }
     m_scheme = address->scheme;
     const bool v6 = address->host.find(':') != std::string::npos;
@@ -116,8 +115,8 @@ int NetworkSerialPort::Open(const std::string& name, std::string& errorText) {
     const std::string service = std::to_string(address->port);
     if (const int rc = ::getaddrinfo(address->host.c_str(), service.c_str(), &hints, &found);
         rc != 0) {
-        errorText = "cannot find the host " + address->host + ": " + ::gai_strerror(rc);
-        return EHOSTUNREACH;
+        return Fail("cannot find the host " + address->host + ": " + ::gai_strerror(rc),
+                    EHOSTUNREACH);
     }
     const auto deadline = Steady::now() + kConnectTimeout;
     int error = ECONNREFUSED;
@@ -128,8 +127,7 @@ int NetworkSerialPort::Open(const std::string& name, std::string& errorText) {
     }
     ::freeaddrinfo(found);
     if (m_fd < 0) {
-        errorText = "cannot connect to " + m_where + ": " + std::strerror(error);
-        return error;
+        return Fail("cannot connect to " + m_where + ": " + std::strerror(error), error);
     }
 
     m_open = true;
@@ -147,18 +145,18 @@ int NetworkSerialPort::Open(const std::string& name, std::string& errorText) {
         while (sent && Usable() && !m_protocol.ComPortAccepted() && Steady::now() < until)
             Pump(until);
         if (!m_protocol.ComPortAccepted().value_or(false)) {
-            errorText = !Usable() ? m_where + " closed the connection"
-                        : m_protocol.ComPortAccepted()
-                            ? m_where +
-                                  " refused the serial port options (RFC 2217); for "
-                                  "a raw bridge use tcp://" +
-                                  m_where
-                            : m_where +
-                                  " did not answer the offer of the serial port "
-                                  "options (RFC 2217); for a raw bridge use tcp://" +
-                                  m_where;
+            std::string why = !Usable() ? m_where + " closed the connection"
+                              : m_protocol.ComPortAccepted()
+                                  ? m_where +
+                                        " refused the serial port options (RFC 2217); for "
+                                        "a raw bridge use tcp://" +
+                                        m_where
+                                  : m_where +
+                                        " did not answer the offer of the serial port "
+                                        "options (RFC 2217); for a raw bridge use tcp://" +
+                                        m_where;
             Close();
-            return EPROTONOSUPPORT;
+            return Fail(std::move(why), EPROTONOSUPPORT);
         }
         // Only the errors and the carrier are worth a notification.
         const Byte lineMask[] = {kLineStateBreak | kLineStateFraming | kLineStateParity |
@@ -171,24 +169,22 @@ int NetworkSerialPort::Open(const std::string& name, std::string& errorText) {
         SendRaw(setup, Steady::now() + kNegotiationTimeout);
     }
     if (!Usable()) {
-        errorText = m_where + " closed the connection";
         Close();
-        return ECONNRESET;
+        return Fail(m_where + " closed the connection", ECONNRESET);
     }
     // A port server sends nothing unasked, or a short banner; one that floods the
     // connection is not a serial line and would starve every read.
     if (FloodsAtOpen()) {
-        errorText = m_where +
-                    " sends without a pause, faster than a serial line: not a serial port "
-                    "server";
         Close();
-        return EPROTO;
+        return Fail(m_where + " sends without a pause, faster than a serial line: not a serial "
+                              "port server",
+                    EPROTO);
     }
     m_input.clear(); // a banner is not the module's
     m_overflow = 0;
     m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
     connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
-    return 0;
+    return Success();
 }
 
 void NetworkSerialPort::Close() {

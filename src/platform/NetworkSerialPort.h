@@ -28,7 +28,7 @@ class NetworkSerialPort : public QObject, public SerialPort {
 
     // Connects (at most kConnectMs) and, for rfc2217, waits for the server to accept
     // COM-PORT-OPTION. Returns 0 or an errno-style number with its text.
-    int Open(const std::string& name, std::string& errorText) override;
+    Status Open(const std::string& name) override;
     bool IsOpen() const override { return m_open; }
     void Close() override;
 

@@ -160,7 +160,7 @@ std::string SetLowLatency([[maybe_unused]] int fd, [[maybe_unused]] const std::s
 
 } // namespace
 
-int QtSerialPort::Open(const std::string& name, std::string& errorText) {
+Status QtSerialPort::Open(const std::string& name) {
     if (m_open)
         Close();
     m_openNote.clear();
@@ -172,13 +172,11 @@ int QtSerialPort::Open(const std::string& name, std::string& errorText) {
     struct stat st {};
     if (::stat(location.c_str(), &st) != 0) {
         const int error = errno;
-        errorText = OpenErrorText(error, location);
-        return error;
+        return Fail(OpenErrorText(error, location), error);
     }
     if (::access(location.c_str(), R_OK | W_OK) != 0) {
         const int error = errno;
-        errorText = OpenErrorText(error, location);
-        return error;
+        return Fail(OpenErrorText(error, location), error);
     }
 #endif
 
@@ -205,8 +203,7 @@ int QtSerialPort::Open(const std::string& name, std::string& errorText) {
             }
         }
         m_port.clearError();
-        errorText = OpenErrorText(error, location);
-        return error;
+        return Fail(OpenErrorText(error, location), error);
     }
 
     m_open = true;
@@ -219,7 +216,7 @@ int QtSerialPort::Open(const std::string& name, std::string& errorText) {
     ResetLineErrorBaseline();
     m_port.clearError();
     m_openNote = SetLowLatency(Descriptor(), location);
-    return 0;
+    return Success();
 }
 
 void QtSerialPort::Close() {

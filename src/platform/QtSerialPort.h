@@ -21,7 +21,7 @@ class QtSerialPort : public QObject, public SerialPort {
     explicit QtSerialPort(QObject* parent = nullptr);
     ~QtSerialPort() override;
 
-    int Open(const std::string& name, std::string& errorText) override;
+    Status Open(const std::string& name) override;
     bool IsOpen() const override { return m_open; }
     void Close() override;
 

@@ -194,8 +194,8 @@ std::optional<std::uint64_t> DescribedLength(const Fields& f, const CommandDescr
 // scripts never hold; nothing where the layouts hold.
 std::optional<CommandLengthResult> ModuleOnlyLength(const Fields& f, std::span<const Byte> bytes,
                                                     int deviceClass, bool newImageFormat) {
-    const std::uint64_t pair = static_cast<std::uint64_t>(CoordinateBytes(Axis::X, deviceClass) +
-                                                          CoordinateBytes(Axis::Y, deviceClass));
+    const std::uint64_t pair = static_cast<std::uint64_t>(CoordinateBytes(Axis::X, deviceClass)) +
+                               static_cast<std::uint64_t>(CoordinateBytes(Axis::Y, deviceClass));
     std::optional<std::uint64_t> length;
     switch (bytes[0]) {
     case 0x13: // CSV read and write: mode, delimiter, count, the codes, a file name

@@ -1,8 +1,8 @@
 #include "script/ScriptListing.h"
 
-#include "link/OpcodeTable.h"
+#include "protocol/CommandLength.h"
+#include "protocol/OpcodeTable.h"
 #include "script/CommandLayout.h"
-#include "script/CommandLength.h"
 #include "script/ScriptText.h"
 
 #include <cstdio>

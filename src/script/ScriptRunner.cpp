@@ -1,6 +1,6 @@
 #include "script/ScriptRunner.h"
 
-#include "script/CommandLength.h"
+#include "protocol/CommandLength.h"
 
 #include <cstdio>
 

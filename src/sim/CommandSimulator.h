@@ -14,9 +14,9 @@
 // so the check is made once per command.
 
 #include "link/LinkState.h"
-#include "link/ParamCursor.h"
 #include "link/SimSettings.h"
 #include "link/SimulatorHook.h"
+#include "protocol/ParamCursor.h"
 #include "sim/RomImage.h"
 #include "sim/SimHost.h"
 #include "sim/SimPanel.h"

@@ -2,8 +2,8 @@
 
 #include "link/Bytes.h"
 #include "link/Engine.h"
-#include "link/OpcodeTable.h"
-#include "script/CommandLength.h"
+#include "protocol/CommandLength.h"
+#include "protocol/OpcodeTable.h"
 #include "ui/PanelSender.h"
 
 #include <QCheckBox>

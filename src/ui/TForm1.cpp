@@ -6,6 +6,7 @@
 #include "link/LogExport.h"
 #include "link/WholeFile.h"
 #include "platform/StandardFolders.h"
+#include "protocol/ModuleConstants.h"
 #include "script/ScriptFile.h"
 #include "sim/Bmp.h"
 #include "ui/ConnectionBar.h"
@@ -775,7 +776,8 @@ void TForm1::Button1Click() {
 
     if (m_engine.Link().deviceConnected) {
         const long bytes = static_cast<long>(m_engine.Link().width) * m_engine.Link().height * 2;
-        const long sectors = bytes > 0 ? (bytes + 511) / 512 : 0;
+        constexpr long kSector = static_cast<long>(kSectorBytes);
+        const long sectors = bytes > 0 ? (bytes + kSector - 1) / kSector : 0;
         const QString hint =
             QString("%1 Sectors starting at %2 will be overwritten in this operation")
                 .arg(sectors)

@@ -62,9 +62,9 @@ class EmulatorLink : public ::testing::Test {
 
 TEST_F(EmulatorLink, OpenCommSucceedsAndCommandsGetTheirReplies) {
     ASSERT_NO_FATAL_FAILURE(Start({"--model", "dv-128-k1"}));
-    const q7::OpenCommResult result = q7::OpenComm(world.engine, path, 9600);
-    ASSERT_TRUE(result.ok) << result.error << " " << result.errorText;
-    EXPECT_EQ(result.error, 0);
+    const q7::Status result = q7::OpenComm(world.engine, path, 9600);
+    ASSERT_TRUE(result.Ok()) << result.Code() << " " << result.Message();
+    EXPECT_EQ(result.Code(), 0);
     EXPECT_TRUE(world.port.IsOpen());
     EXPECT_TRUE(world.prompts.messages.empty());
     // The autobaud exchange logs nothing.
@@ -84,10 +84,10 @@ TEST_F(EmulatorLink, OpenCommSucceedsAndCommandsGetTheirReplies) {
 }
 
 TEST_F(EmulatorLink, MissingDeviceFailsAtOnceWithTheSystemErrorNumber) {
-    const q7::OpenCommResult result = q7::OpenComm(world.engine, "/dev/q7-missing-port", 9600);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, ENOENT);
-    EXPECT_EQ(result.errorText, std::strerror(ENOENT));
+    const q7::Status result = q7::OpenComm(world.engine, "/dev/q7-missing-port", 9600);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.Code(), ENOENT);
+    EXPECT_EQ(result.Message(), std::strerror(ENOENT));
     EXPECT_FALSE(world.port.IsOpen());
     EXPECT_TRUE(world.prompts.messages.empty());
 }
@@ -97,9 +97,9 @@ class AutobaudRefused : public EmulatorLink, public ::testing::WithParamInterfac
 TEST_P(AutobaudRefused, FiveAttemptsThenNoAutobaudAndNoPort) {
     const std::string trace = TracePath();
     ASSERT_NO_FATAL_FAILURE(Start({GetParam(), "--trace", trace}));
-    const q7::OpenCommResult result = q7::OpenComm(world.engine, path, 9600);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, -11); // "Autobaud failed"
+    const q7::Status result = q7::OpenComm(world.engine, path, 9600);
+    EXPECT_FALSE(result.Ok());
+    EXPECT_EQ(result.Code(), -11); // "Autobaud failed"
     EXPECT_FALSE(world.port.IsOpen());
     emulator->Stop();
     EXPECT_EQ(ReadLines(trace), std::vector<std::string>(5, "55"));
@@ -119,7 +119,7 @@ TEST_F(EmulatorLink, SilentModuleGivesNoResponse) {
 
 TEST_F(EmulatorLink, ModuleThatStopsAnsweringAfterSomeCommands) {
     ASSERT_NO_FATAL_FAILURE(Start({"--drop-after", "2"}));
-    ASSERT_TRUE(q7::OpenComm(world.engine, path, 9600).ok);
+    ASSERT_TRUE(q7::OpenComm(world.engine, path, 9600).Ok());
     world.Send({'E'});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<Ack>")) << world.LastLine();
     world.Send({'E'});
@@ -198,7 +198,7 @@ TEST_F(EmulatorLink, KilledWhileACommandWaitsClosesTheLinkOnce) {
 TEST_F(EmulatorLink, SpeedChangeReachesTheModuleAndTheLine) {
     const std::string trace = TracePath();
     ASSERT_NO_FATAL_FAILURE(Start({"--trace", trace}));
-    ASSERT_TRUE(q7::OpenComm(world.engine, path, 9600).ok);
+    ASSERT_TRUE(q7::OpenComm(world.engine, path, 9600).Ok());
 
     // The speed change writes "Q" and the index straight to the port, then reopens
     // the PC side at the new rate.
@@ -250,6 +250,6 @@ TEST_F(EmulatorLink, AHalfSentCommandIsDroppedAfterAQuietLine) {
             std::this_thread::sleep_for(20ms);
     }
     EXPECT_TRUE(reset);
-    const q7::OpenCommResult result = q7::OpenComm(world.engine, path, 9600);
-    EXPECT_TRUE(result.ok) << result.error << " " << result.errorText;
+    const q7::Status result = q7::OpenComm(world.engine, path, 9600);
+    EXPECT_TRUE(result.Ok()) << result.Code() << " " << result.Message();
 }

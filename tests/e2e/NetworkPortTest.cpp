@@ -75,8 +75,8 @@ class NetworkLink : public ::testing::TestWithParam<Bridge> {
         std::remove(trace.c_str());
     }
     void Open(int baud = 9600) {
-        const q7::OpenCommResult result = q7::OpenComm(world.engine, name, baud);
-        ASSERT_TRUE(result.ok) << name << ": " << result.error << " " << result.errorText;
+        const q7::Status result = q7::OpenComm(world.engine, name, baud);
+        ASSERT_TRUE(result.Ok()) << name << ": " << result.Code() << " " << result.Message();
         world.engine.Link().deviceConnected = true;
     }
 
@@ -244,12 +244,12 @@ TEST(NetworkPort, RefusalsAreOpenErrorsWithTheirReason) {
     for (const Case& c : {Case{"rfc2217://127.0.0.1:1", "cannot connect to 127.0.0.1:1"},
                           Case{"tcp://127.0.0.1", "tcp://HOST:PORT"},
                           Case{"rfc2217://no-such-host.invalid:4000", "cannot find the host"}}) {
-        const q7::OpenCommResult result = q7::OpenComm(world.engine, c.name, 9600);
-        EXPECT_FALSE(result.ok) << c.name;
-        EXPECT_NE(result.error, 0) << c.name;
-        EXPECT_NE(result.error, q7::kErrorNoAutobaud) << c.name;
-        EXPECT_NE(result.errorText.find(c.text), std::string::npos)
-            << c.name << ": " << result.errorText;
+        const q7::Status result = q7::OpenComm(world.engine, c.name, 9600);
+        EXPECT_FALSE(result.Ok()) << c.name;
+        EXPECT_NE(result.Code(), 0) << c.name;
+        EXPECT_NE(result.Code(), q7::kErrorNoAutobaud) << c.name;
+        EXPECT_NE(result.Message().find(c.text), std::string::npos)
+            << c.name << ": " << result.Message();
         EXPECT_FALSE(world.port.IsOpen());
     }
 }
@@ -319,10 +319,10 @@ TEST(NetworkPort, APeerThatNeverPausesFailsTheOpen) {
         ASSERT_NE(server.Port(), 0);
         const std::string name = std::string(rfc2217 ? "rfc2217" : "tcp") +
                                  "://127.0.0.1:" + std::to_string(server.Port());
-        const q7::OpenCommResult result = q7::OpenComm(world.engine, name, 9600);
-        EXPECT_FALSE(result.ok) << name;
-        EXPECT_NE(result.errorText.find("sends without a pause"), std::string::npos)
-            << name << ": " << result.errorText;
+        const q7::Status result = q7::OpenComm(world.engine, name, 9600);
+        EXPECT_FALSE(result.Ok()) << name;
+        EXPECT_NE(result.Message().find("sends without a pause"), std::string::npos)
+            << name << ": " << result.Message();
         EXPECT_FALSE(world.port.IsOpen()) << name;
     }
 }

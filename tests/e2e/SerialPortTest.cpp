@@ -35,8 +35,8 @@ class SerialPortOnPty : public ::testing::Test {
         ASSERT_TRUE(peer.Ok()) << "no pseudo-terminal available";
         watch = std::make_unique<q7e2e::TtyWatch>(peer.SlavePath());
         ASSERT_TRUE(watch->Ok());
-        std::string text;
-        ASSERT_EQ(port.Open(peer.SlavePath(), text), 0) << text;
+        const q7::Status opened = port.Open(peer.SlavePath());
+        ASSERT_EQ(opened.Code(), 0) << opened.Message();
         ASSERT_TRUE(port.ReadSettings());
         ASSERT_TRUE(port.WriteSettings(9600));
     }
@@ -56,9 +56,9 @@ class SerialPortOnPty : public ::testing::Test {
 
 TEST(SerialPortOpen, MissingDeviceFailsWithTheSystemErrorNumber) {
     q7::QtSerialPort port;
-    std::string text;
-    EXPECT_EQ(port.Open("/dev/q7-no-such-port", text), ENOENT);
-    EXPECT_EQ(text, std::strerror(ENOENT));
+    const q7::Status opened = port.Open("/dev/q7-no-such-port");
+    EXPECT_EQ(opened.Code(), ENOENT);
+    EXPECT_EQ(opened.Message(), std::strerror(ENOENT));
     EXPECT_FALSE(port.IsOpen());
 }
 
@@ -66,9 +66,9 @@ TEST(SerialPortOpen, FileThatIsNoTerminalIsRefusedAndLeavesThePortClosed) {
     const std::string path = testing::TempDir() + "q7-not-a-tty";
     std::ofstream(path) << "x";
     q7::QtSerialPort port;
-    std::string text;
-    EXPECT_NE(port.Open(path, text), 0);
-    EXPECT_FALSE(text.empty());
+    const q7::Status opened = port.Open(path);
+    EXPECT_NE(opened.Code(), 0);
+    EXPECT_FALSE(opened.Message().empty());
     EXPECT_FALSE(port.IsOpen());
     std::remove(path.c_str());
 }
@@ -92,10 +92,10 @@ TEST(SerialPortOpen, BareNameIsLookedUpUnderDev) {
 
 TEST_F(SerialPortOnPty, OpenIsExclusive) {
     q7::QtSerialPort second;
-    std::string text;
-    EXPECT_EQ(second.Open(peer.SlavePath(), text), EBUSY) << text;
+    const q7::Status opened = second.Open(peer.SlavePath());
+    EXPECT_EQ(opened.Code(), EBUSY) << opened.Message();
     EXPECT_FALSE(second.IsOpen());
-    EXPECT_FALSE(text.empty());
+    EXPECT_FALSE(opened.Message().empty());
     // The first port is unaffected.
     EXPECT_TRUE(port.IsOpen());
     port.Write(ByteString{0x55});
@@ -105,8 +105,8 @@ TEST_F(SerialPortOnPty, OpenIsExclusive) {
 TEST_F(SerialPortOnPty, OpenAgainAfterClose) {
     port.Close();
     EXPECT_FALSE(port.IsOpen());
-    std::string text;
-    ASSERT_EQ(port.Open(peer.SlavePath(), text), 0) << text;
+    const q7::Status opened = port.Open(peer.SlavePath());
+    ASSERT_EQ(opened.Code(), 0) << opened.Message();
     EXPECT_TRUE(port.IsOpen());
 }
 

@@ -5,7 +5,7 @@
 // after it), and a length NeedMore gives lies beyond them.
 #include "FuzzRoms.h"
 #include "FuzzTarget.h"
-#include "script/CommandLength.h"
+#include "protocol/CommandLength.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     q7fuzz::InputReader in(data, size);

@@ -28,8 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     case 1: {
         // Opening a port: the version reply arrives in the pieces the input gives it.
         q7test::FakeWorld w;
-        std::string error;
-        w.port.Open("/dev/ttyFAKE", error);
+        (void)w.port.Open("/dev/ttyFAKE");
         w.port.respond = [&bytes](const q7::ByteString&) { return bytes; };
         int romLoads = 0;
         (void)q7::IdentifyOnPort(w.engine, w.log.Sink(), [&romLoads] { ++romLoads; });

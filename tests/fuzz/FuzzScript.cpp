@@ -27,8 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         q7::DisplayState{panel, q7fuzz::RomOf(model), w.engine.Link(), w.engine.Settings()}, host};
     w.engine.AttachSimulator(&sim);
     if (config & 0x80) {
-        std::string error;
-        w.port.Open("/dev/ttyFAKE", error);
+        (void)w.port.Open("/dev/ttyFAKE");
         w.engine.Link().deviceConnected = true;
         w.AckEverything();
         w.port.replyDelayMs = 2;

@@ -5,9 +5,9 @@
 // next. Bytes no rule measures are simulated alone.
 #include "ClassSetup.h"
 #include "FuzzTarget.h"
+#include "protocol/CommandLength.h"
 #include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
-#include "script/CommandLength.h"
 #include "sim/CommandSimulator.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -65,6 +65,103 @@ class Lines {
     int m_number = 0;
 };
 
+// The lines after STARTPROPERTIES up to ENDPROPERTIES. Returns what is wrong, or "".
+std::string ReadProperties(Lines& lines, std::vector<FontProperty>& properties) {
+    std::string_view line;
+    while (true) {
+        if (!lines.Next(line))
+            return "the file ends inside the properties";
+        if (line == "ENDPROPERTIES")
+            return {};
+        if (line.empty() || line.starts_with("COMMENT"))
+            continue;
+        const std::size_t gap = line.find_first_of(" \t");
+        FontProperty p;
+        p.name = std::string(line.substr(0, gap));
+        std::string_view value =
+            gap == std::string_view::npos ? std::string_view{} : Trim(line.substr(gap));
+        if (value.starts_with('"')) {
+            if (value.size() < 2 || value.back() != '"')
+                return "unterminated string in property " + p.name;
+            p.isString = true;
+            std::string_view inner = value.substr(1, value.size() - 2);
+            for (std::size_t i = 0; i < inner.size(); ++i) {
+                p.value += inner[i];
+                if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
+                    ++i;
+            }
+        } else {
+            p.value = std::string(value);
+        }
+        properties.push_back(p);
+    }
+}
+
+// The rows after BITMAP, one hex line per row of the glyph's box (BBX already read and
+// bounded by kMaxGlyphSide, so the sizes below are small). Returns what is wrong, or "".
+std::string ReadBitmap(Lines& lines, SourceGlyph& glyph) {
+    const auto bpr = static_cast<std::size_t>(glyph.BytesPerRow());
+    const auto height = static_cast<std::size_t>(glyph.boxHeight);
+    glyph.rows.assign(bpr * height, 0);
+    std::string_view line;
+    for (std::size_t row = 0; row < height; ++row) {
+        if (!lines.Next(line))
+            return "the file ends inside the bitmap of " + glyph.name;
+        if (line.size() < 2 * bpr)
+            return "bitmap row of " + glyph.name + " is too short";
+        for (std::size_t b = 0; b < bpr; ++b) {
+            const int hi = HexDigitValue(line[2 * b]);
+            const int lo = HexDigitValue(line[2 * b + 1]);
+            if (hi < 0 || lo < 0)
+                return "bitmap row of " + glyph.name + " is not hex";
+            glyph.rows[row * bpr + b] = static_cast<std::uint8_t>(hi * 16 + lo);
+        }
+        if (glyph.boxWidth % 8 != 0)
+            glyph.rows[row * bpr + bpr - 1] &=
+                static_cast<std::uint8_t>(0xFFu << (8 - glyph.boxWidth % 8));
+    }
+    return {};
+}
+
+// The lines of one glyph after STARTCHAR up to ENDCHAR. encoding is -1 unless the glyph
+// names one. Returns what is wrong, or "".
+std::string ReadGlyph(Lines& lines, SourceGlyph& glyph, int& encoding) {
+    bool haveBox = false;
+    std::string_view line;
+    while (true) {
+        if (!lines.Next(line))
+            return "the file ends inside character " + glyph.name;
+        auto w = Split(line);
+        if (w.empty() || w[0] == "COMMENT")
+            continue;
+        if (w[0] == "ENCODING") {
+            if (w.size() < 2 || !ToInt(w[1], encoding))
+                return "ENCODING needs a number";
+            // "-1 n" gives a code outside the standard encoding; use it when present.
+            if (encoding < 0 && w.size() >= 3 && !ToInt(w[2], encoding))
+                return "ENCODING needs a number";
+        } else if (w[0] == "DWIDTH") {
+            if (w.size() < 2 || !ToInt(w[1], glyph.advance))
+                return "DWIDTH needs a number";
+        } else if (w[0] == "BBX") {
+            if (w.size() != 5 || !ToInt(w[1], glyph.boxWidth) || !ToInt(w[2], glyph.boxHeight) ||
+                !ToInt(w[3], glyph.boxX) || !ToInt(w[4], glyph.boxY))
+                return "BBX needs four numbers";
+            if (glyph.boxWidth < 0 || glyph.boxHeight < 0 || glyph.boxWidth > kMaxGlyphSide ||
+                glyph.boxHeight > kMaxGlyphSide)
+                return "BBX of " + glyph.name + " is out of range";
+            haveBox = true;
+        } else if (w[0] == "BITMAP") {
+            if (!haveBox)
+                return "BITMAP before BBX in " + glyph.name;
+            if (std::string what = ReadBitmap(lines, glyph); !what.empty())
+                return what;
+        } else if (w[0] == "ENDCHAR") {
+            return {};
+        }
+    }
+}
+
 std::string Quote(const std::string& value) {
     std::string out = "\"";
     for (char c : value) {
@@ -120,88 +217,14 @@ Parsed<SourceFont> ReadBdf(std::string_view text) {
             int count = 0;
             if (words.size() != 2 || !ToInt(words[1], count) || count < 0)
                 return fail("STARTPROPERTIES needs a count");
-            while (true) {
-                if (!lines.Next(line))
-                    return fail("the file ends inside the properties");
-                if (line == "ENDPROPERTIES")
-                    break;
-                if (line.empty() || line.starts_with("COMMENT"))
-                    continue;
-                const std::size_t gap = line.find_first_of(" \t");
-                FontProperty p;
-                p.name = std::string(line.substr(0, gap));
-                std::string_view value =
-                    gap == std::string_view::npos ? std::string_view{} : Trim(line.substr(gap));
-                if (value.starts_with('"')) {
-                    if (value.size() < 2 || value.back() != '"')
-                        return fail("unterminated string in property " + p.name);
-                    p.isString = true;
-                    std::string_view inner = value.substr(1, value.size() - 2);
-                    for (std::size_t i = 0; i < inner.size(); ++i) {
-                        p.value += inner[i];
-                        if (inner[i] == '"' && i + 1 < inner.size() && inner[i + 1] == '"')
-                            ++i;
-                    }
-                } else {
-                    p.value = std::string(value);
-                }
-                font.properties.push_back(p);
-            }
+            if (std::string what = ReadProperties(lines, font.properties); !what.empty())
+                return fail(what);
         } else if (key == "STARTCHAR") {
             SourceGlyph glyph;
             glyph.name = std::string(Trim(line.substr(9)));
             int encoding = -1;
-            bool haveBox = false;
-            while (true) {
-                if (!lines.Next(line))
-                    return fail("the file ends inside character " + glyph.name);
-                auto w = Split(line);
-                if (w.empty() || w[0] == "COMMENT")
-                    continue;
-                if (w[0] == "ENCODING") {
-                    if (w.size() < 2 || !ToInt(w[1], encoding))
-                        return fail("ENCODING needs a number");
-                    // "-1 n" gives a code outside the standard encoding; use it when present.
-                    if (encoding < 0 && w.size() >= 3 && !ToInt(w[2], encoding))
-                        return fail("ENCODING needs a number");
-                } else if (w[0] == "DWIDTH") {
-                    if (w.size() < 2 || !ToInt(w[1], glyph.advance))
-                        return fail("DWIDTH needs a number");
-                } else if (w[0] == "BBX") {
-                    if (w.size() != 5 || !ToInt(w[1], glyph.boxWidth) ||
-                        !ToInt(w[2], glyph.boxHeight) || !ToInt(w[3], glyph.boxX) ||
-                        !ToInt(w[4], glyph.boxY))
-                        return fail("BBX needs four numbers");
-                    if (glyph.boxWidth < 0 || glyph.boxHeight < 0 ||
-                        glyph.boxWidth > kMaxGlyphSide || glyph.boxHeight > kMaxGlyphSide)
-                        return fail("BBX of " + glyph.name + " is out of range");
-                    haveBox = true;
-                } else if (w[0] == "BITMAP") {
-                    if (!haveBox)
-                        return fail("BITMAP before BBX in " + glyph.name);
-                    const int bpr = glyph.BytesPerRow();
-                    glyph.rows.assign(static_cast<std::size_t>(bpr * glyph.boxHeight), 0);
-                    for (int row = 0; row < glyph.boxHeight; ++row) {
-                        if (!lines.Next(line))
-                            return fail("the file ends inside the bitmap of " + glyph.name);
-                        if (line.size() < static_cast<std::size_t>(2 * bpr))
-                            return fail("bitmap row of " + glyph.name + " is too short");
-                        for (int b = 0; b < bpr; ++b) {
-                            const int hi = HexDigitValue(line[static_cast<std::size_t>(2 * b)]);
-                            const int lo = HexDigitValue(line[static_cast<std::size_t>(2 * b + 1)]);
-                            if (hi < 0 || lo < 0)
-                                return fail("bitmap row of " + glyph.name + " is not hex");
-                            glyph.rows[static_cast<std::size_t>(row * bpr + b)] =
-                                static_cast<std::uint8_t>(hi * 16 + lo);
-                        }
-                        if (glyph.boxWidth % 8 != 0)
-                            glyph.rows[static_cast<std::size_t>(row * bpr + bpr - 1)] &=
-                                static_cast<std::uint8_t>(0xFFu << (8 - glyph.boxWidth % 8));
-                    }
-                } else if (w[0] == "ENDCHAR") {
-                    break;
-                }
-            }
+            if (std::string what = ReadGlyph(lines, glyph, encoding); !what.empty())
+                return fail(what);
             if (encoding >= 0)
                 font.glyphs[encoding] = std::move(glyph);
         } else if (key == "ENDFONT") {
@@ -284,10 +307,10 @@ std::string WriteBdf(const SourceFont& font, const std::vector<std::string>& com
         out << "DWIDTH " << g.advance << " 0\n";
         out << "BBX " << g.boxWidth << ' ' << g.boxHeight << ' ' << g.boxX << ' ' << g.boxY << "\n";
         out << "BITMAP\n";
-        const int bpr = g.BytesPerRow();
+        const auto bpr = static_cast<std::size_t>(std::max(0, g.BytesPerRow()));
         for (int row = 0; row < g.boxHeight; ++row) {
-            for (int b = 0; b < bpr; ++b) {
-                const std::size_t i = static_cast<std::size_t>(row * bpr + b);
+            for (std::size_t b = 0; b < bpr; ++b) {
+                const std::size_t i = static_cast<std::size_t>(row) * bpr + b;
                 std::snprintf(hex, sizeof hex, "%02X", i < g.rows.size() ? g.rows[i] : 0);
                 out << hex;
             }

@@ -64,7 +64,9 @@ Parsed<FittedFont> FitFont(const SourceFont& source, const FitRequest& request) 
     font.cellWidth = w;
     font.cellHeight = h;
     font.bytesPerRow = (w + 7) / 8;
-    font.glyphs.assign(static_cast<std::size_t>(font.charCount * h * font.bytesPerRow), 0);
+    font.glyphs.assign(static_cast<std::size_t>(font.charCount) * static_cast<std::size_t>(h) *
+                           static_cast<std::size_t>(font.bytesPerRow),
+                       0);
 
     // Vertical window [bottom, bottom + h - 1] in baseline rows, shared by all characters.
     InkBox all;
@@ -120,7 +122,10 @@ Parsed<FittedFont> FitFont(const SourceFont& source, const FitRequest& request) 
                 if (!g.Ink(ink.left + k, boxRow))
                     continue;
                 const std::size_t at =
-                    static_cast<std::size_t>((index * h + row) * font.bytesPerRow + k / 8);
+                    (static_cast<std::size_t>(index) * static_cast<std::size_t>(h) +
+                     static_cast<std::size_t>(row)) *
+                        static_cast<std::size_t>(font.bytesPerRow) +
+                    static_cast<std::size_t>(k / 8);
                 font.glyphs[at] |= static_cast<Byte>(0x80u >> (k % 8));
             }
         }

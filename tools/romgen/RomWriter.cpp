@@ -1,6 +1,10 @@
 #include "RomWriter.h"
 
 #include <algorithm>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
 
 namespace q7 {
 
@@ -80,6 +84,70 @@ std::size_t WidthTableBytes(const RomFont& font) {
     return font.cellWidth > 15 ? count : (count + 1) / 2;
 }
 
+namespace {
+
+// Where each font's glyph block and width table go in a large image: packed downwards
+// from the directory room, glyph blocks of the last font first, then below them the width
+// tables, last font first again. The reader derives the same offsets from the sizes
+// alone; it counts charCount / 2 rounded down bytes for a narrow table, which covers
+// every width only for an even count. Returns what does not fit, or "".
+std::string PlaceLarge(std::span<const RomFont> fonts, std::size_t textsEnd,
+                       std::vector<std::size_t>& glyphAt, std::vector<std::size_t>& widthAt) {
+    std::size_t end = kLargeDataEnd;
+    for (std::size_t f = fonts.size(); f-- > 0;) {
+        if (fonts[f].glyphs.size() > end - textsEnd)
+            return "the fonts need more room than a large image has (" +
+                   std::to_string(kLargeDataEnd - textsEnd) + " bytes)";
+        end -= fonts[f].glyphs.size();
+        glyphAt[f] = end;
+    }
+    for (std::size_t f = fonts.size(); f-- > 0;) {
+        if (fonts[f].cellWidth <= 15 && fonts[f].charCount % 2 != 0)
+            return FontName(static_cast<int>(f)) +
+                   ": a large image needs an even number of characters in "
+                   "fonts up to 15 pixels wide";
+        const std::size_t tableBytes = WidthTableBytes(fonts[f]);
+        if (tableBytes > end - textsEnd)
+            return "the fonts need more room than a large image has (" +
+                   std::to_string(kLargeDataEnd - textsEnd) + " bytes)";
+        end -= tableBytes;
+        widthAt[f] = end;
+    }
+    return {};
+}
+
+// The same for a small image: width tables of all fonts, then their glyph blocks, right
+// after the texts and below the directory.
+std::string PlaceSmall(std::span<const RomFont> fonts, std::size_t textsEnd,
+                       std::size_t directoryStart, std::vector<std::size_t>& glyphAt,
+                       std::vector<std::size_t>& widthAt) {
+    std::size_t next = textsEnd;
+    auto place = [&](std::size_t n) -> std::optional<std::size_t> {
+        if (n > directoryStart || next > directoryStart - n)
+            return std::nullopt;
+        const std::size_t where = next;
+        next += n;
+        return where;
+    };
+    for (std::size_t f = 0; f < fonts.size(); ++f) {
+        auto where = place(WidthTableBytes(fonts[f]));
+        if (!where)
+            return "the fonts need more room than a small image has";
+        widthAt[f] = *where;
+    }
+    for (std::size_t f = 0; f < fonts.size(); ++f) {
+        auto where = place(fonts[f].glyphs.size());
+        if (!where)
+            return "the fonts need " +
+                   std::to_string(next + fonts[f].glyphs.size() - directoryStart) +
+                   " bytes more than a small image has; use fewer characters or smaller cells";
+        glyphAt[f] = *where;
+    }
+    return {};
+}
+
+} // namespace
+
 Parsed<ByteString> WriteRomImage(const RomImage& image) {
     using Result = Parsed<ByteString>;
     if (image.fontCount < 0 || image.fontCount > 16)
@@ -129,57 +197,11 @@ Parsed<ByteString> WriteRomImage(const RomImage& image) {
     const std::size_t directoryStart = countOffset - kEntryBytes * fonts.size();
     std::vector<std::size_t> glyphAt(fonts.size());
     std::vector<std::size_t> widthAt(fonts.size());
-    if (large) {
-        // Packed downwards from the directory room: glyph blocks of the last font first,
-        // then below them the width tables, last font first again. The reader derives the
-        // same offsets from the sizes alone; it counts charCount / 2 rounded down bytes for
-        // a narrow table, which covers every width only for an even count.
-        std::size_t end = kLargeDataEnd;
-        for (std::size_t f = fonts.size(); f-- > 0;) {
-            if (fonts[f].glyphs.size() > end - textsEnd)
-                return Result::Fail("the fonts need more room than a large image has (" +
-                                    std::to_string(kLargeDataEnd - textsEnd) + " bytes)");
-            end -= fonts[f].glyphs.size();
-            glyphAt[f] = end;
-        }
-        for (std::size_t f = fonts.size(); f-- > 0;) {
-            if (fonts[f].cellWidth <= 15 && fonts[f].charCount % 2 != 0)
-                return Result::Fail(FontName(static_cast<int>(f)) +
-                                    ": a large image needs an even number of characters in "
-                                    "fonts up to 15 pixels wide");
-            const std::size_t tableBytes = WidthTableBytes(fonts[f]);
-            if (tableBytes > end - textsEnd)
-                return Result::Fail("the fonts need more room than a large image has (" +
-                                    std::to_string(kLargeDataEnd - textsEnd) + " bytes)");
-            end -= tableBytes;
-            widthAt[f] = end;
-        }
-    } else {
-        // Width tables of all fonts, then their glyph blocks, right after the texts.
-        std::size_t next = textsEnd;
-        auto place = [&](std::size_t n) -> std::optional<std::size_t> {
-            if (n > directoryStart || next > directoryStart - n)
-                return std::nullopt;
-            const std::size_t where = next;
-            next += n;
-            return where;
-        };
-        for (std::size_t f = 0; f < fonts.size(); ++f) {
-            auto where = place(WidthTableBytes(fonts[f]));
-            if (!where)
-                return Result::Fail("the fonts need more room than a small image has");
-            widthAt[f] = *where;
-        }
-        for (std::size_t f = 0; f < fonts.size(); ++f) {
-            auto where = place(fonts[f].glyphs.size());
-            if (!where)
-                return Result::Fail(
-                    "the fonts need " +
-                    std::to_string(next + fonts[f].glyphs.size() - directoryStart) +
-                    " bytes more than a small image has; use fewer characters or smaller cells");
-            glyphAt[f] = *where;
-        }
-    }
+    const std::string placed = large
+                                   ? PlaceLarge(fonts, textsEnd, glyphAt, widthAt)
+                                   : PlaceSmall(fonts, textsEnd, directoryStart, glyphAt, widthAt);
+    if (!placed.empty())
+        return Result::Fail(placed);
 
     for (std::size_t f = 0; f < fonts.size(); ++f) {
         PutWidths(bytes, widthAt[f], fonts[f]);

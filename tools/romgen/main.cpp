@@ -136,6 +136,49 @@ std::string StandardFontDir() {
     return q7::DataFolder(folder.string()) + "fonts";
 }
 
+// Builds the recipe's image (with the fonts of --font, numbered from 0, when given) and
+// writes it to out. The exit status.
+int BuildAndWrite(RomRecipe& r, const std::vector<std::pair<int, RomFontSource>>& fontOptions,
+                  const std::string& fontDir, const std::string& out, bool verbose) {
+    if (!fontOptions.empty()) {
+        std::vector<RomFontSource> fonts;
+        for (const auto& [index, src] : fontOptions) {
+            if (static_cast<std::size_t>(index) >= fonts.size())
+                fonts.resize(static_cast<std::size_t>(index) + 1);
+            fonts[static_cast<std::size_t>(index)] = src;
+        }
+        for (std::size_t f = 0; f < fonts.size(); ++f)
+            if (fonts[f].path.empty())
+                throw UsageError{"fonts are numbered from 0 without gaps; font " +
+                                 std::to_string(f) + " is missing"};
+        r.fonts = fonts;
+    } else if (r.fonts.empty()) {
+        r.fonts = StandardFonts(fontDir);
+    }
+
+    auto built = BuildRom(r);
+    if (!built)
+        return Fail(built.error);
+    for (const auto& w : built.value->warnings)
+        std::fprintf(stderr, "q7romgen: warning: %s\n", w.c_str());
+    auto bytes = WriteRomImage(built.value->image);
+    if (!bytes)
+        return Fail(r.name + ": " + bytes.error);
+    if (const auto written = WriteFileWhole(out, *bytes.value); !written)
+        return Fail(written.Message());
+    if (verbose) {
+        const RomImage& image = built.value->image;
+        std::printf("%s: %s layout, %d fonts", out.c_str(), image.large ? "large" : "small",
+                    image.fontCount);
+        for (int f = 0; f < image.fontCount; ++f)
+            std::printf("%s %d - %dx%d (%d chars from %d)", f ? "," : ":", f,
+                        image.fonts[f].cellWidth, image.fonts[f].cellHeight,
+                        image.fonts[f].charCount, image.fonts[f].firstChar);
+        std::printf("\n");
+    }
+    return 0;
+}
+
 int Run(const std::vector<std::string>& args) {
     std::string fontDir = StandardFontDir();
     std::string out;
@@ -247,43 +290,7 @@ int Run(const std::vector<std::string>& args) {
         r.firstChar = first;
         r.lastChar = last;
     }
-    if (!fontOptions.empty()) {
-        std::vector<RomFontSource> fonts;
-        for (const auto& [index, src] : fontOptions) {
-            if (static_cast<std::size_t>(index) >= fonts.size())
-                fonts.resize(static_cast<std::size_t>(index) + 1);
-            fonts[static_cast<std::size_t>(index)] = src;
-        }
-        for (std::size_t f = 0; f < fonts.size(); ++f)
-            if (fonts[f].path.empty())
-                throw UsageError{"fonts are numbered from 0 without gaps; font " +
-                                 std::to_string(f) + " is missing"};
-        r.fonts = fonts;
-    } else if (r.fonts.empty()) {
-        r.fonts = StandardFonts(fontDir);
-    }
-
-    auto built = BuildRom(r);
-    if (!built)
-        return Fail(built.error);
-    for (const auto& w : built.value->warnings)
-        std::fprintf(stderr, "q7romgen: warning: %s\n", w.c_str());
-    auto bytes = WriteRomImage(built.value->image);
-    if (!bytes)
-        return Fail(r.name + ": " + bytes.error);
-    if (const auto written = WriteFileWhole(out, *bytes.value); !written)
-        return Fail(written.Message());
-    if (verbose) {
-        const RomImage& image = built.value->image;
-        std::printf("%s: %s layout, %d fonts", out.c_str(), image.large ? "large" : "small",
-                    image.fontCount);
-        for (int f = 0; f < image.fontCount; ++f)
-            std::printf("%s %d - %dx%d (%d chars from %d)", f ? "," : ":", f,
-                        image.fonts[f].cellWidth, image.fonts[f].cellHeight,
-                        image.fonts[f].charCount, image.fonts[f].firstChar);
-        std::printf("\n");
-    }
-    return 0;
+    return BuildAndWrite(r, fontOptions, fontDir, out, verbose);
 }
 
 } // namespace

@@ -80,15 +80,8 @@ const char* IndicatorColor(Indicator indicator) {
     return "red";
 }
 
-} // namespace
-
-void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
-    ScriptBuffer& script = ctx.Script();
-    auto runner = std::make_shared<ScriptRunner>(ctx.GetEngine(), script, ctx.Sink());
-    // Three columns: the counter and exit commands, the gotos, then the script's own
-    // groups, each column as narrow as its widest group.
-    kit::Columns columns(page, 3);
-
+// Column 0: delay, counter and exit, and the loose trace and decrement buttons.
+void AddCounterColumn(kit::Columns& columns, PanelContext& ctx) {
     // 0x07 delay
     auto* delayBox = kit::Group("0x07", "GroupDelay", nullptr);
     auto* delayForm = new QFormLayout(delayBox);
@@ -127,7 +120,10 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     ctx.RegisterVisibility(Visible::Variables, button124);
     ctx.RegisterVisibility(Visible::Variables, button126);
     columns.Add(0, loose);
+}
 
+// Column 1: the gotos.
+void AddGotoColumn(kit::Columns& columns, PanelContext& ctx) {
     // 0x0A goto if the counter is not 0
     auto* goIfBox = kit::Group("0x0A - Goto if count not 0", "GroupGotoIfNot0", nullptr);
     auto* goIfForm = new QFormLayout(goIfBox);
@@ -164,6 +160,46 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
     });
     ctx.RegisterVisibility(Visible::Variables, condBox);
     columns.Add(1, condBox);
+}
+
+// "Script Creation": save and clear; returns the label of the address being recorded.
+QLabel* AddCreationGroup(kit::Columns& columns, PanelContext& ctx, ScriptBuffer& script) {
+    // Script Creation
+    auto* createBox = kit::Group("Script Creation", "GroupScriptCreation", nullptr);
+    auto* createLayout = new QVBoxLayout(createBox);
+    auto* currentAddress = new QLabel;
+    currentAddress->setObjectName("LabelCurrentAddress");
+    createLayout->addWidget(currentAddress);
+    auto* button18 = kit::AddButton(createLayout, "Save Script", "Button18");
+    auto* button19 = kit::AddButton(createLayout, "Clear Script", "Button19");
+    ctx.OnClick(button18,
+                [&ctx, &script] { SaveScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx)); });
+    ctx.OnClick(button19, [&script] { ClearScript(script); });
+    columns.Add(2, createBox);
+    return currentAddress;
+}
+
+ScriptListingView* AddListingGroup(kit::Columns& columns) {
+    // The loaded script as text, the next command marked.
+    auto* listingBox = kit::Group("Script Listing", "GroupScriptListing", nullptr);
+    auto* listingLayout = new QVBoxLayout(listingBox);
+    auto* listing = new ScriptListingView(listingBox);
+    listingLayout->addWidget(listing);
+    columns.Add(2, listingBox);
+    return listing;
+}
+
+} // namespace
+
+void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
+    ScriptBuffer& script = ctx.Script();
+    auto runner = std::make_shared<ScriptRunner>(ctx.GetEngine(), script, ctx.Sink());
+    // Three columns: the counter and exit commands, the gotos, then the script's own
+    // groups, each column as narrow as its widest group.
+    kit::Columns columns(page, 3);
+
+    AddCounterColumn(columns, ctx);
+    AddGotoColumn(columns, ctx);
 
     // Script Execution
     auto* execBox = kit::Group("Script Execution", "GroupScriptExecution", nullptr);
@@ -205,25 +241,8 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
         LoadScript(script, ctx.GetPrompts(), LoadDialogStart(ctx));
     });
 
-    // Script Creation
-    auto* createBox = kit::Group("Script Creation", "GroupScriptCreation", nullptr);
-    auto* createLayout = new QVBoxLayout(createBox);
-    auto* currentAddress = new QLabel;
-    currentAddress->setObjectName("LabelCurrentAddress");
-    createLayout->addWidget(currentAddress);
-    auto* button18 = kit::AddButton(createLayout, "Save Script", "Button18");
-    auto* button19 = kit::AddButton(createLayout, "Clear Script", "Button19");
-    ctx.OnClick(button18,
-                [&ctx, &script] { SaveScript(script, ctx.GetPrompts(), ScriptDialogFolder(ctx)); });
-    ctx.OnClick(button19, [&script] { ClearScript(script); });
-    columns.Add(2, createBox);
-
-    // The loaded script as text, the next command marked.
-    auto* listingBox = kit::Group("Script Listing", "GroupScriptListing", nullptr);
-    auto* listingLayout = new QVBoxLayout(listingBox);
-    auto* listing = new ScriptListingView(listingBox);
-    listingLayout->addWidget(listing);
-    columns.Add(2, listingBox);
+    QLabel* currentAddress = AddCreationGroup(columns, ctx, script);
+    ScriptListingView* listing = AddListingGroup(columns);
     columns.Finish();
 
     // A running script moves the address on every command: its labels follow at frame

@@ -50,8 +50,7 @@ struct RealWorld {
 
     // Opens the port without the autobaud exchange, as a test of the port itself.
     bool OpenDirect(const std::string& path, int baud = 9600) {
-        std::string text;
-        if (port.Open(path, text) != 0)
+        if (!port.Open(path))
             return false;
         engine.Link().portName = path;
         engine.Link().deviceConnected = true;

@@ -146,16 +146,14 @@ class FakeSerialPort : public q7::SerialPort {
         m_input.clear();
     }
 
-    int Open(const std::string&, std::string& errorText) override {
+    q7::Status Open(const std::string&) override {
         ++openCalls;
-        if (openError != 0) {
-            errorText = openErrorText;
-            return openError;
-        }
+        if (openError != 0)
+            return q7::Fail(openErrorText, openError);
         open = true;
         lost = false;
         m_lostPending = false;
-        return 0;
+        return q7::Success();
     }
     bool IsOpen() const override { return open; }
     void Close() override {

@@ -18,8 +18,7 @@ struct ModuleOnPort {
 
     explicit ModuleOnPort(const char* profile = "vireon-240x320", int baud = 115200)
         : module(*q7emu::FindProfile(profile)) {
-        std::string text;
-        w.port.Open("emu", text);
+        (void)w.port.Open("emu");
         w.engine.Link().deviceConnected = true;
         w.engine.Link().baud = baud;
         w.engine.Link().portName = "emu";

@@ -16,8 +16,7 @@ struct CardWorld {
     std::function<void(const ByteString& command, ByteString& reply)> tamper;
 
     explicit CardWorld(const char* profile = "dv-128-k1") : module(*q7emu::FindProfile(profile)) {
-        std::string text;
-        w.port.Open("/dev/pts/9", text);
+        (void)w.port.Open("/dev/pts/9");
         w.engine.Link().deviceConnected = true;
         w.engine.Link().deviceClass = module.DeviceClass();
         w.port.respond = [this](const ByteString& written) {

@@ -82,8 +82,7 @@ TEST(FatCommands, DirListingLines) {
 // A listing that outlasts "@d"'s window: the rest is read while it still comes.
 TEST(FatCommands, TheRestOfALongListingIsRead) {
     q7test::FakeWorld w;
-    std::string text;
-    w.port.Open("p", text);
+    (void)w.port.Open("p");
     w.engine.Link().baud = 9600;
     ByteString tail;
     for (int i = 0; i < 200; ++i)
@@ -110,8 +109,7 @@ TEST(FatCommands, AListingWithPausesIsReadToItsStatus) {
     for (const Case& c :
          {Case{"card reads", 150, 0x06}, Case{"slow card", 900, 0x15}, Case{"no pause", 1, 0x06}}) {
         q7test::FakeWorld w;
-        std::string text;
-        w.port.Open("p", text);
+        (void)w.port.Open("p");
         w.engine.Link().baud = 115200;
         ByteString whole;
         std::uint32_t at = 0;
@@ -146,8 +144,7 @@ TEST(FatCommands, AListingThatNeverEndsIsBounded) {
     };
     for (const Case& c : cases) {
         q7test::FakeWorld w;
-        std::string text;
-        w.port.Open("p", text);
+        (void)w.port.Open("p");
         w.engine.Link().baud = 115200;
         // The port is kept fed a little ahead of the reads, from the event pump.
         std::uint32_t nextAt = 1;
@@ -163,8 +160,7 @@ TEST(FatCommands, AListingThatNeverEndsIsBounded) {
     }
 
     q7test::FakeWorld w;
-    std::string text;
-    w.port.Open("p", text);
+    (void)w.port.Open("p");
     int pumps = 0;
     w.pump.onPump = [&] {
         w.port.Feed(B("X\n"), 1);

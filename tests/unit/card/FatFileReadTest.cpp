@@ -223,8 +223,7 @@ namespace {
 // window serve its events, so closing it ends the transfer.
 TEST(ReadFatFile, ALongRunWithoutAcknowledgementsCanBeStopped) {
     q7test::FakeWorld w;
-    std::string text;
-    w.port.Open("p", text);
+    (void)w.port.Open("p");
     w.engine.Link().baud = 9600;
     TempDir dir;
     RecordingProgress bar;

@@ -37,8 +37,7 @@ TEST(SectorReader, AnswersAreOneOfFourKinds) {
     };
     for (const Case& c : cases) {
         q7test::FakeWorld w;
-        std::string text;
-        w.port.Open("p", text);
+        (void)w.port.Open("p");
         w.engine.Link().deviceConnected = true;
         w.port.respond = [&](const ByteString&) {
             if (!c.later.empty())
@@ -62,8 +61,7 @@ TEST(SectorReader, NoPortAsksNobody) {
 
 TEST(SectorReader, ALostDeviceEndsTheCompletion) {
     q7test::FakeWorld w;
-    std::string text;
-    w.port.Open("p", text);
+    (void)w.port.Open("p");
     w.port.respond = [&](const ByteString&) { return ByteString(100, 0x01); };
     int reads = 0;
     w.pump.onPump = [&] {

@@ -1,7 +1,7 @@
 #include "commands/PeripheralCommands.h"
 #include "BytesCase.h"
 #include "commands/GeneralCommands.h"
-#include "link/OpcodeTable.h"
+#include "protocol/OpcodeTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The diagnostics and the echo test against the emulator's module.
 #include "diagnostics/Diagnostics.h"
 #include "DiagnosticsWorld.h"
-#include "diagnostics/FlashCommands.h"
 #include "diagnostics/PacketEcho.h"
+#include "protocol/ModuleConstants.h"
 #include "q7test/TempDir.h"
 
 #include <gtest/gtest.h>

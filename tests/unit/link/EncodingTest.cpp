@@ -1,7 +1,7 @@
 #include "link/Bytes.h"
 #include "link/Color.h"
 #include "link/Coordinates.h"
-#include "link/ParamCursor.h"
+#include "protocol/ParamCursor.h"
 
 #include "q7test/ByteLists.h"
 

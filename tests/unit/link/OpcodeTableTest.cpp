@@ -1,4 +1,4 @@
-#include "link/OpcodeTable.h"
+#include "protocol/OpcodeTable.h"
 
 #include <gtest/gtest.h>
 

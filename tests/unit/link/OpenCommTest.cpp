@@ -12,9 +12,9 @@ TEST(OpenComm, AcknowledgedFirstAttempt) {
     FakeWorld w;
     w.AckEverything();
     w.port.replyDelayMs = 5;
-    const OpenCommResult r = OpenComm(w.engine, "/dev/ttyUSB0", 129032);
-    EXPECT_TRUE(r.ok);
-    EXPECT_EQ(r.error, 0);
+    const Status r = OpenComm(w.engine, "/dev/ttyUSB0", 129032);
+    EXPECT_TRUE(r.Ok());
+    EXPECT_EQ(r.Code(), 0);
     EXPECT_TRUE(w.port.open);
     EXPECT_EQ(w.port.openCalls, 1);
     EXPECT_EQ(w.port.baud, 129032);
@@ -39,9 +39,9 @@ TEST(OpenComm, NoAcknowledgementAfterFiveAttempts) {
     for (const Case& c : cases) {
         FakeWorld w;
         w.port.respond = c.respond;
-        const OpenCommResult r = OpenComm(w.engine, "p", 9600);
-        EXPECT_FALSE(r.ok) << c.label;
-        EXPECT_EQ(r.error, -11) << c.label; // "Autobaud failed"
+        const Status r = OpenComm(w.engine, "p", 9600);
+        EXPECT_FALSE(r.Ok()) << c.label;
+        EXPECT_EQ(r.Code(), -11) << c.label; // "Autobaud failed"
         EXPECT_FALSE(w.port.open) << c.label;
         EXPECT_EQ(w.port.openCalls, 5) << c.label;
         EXPECT_EQ(w.clock.now, c.totalMs) << c.label;
@@ -51,10 +51,10 @@ TEST(OpenComm, NoAcknowledgementAfterFiveAttempts) {
 TEST(OpenComm, FailedOpenStopsAtOnce) {
     FakeWorld w;
     w.port.openError = 2;
-    const OpenCommResult r = OpenComm(w.engine, "/dev/nothing", 9600);
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, 2);
-    EXPECT_EQ(r.errorText, "No such file or directory");
+    const Status r = OpenComm(w.engine, "/dev/nothing", 9600);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Code(), 2);
+    EXPECT_EQ(r.Message(), "No such file or directory");
     EXPECT_EQ(w.port.openCalls, 1);
     EXPECT_EQ(w.clock.now, 0u);
 }
@@ -65,11 +65,11 @@ TEST(OpenComm, LineSettingsFailures) {
         w.AckEverything();
         w.port.readSettingsOk = !readFails;
         w.port.writeSettingsOk = readFails;
-        const OpenCommResult r = OpenComm(w.engine, "p", 9600);
-        EXPECT_FALSE(r.ok);
+        const Status r = OpenComm(w.engine, "p", 9600);
+        EXPECT_FALSE(r.Ok());
         // Codes of our own: neither a system error number nor -10 or -11, which the
         // caller would show as another fault.
-        EXPECT_EQ(r.error, readFails ? -12 : -13);
+        EXPECT_EQ(r.Code(), readFails ? -12 : -13);
         EXPECT_EQ(w.prompts.messages,
                   std::vector<std::string>{readFails ? "Error from getcommstate"
                                                      : "Error from Setcommstate"});
@@ -87,12 +87,12 @@ TEST(OpenComm, TellsEachAttemptAndAStopEndsThem) {
         if (attempts.size() == 3)
             w.engine.StopWaits();
     };
-    const OpenCommResult r = OpenComm(w.engine, "/dev/ttyUSB0", 9600, [&](int attempt, int of) {
+    const Status r = OpenComm(w.engine, "/dev/ttyUSB0", 9600, [&](int attempt, int of) {
         attempts.push_back(attempt);
         total = of;
     });
-    EXPECT_FALSE(r.ok);
-    EXPECT_EQ(r.error, kErrorNoAutobaud);
+    EXPECT_FALSE(r.Ok());
+    EXPECT_EQ(r.Code(), kErrorNoAutobaud);
     EXPECT_EQ(attempts, (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(total, 5);
     EXPECT_FALSE(w.port.open);

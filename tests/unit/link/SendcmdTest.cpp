@@ -25,8 +25,8 @@ class Sendcmd : public ::testing::Test {
     Engine& e = w.engine;
 
     void OpenPort() {
-        std::string text;
-        ASSERT_EQ(w.port.Open("/dev/ttyFAKE", text), 0);
+        const q7::Status opened = w.port.Open("/dev/ttyFAKE");
+        ASSERT_EQ(opened.Code(), 0);
         e.Link().portName = "/dev/ttyFAKE";
         e.Link().deviceConnected = true;
     }
@@ -78,8 +78,7 @@ TEST_F(Sendcmd, OutcomesOnAPort) {
     };
     for (const Case& c : cases) {
         FakeWorld world;
-        std::string text;
-        world.port.Open("p", text);
+        (void)world.port.Open("p");
         world.port.respond = c.respond;
         world.port.replyDelayMs = c.delayMs;
         world.engine.sendcmd({'E'}, SendOptions{}, world.log.Sink());
@@ -224,8 +223,7 @@ TEST_F(Sendcmd, PcSideOpcodesStayOnThePcWhateverTheLinkAndCtrl) {
     };
     for (const Case& c : cases) {
         FakeWorld world;
-        std::string text;
-        world.port.Open("p", text);
+        (void)world.port.Open("p");
         world.AckEverything();
         world.engine.SetControlKeyMask([] { return Byte{0x80}; });
         world.script.status = ScriptStatus::Running;
@@ -349,8 +347,7 @@ TEST(SendcmdDeadline, CountsFromWhenTheBytesHaveLeft) {
     };
     for (const Case& c : cases) {
         q7test::FakeWorld world;
-        std::string text;
-        world.port.Open("p", text);
+        (void)world.port.Open("p");
         world.engine.Link().baud = c.baud;
         world.port.respond = [](const ByteString&) { return ByteString{0x06}; };
         world.port.replyDelayMs = c.replyAfterMs;
@@ -372,8 +369,7 @@ TEST(SendcmdDeadline, LineTimeIsRoundedUp) {
 // Closing the window ends any wait at once, and nothing is sent afterwards.
 TEST(SendcmdStop, EndsTheWaitAndShutsTheLinkForGood) {
     q7test::FakeWorld world;
-    std::string text;
-    world.port.Open("p", text);
+    (void)world.port.Open("p");
     world.pump.onPump = [&] {
         if (world.clock.now >= 50)
             world.engine.StopWaits(true);

@@ -1,4 +1,4 @@
-#include "script/CommandLength.h"
+#include "protocol/CommandLength.h"
 
 #include <gtest/gtest.h>
 

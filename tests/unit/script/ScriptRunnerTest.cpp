@@ -1,7 +1,7 @@
 #include "q7test/TempDir.h"
 
+#include "protocol/CommandLength.h"
 #include "q7test/Fakes.h"
-#include "script/CommandLength.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptRunner.h"
 
@@ -32,8 +32,8 @@ class Interpreter : public ::testing::Test {
         w.script.setscrpstat(ScriptStatus::Loaded);
     }
     void OpenPort() {
-        std::string text;
-        ASSERT_EQ(w.port.Open("/dev/ttyFAKE", text), 0);
+        const q7::Status opened = w.port.Open("/dev/ttyFAKE");
+        ASSERT_EQ(opened.Code(), 0);
         e.Link().deviceConnected = true;
         w.AckEverything();
         w.port.replyDelayMs = 5;
@@ -385,8 +385,7 @@ namespace {
 // command as <No Display>; the script stays loaded to go on after a new Open.
 TEST(InterpreterOnALostLink, StopsAtTheLoss) {
     q7test::FakeWorld w;
-    std::string text;
-    w.port.Open("/dev/ttyFAKE", text);
+    (void)w.port.Open("/dev/ttyFAKE");
     w.engine.Link().deviceConnected = true;
     w.engine.Link().portName = "/dev/ttyFAKE";
     w.AckEverything();

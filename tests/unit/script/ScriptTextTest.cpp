@@ -1,8 +1,8 @@
 // Script objects as text: the listing shows what a run would cut, the assembler builds the
 // same bytes from it, and a text with mistakes says where and what was expected.
+#include "protocol/CommandLength.h"
 #include "q7test/ListingRoundTrip.h"
 #include "script/CommandLayout.h"
-#include "script/CommandLength.h"
 #include "script/ScriptAssembler.h"
 #include "script/ScriptListing.h"
 

@@ -8,10 +8,10 @@
 #include "commands/GraphicsCommands.h"
 #include "commands/PeripheralCommands.h"
 #include "commands/TextCommands.h"
+#include "protocol/CommandLength.h"
 #include "q7test/FakeSimHost.h"
 #include "q7test/Fakes.h"
 #include "q7test/ListingRoundTrip.h"
-#include "script/CommandLength.h"
 #include "sim/CommandSimulator.h"
 
 #include <gtest/gtest.h>
