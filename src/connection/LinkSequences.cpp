@@ -46,7 +46,11 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
     const OpenCommResult comm = OpenComm(engine, request.portEntry, speed.baud, progress);
     if (!comm.ok) {
         prompts.SetBusy(false);
-        prompts.Message(OpenErrorMessage(request.portEntry, comm.error, comm.errorText));
+        const std::string message = OpenErrorMessage(request.portEntry, comm.error, comm.errorText);
+        if (request.refused)
+            request.refused(message);
+        else
+            prompts.Message(message);
         return result;
     }
     engine.Link().portName = request.portEntry;

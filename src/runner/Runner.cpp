@@ -60,6 +60,57 @@ int RunFatStep(Session& session, const RunnerStep& step, RunnerEnvironment& env)
     return RunnerLinkLost;
 }
 
+// How a step was given on the command line, for the line that says it failed.
+std::string StepLabel(const RunnerStep& step) {
+    switch (step.kind) {
+    case RunnerStep::Kind::Send:
+        return "--send " + HexOfBytes(step.bytes);
+    case RunnerStep::Kind::Script:
+        return step.demo ? std::string("--demo") : "--script " + step.path;
+    case RunnerStep::Kind::WriteSectors:
+        return "--write-sectors " + std::to_string(step.sector) + "=" + step.path;
+    case RunnerStep::Kind::ReadSectors:
+        return "--read-sectors " + std::to_string(step.sector) + "+" + std::to_string(step.count) +
+               "=" + step.path;
+    case RunnerStep::Kind::FatWrite:
+        return "--fat-write " + step.cardName + "=" + step.path;
+    case RunnerStep::Kind::FatRead:
+        return "--fat-read " + step.cardName + "=" + step.path;
+    }
+    return {};
+}
+
+// One step; RunnerOk, or the exit status the run ends with.
+int RunStep(Session& session, const RunnerStep& step, RunnerEnvironment& env) {
+    Prompts& prompts = session.GetPrompts();
+    if (step.kind == RunnerStep::Kind::Send) {
+        session.Send(step.bytes);
+        return RunnerOk;
+    }
+    if (step.kind == RunnerStep::Kind::WriteSectors || step.kind == RunnerStep::Kind::ReadSectors) {
+        // Headless, a read that broke off leaves no PC file: a production line must
+        // not mistake a part of the card for all of it.
+        const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
+                                    ? session.WriteSectors(step.path, step.sector)
+                                    : session.ReadSectors(step.path, step.sector, step.count,
+                                                          /*keepPartial=*/false);
+        if (end.kind == TransferEnd::Kind::FileError) {
+            prompts.Message(end.message);
+            return RunnerFileError;
+        }
+        return end.kind == TransferEnd::Kind::Failed ? RunnerLinkLost : RunnerOk;
+    }
+    if (step.kind == RunnerStep::Kind::FatWrite || step.kind == RunnerStep::Kind::FatRead)
+        return RunFatStep(session, step, env);
+    const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
+    const Result<Session::ScriptEnd> ran = session.RunScript(path);
+    if (!ran) {
+        prompts.Message(ran.Message());
+        return RunnerFileError;
+    }
+    return ran->aborted ? RunnerScriptAborted : RunnerOk;
+}
+
 } // namespace
 
 std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
@@ -76,14 +127,14 @@ std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolF
 int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     Session& session = env.session;
     Engine& engine = session.GetEngine();
-    Prompts& prompts = session.GetPrompts();
     ApplySimulationSwitches(options, session.Settings());
     engine.SetControlKeyMask([] { return Byte{0}; }); // no keyboard here
     session.SetLog(env.log);
     // Counts the commands a module was asked and failed (for --strict).
     long failedCommands = 0;
     session.SetTransactionObserver([&failedCommands](const Transaction& t) {
-        if (t.Failed())
+        // A drop is told by its own exit status (or ends the run as a lost link).
+        if (t.Failed() && t.outcome != Outcome::DeviceLost)
             ++failedCommands;
     });
     struct Unobserve {
@@ -108,46 +159,27 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         return RunnerOpenFailed;
     }
 
+    if (options.reconnectSeconds > 0 && options.port && !session.CanReconnect())
+        env.log("--reconnect: " + entry +
+                " is not a network port, a by-id name or a symbolic link; a drop ends the run");
+
     int exitCode = RunnerOk;
-    for (const RunnerStep& step : options.steps) {
-        if (step.kind == RunnerStep::Kind::Send) {
-            session.Send(step.bytes);
+    int drops = 0;
+    for (std::size_t i = 0; i < options.steps.size(); ++i) {
+        const RunnerStep& step = options.steps[i];
+        const int stepExit = RunStep(session, step, env);
+        if (engine.LinkLost() && options.reconnectSeconds > 0 && session.CanReconnect()) {
+            // Whatever the step says of itself, the drop cut it short; a script is not
+            // resumed in the middle, the next step starts on the link that came back.
+            env.log("Step " + std::to_string(i + 1) + " (" + StepLabel(step) +
+                    ") failed: the link dropped");
+            ++drops;
+            if (!session.Reconnect(options.reconnectSeconds).wait.back)
+                break; // still lost: exit 6 below
             continue;
         }
-        if (step.kind == RunnerStep::Kind::WriteSectors ||
-            step.kind == RunnerStep::Kind::ReadSectors) {
-            // Headless, a read that broke off leaves no PC file: a production line must
-            // not mistake a part of the card for all of it.
-            const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
-                                        ? session.WriteSectors(step.path, step.sector)
-                                        : session.ReadSectors(step.path, step.sector, step.count,
-                                                              /*keepPartial=*/false);
-            if (end.kind == TransferEnd::Kind::FileError) {
-                prompts.Message(end.message);
-                exitCode = RunnerFileError;
-                break;
-            }
-            if (end.kind == TransferEnd::Kind::Failed) {
-                exitCode = RunnerLinkLost;
-                break;
-            }
-            continue;
-        }
-        if (step.kind == RunnerStep::Kind::FatWrite || step.kind == RunnerStep::Kind::FatRead) {
-            exitCode = RunFatStep(session, step, env);
-            if (exitCode != RunnerOk)
-                break;
-            continue;
-        }
-        const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
-        const Result<Session::ScriptEnd> ran = session.RunScript(path);
-        if (!ran) {
-            prompts.Message(ran.Message());
-            exitCode = RunnerFileError;
-            break;
-        }
-        if (ran->aborted) {
-            exitCode = RunnerScriptAborted;
+        if (stepExit != RunnerOk) {
+            exitCode = stepExit;
             break;
         }
     }
@@ -157,6 +189,8 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     const bool lost = engine.LinkLost();
     if (lost || (exitCode == RunnerOk && options.strict && failedCommands > 0))
         exitCode = RunnerLinkLost;
+    else if (exitCode == RunnerOk && drops > 0)
+        exitCode = RunnerLinkReturned;
     session.Close();
 
     ScriptBuffer& script = session.Script();

@@ -16,8 +16,10 @@ enum RunnerExit : int {
     RunnerOpenFailed = 3,
     RunnerScriptAborted = 4,
     RunnerFileError = 5,
-    RunnerLinkLost = 6, // the device went away during the run, a card transfer failed (or,
-                        // --strict, a command failed)
+    RunnerLinkLost = 6,     // the device went away during the run, a card transfer failed (or,
+                            // --strict, a command failed)
+    RunnerLinkReturned = 8, // --reconnect: the link dropped and came back; the steps it cut
+                            // short failed, the others ran
 };
 
 struct RunnerEnvironment {

@@ -21,6 +21,11 @@ std::string RunnerUsage() {
            "  --rom FILE         the ROM image (default: first entry of RomList.txt, else the\n"
            "                     bundled default)\n"
            "  --all              the extended layout's capabilities\n"
+           "  --reconnect SECONDS\n"
+           "                     when the link drops (a network port, a by-id name or another\n"
+           "                     symbolic link), fail the step that was cut short, wait up to\n"
+           "                     SECONDS for the port to come back, open it again as at the\n"
+           "                     start and go on with the next step (exit status 8)\n"
            "The simulation starts as the settings dialog does; these change it:\n"
            "  --no-sim           \"Simulate commands on PC, if possible\" off\n"
            "  --no-sim-display-object\n"
@@ -73,7 +78,9 @@ std::string RunnerUsage() {
            "Exit status: 0 success, 2 usage, 3 link not opened (or the module not identified),\n"
            "4 script aborted, 5 file error (a file that cannot be read or written, also a PC\n"
            "file of a transfer, or a text script with errors), 6 the link was lost during the\n"
-           "run or a card transfer failed (with --strict also: a module failed a command).\n";
+           "run or a card transfer failed (with --strict also: a module failed a command), 8 the\n"
+           "link dropped and came back (--reconnect): the steps it cut short failed, the rest "
+           "ran.\n";
 }
 
 void ApplySimulationSwitches(const RunnerOptions& options, SimSettings& settings) {
@@ -177,6 +184,13 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
                 return {std::nullopt, "--speed needs an ENTRY"};
             if (SpeedFromEntry(o.speed).baud == 0)
                 return {std::nullopt, "--speed: not an entry of the speed list: " + o.speed};
+        } else if (a == "--reconnect") {
+            if (!value(v))
+                return {std::nullopt, "--reconnect needs SECONDS"};
+            const std::optional<int> seconds = ParseBounded(v, 1, 86400);
+            if (!seconds)
+                return {std::nullopt, "--reconnect: not a number of seconds from 1 to 86400: " + v};
+            o.reconnectSeconds = *seconds;
         } else if (a == "--rom") {
             if (!value(o.rom))
                 return {std::nullopt, "--rom needs a FILE"};

@@ -18,7 +18,13 @@ struct MenuActions {
     std::function<void()> manual;
     std::function<void()> about;
     QCheckBox* logTimes = nullptr;
+    // "Reconnect a Lost Link": the wait chosen so far and where a new choice goes.
+    int reconnectSeconds = 0;
+    std::function<void(int seconds)> setReconnect;
 };
+
+// The waits "Reconnect a Lost Link" offers, in seconds (0: offer Reopen at once).
+inline constexpr int kReconnectChoices[] = {0, 10, 30, 60, 300};
 
 class MainMenuBar : public QMenuBar {
     Q_OBJECT

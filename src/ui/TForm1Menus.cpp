@@ -95,6 +95,8 @@ void TForm1::BuildMenus() {
     actions.manual = [this] { ShowManual(); };
     actions.about = [this] { ShowAbout(); };
     actions.logTimes = m_logTimes;
+    actions.reconnectSeconds = m_memory.ReconnectSeconds();
+    actions.setReconnect = [this](int seconds) { m_memory.SetReconnectSeconds(seconds); };
     setMenuBar(new MainMenuBar(actions, this));
     AddButtonShortcuts(this, [this](const char* button) { ClickIfAvailable(button); });
 }

@@ -24,6 +24,10 @@ class WindowMemory {
     void SetLink(const RememberedLink& link);
     bool ShowTimes() const;
     void SetShowTimes(bool show);
+    // How long to wait for a lost link that can come back before offering Reopen; 0:
+    // offer Reopen at once.
+    int ReconnectSeconds() const;
+    void SetReconnectSeconds(int seconds);
 
     QString FilePath() const;
 
