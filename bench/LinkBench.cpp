@@ -6,6 +6,7 @@
 #include "RealWorld.h"
 
 #include "link/OpenComm.h"
+#include "link/PacedEventPump.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -185,13 +186,18 @@ double CClientCpuPerCommand(const std::string& path, int commands) {
 
 // CPU per "Erase Screen" round trip on this thread (the peer's work not counted):
 // the engine through the real port beside the minimal client, against one peer.
+// Argument 1: events paced as the runner has them; 0: a pass after every command.
 void BM_CpuPerCommandBesideCClient(benchmark::State& state) {
     constexpr int kCommands = 10000;
+    const bool paced = state.range(0) != 0;
     AckingPeer peer;
     double engineTotal = 0;
     double clientTotal = 0;
     for (auto _ : state) {
         q7e2e::RealWorld world;
+        q7::PacedEventPump pace(world.pump.Real(), world.clock);
+        if (paced)
+            world.pump.inner = &pace;
         if (!world.OpenDirect(peer.SlavePath(), 115200)) {
             state.SkipWithError("could not open the pseudo-terminal");
             return;
@@ -218,6 +224,9 @@ void BM_CpuPerCommandBesideCClient(benchmark::State& state) {
     state.counters["goal_x"] = 1.3;
 }
 BENCHMARK(BM_CpuPerCommandBesideCClient)
+    ->ArgName("paced")
+    ->Arg(0)
+    ->Arg(1)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);

@@ -1,7 +1,8 @@
 #include "ControlRequests.h"
 
+#include "PngImage.h"
+
 #include <QByteArray>
-#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -117,14 +118,15 @@ QByteArray Rgb(const q7::SimPanel& panel) {
 // The PNG goes to a temporary file beside the target and is renamed into place, so
 // whoever waits for the reply finds the whole file or none.
 q7::Status WritePng(const q7::SimPanel& panel, const QString& path) {
-    const QByteArray rgb = Rgb(panel);
-    const QImage image(reinterpret_cast<const uchar*>(rgb.constData()), panel.Width(),
-                       panel.Height(), panel.Width() * 3, QImage::Format_RGB888);
+    const q7::Result<q7::ByteString> png = EncodePng(panel);
+    if (!png)
+        return q7::Fail("cannot write " + path.toStdString() + ": " + png.Message());
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return q7::Fail("cannot write " + path.toStdString() + ": " +
                         file.errorString().toStdString());
-    if (!image.save(&file, "PNG")) {
+    const auto size = static_cast<qint64>(png->size());
+    if (file.write(reinterpret_cast<const char*>(png->data()), size) != size) {
         file.cancelWriting();
         return q7::Fail("cannot write " + path.toStdString() + ": " +
                         file.errorString().toStdString());

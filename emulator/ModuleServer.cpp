@@ -144,6 +144,7 @@ struct ModuleServer::State {
     std::string CardText() const;
 
     EmulatorOptions options;
+    std::string toolFolder; // where the --show module is looked for first
     Trace trace;
     Pty pty;
     Link link;
@@ -253,7 +254,7 @@ q7::Status ModuleServer::State::Open() {
         Note("control requests on " + control.TcpWhere() + " (no authentication)");
     }
     if (options.show) {
-        auto opened = OpenPanelWindow(screen, input, options.zoom);
+        auto opened = OpenPanelWindow(screen, input, options.zoom, PanelModuleFolders(toolFolder));
         if (!opened)
             return q7::Fail(opened.Message());
         view = std::move(*opened);
@@ -607,6 +608,7 @@ q7::Result<std::unique_ptr<ModuleServer>> ModuleServer::Start(const EmulatorOpti
     const std::string romPath =
         !options.romPath.empty() ? options.romPath : BundledRomPath(toolFolder, *options.profile);
     auto state = std::make_unique<State>(options, romPath);
+    state->toolFolder = toolFolder;
     if (const q7::Status opened = state->Open(); !opened)
         return q7::Fail(opened.Message());
     return std::unique_ptr<ModuleServer>(new ModuleServer(std::move(state)));

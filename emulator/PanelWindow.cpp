@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <memory>
 
 namespace q7emu {
@@ -27,7 +26,7 @@ constexpr std::chrono::milliseconds kRepaintEvery{40};
 
 class PanelWidget : public QWidget {
   public:
-    PanelWidget(const q7::SimPanel& panel, PanelInput& input, int zoom)
+    PanelWidget(const q7::SimPanel& panel, PanelControls& input, int zoom)
         : m_panel(panel), m_input(input), m_zoom(zoom) {
         setFocusPolicy(Qt::StrongFocus);
         setMouseTracking(false); // moves count only while pressed, as on a touch screen
@@ -106,14 +105,14 @@ class PanelWidget : public QWidget {
     }
 
     const q7::SimPanel& m_panel;
-    PanelInput& m_input;
+    PanelControls& m_input;
     int m_zoom;
     QImage m_image;
 };
 
 class Window : public QWidget {
   public:
-    Window(const q7::SimPanel& panel, PanelInput& input, int zoom) {
+    Window(const q7::SimPanel& panel, PanelControls& input, int zoom) {
         setWindowTitle("q7trellon-emu");
         setObjectName("EmulatorPanelWindow");
         auto* layout = new QVBoxLayout(this);
@@ -157,10 +156,10 @@ class Window : public QWidget {
 
 class QtPanelView : public PanelView {
   public:
-    QtPanelView(const ModuleScreen& screen, PanelInput& input, int zoom)
+    QtPanelView(const q7::SimPanel& panel, PanelControls& input, int zoom)
         : m_app(QCoreApplication::instance() ? nullptr
                                              : std::make_unique<QApplication>(m_argc, m_argv)),
-          m_window(screen.Panel(), input, PickZoom(screen, zoom)) {
+          m_window(panel, input, PickZoom(panel, zoom)) {
         m_window.show();
     }
     bool Pump(const PanelStatus& status) override {
@@ -174,11 +173,11 @@ class QtPanelView : public PanelView {
     }
 
   private:
-    static int PickZoom(const ModuleScreen& screen, int zoom) {
+    static int PickZoom(const q7::SimPanel& panel, int zoom) {
         if (zoom > 0)
             return zoom;
-        const int w = std::max(screen.Panel().Width(), 1);
-        const int h = std::max(screen.Panel().Height(), 1);
+        const int w = std::max(panel.Width(), 1);
+        const int h = std::max(panel.Height(), 1);
         const QScreen* display = QGuiApplication::primaryScreen();
         const QSize room = display ? display->availableSize() * 8 / 10 : QSize(800, 600);
         return std::clamp(std::min(room.width() / w, room.height() / h), 1, 4);
@@ -195,18 +194,9 @@ class QtPanelView : public PanelView {
 
 } // namespace
 
-q7::Result<std::unique_ptr<PanelView>> OpenPanelWindow(const ModuleScreen& screen,
-                                                       PanelInput& input, int zoom) {
-    // Without a display the toolkit would end the process; say so instead.
-    const auto set = [](const char* name) {
-        const char* value = std::getenv(name);
-        return value != nullptr && *value != '\0';
-    };
-    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("QT_QPA_PLATFORM")) {
-        return q7::Fail("--show needs a display (DISPLAY or WAYLAND_DISPLAY is not set); "
-                        "without --show the emulator runs headless");
-    }
-    return std::unique_ptr<PanelView>(std::make_unique<QtPanelView>(screen, input, zoom));
+std::unique_ptr<PanelView> MakePanelWindow(const q7::SimPanel& panel, PanelControls& controls,
+                                           int zoom) {
+    return std::make_unique<QtPanelView>(panel, controls, zoom);
 }
 
 } // namespace q7emu

@@ -2,9 +2,12 @@
 
 #include "connection/RomList.h"
 #include "link/Engine.h"
+#include "link/PacedEventPump.h"
 #include "platform/AnySerialPort.h"
 #include "platform/QtEventPump.h"
+#include "platform/QtImageFiles.h"
 #include "platform/QtNumberFormat.h"
+#include "platform/QtPictureLoader.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
 #include "platform/ToneModule.h"
@@ -75,8 +78,9 @@ int main(int argc, char** argv) {
     if (!options.list.empty() || !options.assemble.empty())
         return q7::RunScriptText(options, std::cout, std::cerr);
 
-    // Flushed before every message and when it goes out of scope at the end.
-    q7::RunnerOutput output(std::cout, std::cerr);
+    // Flushed before every message and when it goes out of scope at the end. A session's
+    // standard output holds only its replies: the log goes to standard error.
+    q7::RunnerOutput output(options.session ? std::cerr : std::cout, std::cerr);
     if (!options.log.empty()) {
         if (const q7::Status opened = output.OpenLogFile(options.log); !opened) {
             std::cerr << "q7trellon-run: cannot write the log file: " << opened.Message() << "\n";
@@ -85,8 +89,11 @@ int main(int argc, char** argv) {
     }
 
     q7::AnySerialPort port; // a device, rfc2217:// or tcp://
-    q7::QtEventPump pump;
     q7::SteadyClock clock;
+    // Nothing here needs the loop after every command (the ports read their own
+    // descriptors): a pass now and then serves what it still carries.
+    q7::QtEventPump loop;
+    q7::PacedEventPump pump(loop, clock);
     ConsolePrompts prompts(output);
     q7::QtNumberFormat numbers;
     std::unique_ptr<q7::WavTone> wav;
@@ -112,8 +119,14 @@ int main(int argc, char** argv) {
         // The window shows these in a message box.
         [&](const std::string& text) { output.Message(text); },
     };
-
     port.Local().SetNoticeLog([&](std::string_view line) { output.Line(line); });
+    q7::QtImageFiles images;
+    env.images = &images;
+    q7::QtPictureLoader pictures;
+    env.pictures = &pictures;
+    env.sessionIn = &std::cin;
+    env.sessionOut = &std::cout;
+
     int code = q7::RunHeadless(options, env);
     // Nothing played when the link never opened: an earlier capture of that name stays.
     if (wav && code != q7::RunnerOpenFailed) {

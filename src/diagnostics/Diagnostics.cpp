@@ -78,32 +78,39 @@ void TouchCalibration(Engine& engine, const LogSink& sink) {
         Log(sink, "Unexpected response <" + HexOfBytes(r) + ">");
 }
 
-void ReadFlashPage(Engine& engine, int page, const std::string& saveFolder, const LogSink& sink) {
+std::optional<ByteString> ReadFlashPageBytes(Engine& engine, int page, const LogSink& sink) {
     const auto t = Ask(engine, "Misc test", {'X', 0x00, static_cast<Byte>(page)},
                        {.log = true, .showOutcome = false}, sink);
     if (!t)
-        return;
+        return std::nullopt;
     ByteString data = t->reply;
     if (IsFlashRefusal(data)) {
         Log(sink, "<Nak> returned from read Flash");
-        return;
+        return std::nullopt;
     }
     const ReadEnd end = LineExchange(engine).ReadMore(
         data, ReadRule{.count = kFlashPageBytes, .emptyReads = kFlashEmptyReads});
     if (end == ReadEnd::Stopped || end == ReadEnd::Lost)
-        return;
+        return std::nullopt;
     if (data.size() < kFlashPageBytes) {
         Log(sink, "Error, Missing response from read Flash after " + std::to_string(data.size()) +
                       " bytes");
-        return;
+        return std::nullopt;
     }
     data.resize(kFlashPageBytes);
     Log(sink, HexOfBytes(data));
+    return data;
+}
+
+void ReadFlashPage(Engine& engine, int page, const std::string& saveFolder, const LogSink& sink) {
+    const std::optional<ByteString> data = ReadFlashPageBytes(engine, page, sink);
+    if (!data)
+        return;
     Prompts& prompts = engine.GetPrompts();
     const auto path = prompts.SaveFile("Save Flash to file?", FileFilter{}, saveFolder, true);
     if (!path)
         return;
-    if (const Status saved = WriteFileWhole(*path, data); !saved)
+    if (const Status saved = WriteFileWhole(*path, *data); !saved)
         prompts.Message(saved.Message());
 }
 

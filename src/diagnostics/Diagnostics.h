@@ -7,6 +7,7 @@
 #include "link/Engine.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace q7 {
@@ -18,6 +19,9 @@ void ReadCsd(Engine& engine, const LogSink& sink);          // "Read CSD"
 void CheckStack(Engine& engine, const LogSink& sink);       // "Check Stack"
 void GetExtendedRc(Engine& engine, const LogSink& sink);    // "Get extended RC"
 void TouchCalibration(Engine& engine, const LogSink& sink); // "Touch Calibration"
+// The part of "Misc test" that reads the page and logs it: its 512 bytes, or nothing when
+// the module refused or stopped short (the log says which).
+std::optional<ByteString> ReadFlashPageBytes(Engine& engine, int page, const LogSink& sink);
 // "Misc test": reads page, logs it and offers to save it (saveFolder: where the dialog
 // starts).
 void ReadFlashPage(Engine& engine, int page, const std::string& saveFolder, const LogSink& sink);

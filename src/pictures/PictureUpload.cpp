@@ -9,13 +9,14 @@ namespace q7 {
 
 FileFilters PictureFileFilters() {
     return {
-        {"All", "*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.vxi"},
+        {"All", "*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.vxi"},
         {"JPEG Image File", "*.jpg"},
         {"JPEG Image File", "*.jpeg"},
         {"Bitmaps", "*.bmp"},
         {"Icons", "*.ico"},
         {"Enhanced Metafiles", "*.emf"},
         {"Metafiles", "*.wmf"},
+        {"PNG Images", "*.png"},
         {"Q7 Vexel Image(s)", "*.vxi"},
     };
 }

@@ -244,7 +244,7 @@ void Player::Text(const MfRecord& r) {
     m_painter.resetTransform();
     m_painter.translate(at);
     if (m_state.font.escapement != 0)
-        m_painter.rotate(-m_state.font.escapement / 10.0);
+        m_painter.rotate(-static_cast<double>(m_state.font.escapement) / 10.0);
     if (m_state.bkMode == 2)
         m_painter.fillRect(QRectF(dx, baseline - metrics.ascent(), width, metrics.height()),
                            m_state.bkColor);

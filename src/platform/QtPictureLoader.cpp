@@ -56,6 +56,7 @@ Result<Picture> QtPictureLoader::Load(const std::string& path) {
     const char* format = ext == "jpg" || ext == "jpeg" ? "jpeg"
                          : ext == "bmp"                ? "bmp"
                          : ext == "ico"                ? "ico"
+                         : ext == "png"                ? "png"
                                                        : nullptr;
     if (!format)
         return Fail("Don't know how to handle image type " +

@@ -1,5 +1,5 @@
 #pragma once
-// The picture loader on Qt's image readers (JPEG, BMP, icons) and our own metafile
+// The picture loader on Qt's image readers (JPEG, BMP, icons, PNG) and our own metafile
 // readers (WMF, EMF), chosen by the file's extension.
 
 #include "pictures/Picture.h"

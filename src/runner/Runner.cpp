@@ -1,117 +1,26 @@
 #include "runner/Runner.h"
 
-#include "card/FatCommands.h"
-#include "card/FatFileWrite.h"
-#include "card/SectorTransfers.h"
 #include "connection/LinkSequences.h"
 #include "connection/RomList.h"
 #include "link/DataFolder.h"
 #include "link/WholeFile.h"
+#include "runner/JUnitReport.h"
+#include "runner/JsonLinesFile.h"
+#include "runner/RunnerSteps.h"
+#include "runner/ScreenCompare.h"
+#include "runner/SessionMode.h"
+#include "runner/StepLog.h"
 #include "script/ScriptFile.h"
+#include "script/ScriptRunner.h"
 #include "sim/Bmp.h"
+#include "json/Json.h"
 
+#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 #include <vector>
 
 namespace q7 {
-
-namespace {
-
-// A PC file a transfer cannot use is a file error (exit 5), told apart from a transfer
-// the module failed (exit 6) before anything is sent.
-std::optional<std::string> PcFileProblem(const RunnerStep& step) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (step.kind == RunnerStep::Kind::FatWrite) {
-        if (!fs::is_regular_file(step.path, ec) || !std::ifstream(step.path, std::ios::binary))
-            return "Cannot read " + step.path;
-        if (fs::file_size(step.path, ec) > kFatFileMaxBytes)
-            return step.path + ": larger than a card file can be";
-        return std::nullopt;
-    }
-    // The same checks the write itself makes, begun and dropped at once, so the message
-    // names the reason (a read-only folder, a pipe in the way, a missing folder).
-    if (Result<FileReplacer> probe = FileReplacer::Begin(step.path); !probe)
-        return probe.Message();
-    return std::nullopt;
-}
-
-// One card file transfer, as the "Fat" tab runs it.
-int RunFatStep(Session& session, const RunnerStep& step, RunnerEnvironment& env) {
-    if (std::optional<std::string> problem = PcFileProblem(step)) {
-        env.error(*problem);
-        return RunnerFileError;
-    }
-    NoProgress progress;
-    const FatTransferOptions& f = step.fat;
-    const Status done =
-        step.kind == RunnerStep::Kind::FatWrite
-            ? session.WriteFatFile(step.path, BuildWriteHandshake(f.block, f.append, f.doubleAck),
-                                   step.cardName, progress, true, f.logAll)
-            : session.ReadFatFile(step.path, f.block, step.cardName, progress, true, f.logAll,
-                                  f.doubleAck);
-    if (done)
-        return RunnerOk;
-    // Written last, so a file that could not be kept is a file error after all.
-    if (step.kind == RunnerStep::Kind::FatRead && done.Message().starts_with("Cannot "))
-        return RunnerFileError;
-    return RunnerLinkLost;
-}
-
-// How a step was given on the command line, for the line that says it failed.
-std::string StepLabel(const RunnerStep& step) {
-    switch (step.kind) {
-    case RunnerStep::Kind::Send:
-        return "--send " + HexOfBytes(step.bytes);
-    case RunnerStep::Kind::Script:
-        return step.demo ? std::string("--demo") : "--script " + step.path;
-    case RunnerStep::Kind::WriteSectors:
-        return "--write-sectors " + std::to_string(step.sector) + "=" + step.path;
-    case RunnerStep::Kind::ReadSectors:
-        return "--read-sectors " + std::to_string(step.sector) + "+" + std::to_string(step.count) +
-               "=" + step.path;
-    case RunnerStep::Kind::FatWrite:
-        return "--fat-write " + step.cardName + "=" + step.path;
-    case RunnerStep::Kind::FatRead:
-        return "--fat-read " + step.cardName + "=" + step.path;
-    }
-    return {};
-}
-
-// One step; RunnerOk, or the exit status the run ends with.
-int RunStep(Session& session, const RunnerStep& step, RunnerEnvironment& env) {
-    Prompts& prompts = session.GetPrompts();
-    if (step.kind == RunnerStep::Kind::Send) {
-        session.Send(step.bytes);
-        return RunnerOk;
-    }
-    if (step.kind == RunnerStep::Kind::WriteSectors || step.kind == RunnerStep::Kind::ReadSectors) {
-        // Headless, a read that broke off leaves no PC file: a production line must
-        // not mistake a part of the card for all of it.
-        const TransferEnd end = step.kind == RunnerStep::Kind::WriteSectors
-                                    ? session.WriteSectors(step.path, step.sector)
-                                    : session.ReadSectors(step.path, step.sector, step.count,
-                                                          /*keepPartial=*/false);
-        if (end.kind == TransferEnd::Kind::FileError) {
-            prompts.Message(end.message);
-            return RunnerFileError;
-        }
-        return end.kind == TransferEnd::Kind::Failed ? RunnerLinkLost : RunnerOk;
-    }
-    if (step.kind == RunnerStep::Kind::FatWrite || step.kind == RunnerStep::Kind::FatRead)
-        return RunFatStep(session, step, env);
-    const std::string path = step.demo ? BundledDemoPath(env.toolFolder) : step.path;
-    const Result<Session::ScriptEnd> ran = session.RunScript(path);
-    if (!ran) {
-        prompts.Message(ran.Message());
-        return RunnerFileError;
-    }
-    return ran->aborted ? RunnerScriptAborted : RunnerOk;
-}
-
-} // namespace
 
 std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolFolder,
                           const std::string& romListFile) {
@@ -124,7 +33,9 @@ std::string RunnerRomPath(const RunnerOptions& options, const std::string& toolF
     return DefaultRomEntry(toolFolder);
 }
 
-int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
+namespace {
+
+int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& stepLog) {
     Session& session = env.session;
     Engine& engine = session.GetEngine();
     ApplySimulationSwitches(options, session.Settings());
@@ -132,10 +43,11 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
     session.SetLog(env.log);
     // Counts the commands a module was asked and failed (for --strict).
     long failedCommands = 0;
-    session.SetTransactionObserver([&failedCommands](const Transaction& t) {
+    session.SetTransactionObserver([&failedCommands, &stepLog](const Transaction& t) {
         // A drop is told by its own exit status (or ends the run as a lost link).
         if (t.Failed() && t.outcome != Outcome::DeviceLost)
             ++failedCommands;
+        stepLog.OnTransaction(t);
     });
     struct Unobserve {
         Session& s;
@@ -159,41 +71,38 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         return RunnerOpenFailed;
     }
 
+    TestRandom random;
+    StepContext context{session,
+                        session.GetEngine(),
+                        session.Panel(),
+                        options,
+                        env.toolFolder,
+                        env.images,
+                        env.pictures,
+                        random,
+                        opened.status.cardStatusAnswered && opened.status.card.fat,
+                        stepLog.Sink(),
+                        env.error};
     if (options.reconnectSeconds > 0 && options.port && !session.CanReconnect())
         env.log("--reconnect: " + entry +
                 " is not a network port, a by-id name or a symbolic link; a drop ends the run");
-
     int exitCode = RunnerOk;
-    int drops = 0;
-    for (std::size_t i = 0; i < options.steps.size(); ++i) {
-        const RunnerStep& step = options.steps[i];
-        const int stepExit = RunStep(session, step, env);
-        if (engine.LinkLost() && options.reconnectSeconds > 0 && session.CanReconnect()) {
-            // Whatever the step says of itself, the drop cut it short; a script is not
-            // resumed in the middle, the next step starts on the link that came back.
-            env.log("Step " + std::to_string(i + 1) + " (" + StepLabel(step) +
-                    ") failed: the link dropped");
-            ++drops;
-            if (!session.Reconnect(options.reconnectSeconds).wait.back)
-                break; // still lost: exit 6 below
-            continue;
-        }
-        if (stepExit != RunnerOk) {
-            exitCode = stepExit;
-            break;
-        }
-    }
+    if (options.session && env.sessionIn && env.sessionOut)
+        RunSession(*env.sessionIn, *env.sessionOut, context, stepLog);
+    else
+        exitCode = RunSteps(context, stepLog, options.steps);
 
     // A device that went away leaves every later command logged as <No Display>: the
     // run did not do what it was asked, and a CI job must not pass on it.
     const bool lost = engine.LinkLost();
     if (lost || (exitCode == RunnerOk && options.strict && failedCommands > 0))
         exitCode = RunnerLinkLost;
-    else if (exitCode == RunnerOk && drops > 0)
+    else if (exitCode == RunnerOk && context.linkReturns > 0)
         exitCode = RunnerLinkReturned;
     session.Close();
 
     ScriptBuffer& script = session.Script();
+    SimPanel& panel = session.Panel();
     if (!options.record.empty() && std::filesystem::path(options.record).filename().empty()) {
         // "dir/" would become the hidden file "dir/.Q7ScrpObj".
         env.error("Cannot write " + options.record + ": no file name given");
@@ -207,7 +116,98 @@ int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
         }
     }
     if (!options.bmp.empty()) {
-        if (const Status written = WriteBmpFile(options.bmp, session.Panel()); !written) {
+        if (const Status written = WriteBmpFile(options.bmp, panel); !written) {
+            env.error(written.Message());
+            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+        }
+    }
+    if (!options.png.empty()) {
+        const Status written = env.images ? env.images->WritePng(options.png, ImageOfPanel(panel))
+                                          : Status(Fail("PNG pictures are not available"));
+        if (!written) {
+            env.error(written.Message());
+            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+        }
+    }
+    return exitCode;
+}
+
+std::string FolderOf(const std::string& path) {
+    const std::filesystem::path p(path);
+    return p.has_parent_path() ? p.parent_path().string() : std::string(".");
+}
+
+const char* ExitMeaning(int code) {
+    switch (code) {
+    case RunnerOpenFailed:
+        return "the link was not opened (or the module not identified)";
+    case RunnerScriptAborted:
+        return "a script was aborted";
+    case RunnerFileError:
+        return "a file could not be read or written";
+    case RunnerLinkLost:
+        return "the link was lost, a transfer failed or (--strict) the module failed a command";
+    case RunnerExpectationFailed:
+        return "an expectation failed";
+    case RunnerLinkReturned:
+        return "the link dropped and came back";
+    default:
+        return "the run failed";
+    }
+}
+
+} // namespace
+
+int RunHeadless(const RunnerOptions& options, RunnerEnvironment& env) {
+    // Every file a step reads, and the reports' folders, before the link opens.
+    std::optional<std::string> problem = CheckStepFiles(options.steps);
+    for (const std::string* report :
+         {&options.junit, &options.logJson, &options.png, &options.bmp, &options.soundWav})
+        if (!problem && !report->empty() && !FolderWritable(FolderOf(*report)))
+            problem = "Cannot write " + *report;
+    if (problem) {
+        env.error(*problem);
+        return RunnerFileError;
+    }
+    JsonLinesFile jsonLog;
+    if (!options.logJson.empty())
+        if (const Status opened = jsonLog.Open(options.logJson); !opened) {
+            env.error(opened.Message());
+            return RunnerFileError;
+        }
+    StepLog stepLog(env.session.GetEngine(), env.log,
+                    jsonLog.IsOpen() ? std::function<void(const JsonValue&)>(
+                                           [&jsonLog](const JsonValue& v) { jsonLog.Write(v); })
+                                     : std::function<void(const JsonValue&)>());
+    stepLog.KeepRecords(!options.junit.empty());
+    const auto started = std::chrono::steady_clock::now();
+    // Every line goes through the step log, so that the JSON log knows the commands of
+    // the open and close too.
+    RunnerEnvironment linked = env;
+    linked.log = stepLog.Sink();
+    int exitCode = RunLinked(options, linked, stepLog);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+
+    if (jsonLog.IsOpen()) {
+        JsonValue end;
+        end.Set("time", WallTimeNow()).Set("type", "run").Set("exit", exitCode);
+        jsonLog.Write(end);
+        if (const Status written = jsonLog.Finish(); !written) {
+            env.error(written.Message());
+            exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
+        }
+    }
+    if (!options.junit.empty()) {
+        // A failure no step stands for (the link did not open) is the suite's error.
+        const bool stepSaysWhy = stepLog.AnyFailed();
+        const std::string error =
+            exitCode == RunnerOk || stepSaysWhy
+                ? std::string()
+                : "exit status " + std::to_string(exitCode) + ": " + ExitMeaning(exitCode);
+        if (const Status written =
+                WriteJUnitReport(options.junit, "q7trellon-run", stepLog.Records(), seconds, error);
+            !written) {
             env.error(written.Message());
             exitCode = exitCode == RunnerOk ? RunnerFileError : exitCode;
         }

@@ -3,9 +3,13 @@
 // script objects through the same engine, and saves what the window would save.
 
 #include "connection/Session.h"
+#include "pictures/Picture.h"
+#include "runner/ImageFiles.h"
 #include "runner/RunnerOptions.h"
 
 #include <functional>
+#include <istream>
+#include <ostream>
 #include <string>
 
 namespace q7 {
@@ -16,10 +20,11 @@ enum RunnerExit : int {
     RunnerOpenFailed = 3,
     RunnerScriptAborted = 4,
     RunnerFileError = 5,
-    RunnerLinkLost = 6,     // the device went away during the run, a card transfer failed (or,
-                            // --strict, a command failed)
-    RunnerLinkReturned = 8, // --reconnect: the link dropped and came back; the steps it cut
-                            // short failed, the others ran
+    RunnerLinkLost = 6,          // the device went away during the run, a card transfer failed (or,
+                                 // --strict, a command failed)
+    RunnerExpectationFailed = 7, // a reply, a screen or a test's data were not as expected
+    RunnerLinkReturned = 8,      // --reconnect: the link dropped and came back; the steps it
+                                 // cut short failed, the others ran
 };
 
 struct RunnerEnvironment {
@@ -31,6 +36,13 @@ struct RunnerEnvironment {
     LogSink log;
     // Texts the window would show in a message box (already sent to prompts as well).
     std::function<void(const std::string&)> error;
+    // PNG files (--png, --expect-screen); null: refused with a message.
+    ImageFiles* images = nullptr;
+    // The pictures of --picture (image sets need none); null: refused with a message.
+    PictureLoader* pictures = nullptr;
+    // --session: the requests and the replies.
+    std::istream* sessionIn = nullptr;
+    std::ostream* sessionOut = nullptr;
 };
 
 // The ROM the runner opens with: --rom, else the first entry of romListFile, else

@@ -1,7 +1,11 @@
 #include "runner/RunnerOptions.h"
 
 #include "connection/SpeedTable.h"
+#include "diagnostics/CardVerify.h"
+#include "diagnostics/PacketEcho.h"
 #include "link/Engine.h"
+
+#include <cstdio>
 
 namespace q7 {
 
@@ -36,10 +40,77 @@ std::string RunnerUsage() {
            "  --send HEX         send one command given as hex bytes (\"43 00 00 08 00 1F\")\n"
            "  --script FILE      load a script object and run it to its end\n"
            "  --demo             run the demo script object that ships with the tool\n"
+           "  --script-text FILE assemble a script in its text form (see --assemble) and run\n"
+           "                     it; an \"expect REPLY\" or \"expect screen GOLDEN.png\" line\n"
+           "                     after a command checks that command's reply or the screen\n"
+           "                     after it (goldens relative to FILE's folder). Expectations\n"
+           "                     are not module bytes: they live only in the text; --assemble\n"
+           "                     leaves them out and builds the same object without them\n"
+           "  --expect REPLY     after a --send: the reply must be ack, nak, none (nothing came\n"
+           "                     back) or these hex bytes, ?? for any byte (\"06 ?? 00\")\n"
+           "  --picture FILE [--at X,Y] [--size W,H] [--image N]\n"
+           "                     \"I - Send Image from PC file\": a JPEG, BMP, icon, WMF, EMF or\n"
+           "                     PNG stretched to W,H at X,Y (default 0,0 and 20,50), drawn in\n"
+           "                     the simulated panel and sent as read back from it; from an image\n"
+           "                     set (.vxi) entry N of its list (by name; default 1) at its own "
+           "size\n"
+           "  --screen-to-module \"Copy Screen to Display\": the simulated panel to the module\n"
+           "  --screen-from-module\n"
+           "                     \"Copy Display to Screen\": the module's real screen, by way of\n"
+           "                     its card, into the simulated panel\n"
+           "  --diagnostic WHAT  csd (\"Read CSD\"), stack (\"Check Stack\"), rc (\"Get\n"
+           "                     extended RC\") or touch (\"Touch Calibration\")\n"
+           "  --test WHAT        a write-and-verify test: sectors=N (1-500), bytes=N (1-50000),\n"
+           "                     fat=N (3-51 files) or append; data that differ fail it\n"
+           "  --echo-test PACKETS[:SIZE]\n"
+           "                     the packet echo test for PACKETS packets of SIZE bytes (default\n"
+           "                     30; 0: random); a packet that comes back different fails it\n"
+           "  --flash-page N=FILE\n"
+           "                     \"Misc test\": flash page N (0-255) into FILE (512 bytes)\n"
+           "  --erase-flash BYTE \"Erase Flash\" with the module's confirmation byte (0xA5)\n"
+           "  --dir PATTERN      \"Dir\" of the card's files, one log line per listing line\n"
+           "  --init-usd         \"Init uSD\", then the card status again\n"
+           "  --macro NAME       power-off, or triangle-rect-circle[=X,Y] (default 0,0)\n"
+           "Screens (PNG; compared in the panel's colours):\n"
+           "  --expect-screen GOLDEN.png\n"
+           "                     the simulated panel (after --screen-from-module: the module's\n"
+           "                     screen) must match GOLDEN; a mismatch writes NAME.actual.png\n"
+           "                     and NAME.diff.png beside it (or into --artifacts) and says how\n"
+           "                     many pixels differ and where; a missing golden fails and\n"
+           "                     writes only NAME.actual.png; a golden of another size differs\n"
+           "  --tolerance N      per colour channel, 0 to 255 (default 0)\n"
+           "  --max-diff-pixels N\n"
+           "                     pixels that may differ (default 0)\n"
+           "  --mask X,Y,W,H     an area that never counts (repeatable); these three apply to\n"
+           "                     the --expect-screen steps after them\n"
+           "  --update-goldens   write (or replace) each golden with the screen, and pass\n"
+           "  --artifacts DIR    where the pictures of mismatches go\n"
+           "Each step ends with a line \"Step N (STEP): passed\" or \"Step N (STEP): FAILED:\n"
+           "WHY\". A failed expectation lets the later steps run.\n"
+           "Reports:\n"
+           "  --junit FILE       a JUnit XML report: one test case per step, its log lines as\n"
+           "                     system-out, a failure with the expected and actual values\n"
+           "  --log-json FILE    one JSON object per line: each transaction (time, command,\n"
+           "                     bytes, outcome, reply, ms, step) and each step's outcome\n"
+           "One link for many checks:\n"
+           "  --session          read JSON requests from stdin, one per line, and answer each\n"
+           "                     with one JSON line on stdout; the log goes to stderr (or\n"
+           "                     --log). Ops: send {hex, expect}, script {path}, screen {png,\n"
+           "                     bmp}, expect_screen {golden, tolerance, max_diff_pixels, masks,\n"
+           "                     update, artifacts}, write_sectors, read_sectors {sector,\n"
+           "                     count, path}, fat_write, fat_read {name, path, block, append,\n"
+           "                     single_ack, log_all}, screen_to_module, screen_from_module,\n"
+           "                     diagnostic {what}, test {what, count}, close. Every reply\n"
+           "                     has \"ok\" and, when false, \"error\"; end of input closes.\n"
+           "                     Also: echo_test {packets, size}, dir {pattern} (its \"lines\"),\n"
+           "                     init_usd, flash_page {page, path}, erase_flash {confirm},\n"
+           "                     macro {name, x, y}, picture {path, x, y, width, height,\n"
+           "                     image}\n"
            "At the end:\n"
            "  --record FILE      save the recorded commands as \"Save Script\" does\n"
            "                     (the name's extension becomes .Q7ScrpObj)\n"
            "  --bmp FILE         save the simulated panel as a 24-bit BMP\n"
+           "  --png FILE         save the simulated panel as a PNG\n"
            "  --sound-wav FILE   simulated sound goes to this WAV file\n"
            "  --log FILE         also write the log lines to FILE\n"
            "  --strict           exit 6 also when a command sent to a module got <No response>,\n"
@@ -75,12 +146,22 @@ std::string RunnerUsage() {
            "                     x is two bytes on 1, 2 and 4, y on 1 (default 0; a \".class N\"\n"
            "                     line of the text takes precedence)\n"
            "  --help, --version\n"
-           "Exit status: 0 success, 2 usage, 3 link not opened (or the module not identified),\n"
-           "4 script aborted, 5 file error (a file that cannot be read or written, also a PC\n"
-           "file of a transfer, or a text script with errors), 6 the link was lost during the\n"
-           "run or a card transfer failed (with --strict also: a module failed a command), 8 the\n"
-           "link dropped and came back (--reconnect): the steps it cut short failed, the rest "
-           "ran.\n";
+           "Exit status:\n"
+           "  0  success\n"
+           "  2  usage error\n"
+           "  3  the link was not opened (or the module not identified)\n"
+           "  4  a script was aborted\n"
+           "  5  a file error: a file that cannot be read or written (every PC file a step\n"
+           "     reads is checked before the link opens), or a text script with errors\n"
+           "  6  the link was lost during the run, or a step could not be carried out: a\n"
+           "     transfer, picture, screen copy, look-up or test failed or was refused, or\n"
+           "     no module was there to ask (with --strict also: a module failed a command)\n"
+           "  7  an expectation failed: a reply (--expect, an expect line), a screen\n"
+           "     (--expect-screen, expect screen) or the data of a --test or --echo-test\n"
+           "     were not as expected\n"
+           "  8  the link dropped and came back (--reconnect): the steps it cut short failed,\n"
+           "     the others ran\n"
+           "A failure that ends the run gives its status; otherwise the first failed step's.\n";
 }
 
 void ApplySimulationSwitches(const RunnerOptions& options, SimSettings& settings) {
@@ -153,6 +234,116 @@ std::optional<int> ParseBounded(const std::string& text, int min, int max) {
     return value;
 }
 
+// "X,Y,W,H" in pixels, each a whole number, the size at least 1.
+std::optional<PixelRect> ParseRect(const std::string& text) {
+    int values[4] = {};
+    std::size_t from = 0;
+    for (int k = 0; k < 4; ++k) {
+        const std::size_t comma = k < 3 ? text.find(',', from) : text.size();
+        if (comma == std::string::npos)
+            return std::nullopt;
+        const std::optional<int> v = ParseBounded(text.substr(from, comma - from), 0, 100000);
+        if (!v)
+            return std::nullopt;
+        values[k] = *v;
+        from = comma + 1;
+    }
+    if (values[2] < 1 || values[3] < 1)
+        return std::nullopt;
+    return PixelRect{values[0], values[1], values[2], values[3]};
+}
+
+} // namespace
+
+std::string StepTitle(const RunnerStep& step) {
+    using Kind = RunnerStep::Kind;
+    switch (step.kind) {
+    case Kind::Send:
+        return "--send " + HexOfBytes(step.bytes) +
+               (step.expect ? " --expect " + step.expect->text : std::string());
+    case Kind::Script:
+        return step.demo ? std::string("--demo") : "--script " + step.path;
+    case Kind::ScriptText:
+        return "--script-text " + step.path;
+    case Kind::WriteSectors:
+        return "--write-sectors " + std::to_string(step.sector) + "=" + step.path;
+    case Kind::ReadSectors:
+        return "--read-sectors " + std::to_string(step.sector) + "+" + std::to_string(step.count) +
+               "=" + step.path;
+    case Kind::FatWrite:
+        return "--fat-write " + step.cardName + "=" + step.path;
+    case Kind::FatRead:
+        return "--fat-read " + step.cardName + "=" + step.path;
+    case Kind::ExpectScreen:
+        return "--expect-screen " + step.path;
+    case Kind::ScreenToModule:
+        return "--screen-to-module";
+    case Kind::ScreenFromModule:
+        return "--screen-from-module";
+    case Kind::Diagnostic:
+        return "--diagnostic " + step.what;
+    case Kind::EchoTest:
+        return "--echo-test " + std::to_string(step.count) +
+               (step.sector != kEchoPacketDefault ? ":" + std::to_string(step.sector)
+                                                  : std::string());
+    case Kind::Dir:
+        return "--dir " + step.what;
+    case Kind::InitUsd:
+        return "--init-usd";
+    case Kind::FlashPage:
+        return "--flash-page " + std::to_string(step.count) + "=" + step.path;
+    case Kind::EraseFlash: {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02llX", step.count & 0xFF);
+        return std::string("--erase-flash ") + hex;
+    }
+    case Kind::Macro:
+        return "--macro " + step.what +
+               (step.what == "triangle-rect-circle" && (step.sector != 0 || step.count != 0)
+                    ? "=" + std::to_string(step.sector) + "," + std::to_string(step.count)
+                    : std::string());
+    case Kind::Picture: {
+        std::string title = "--picture " + step.path + " --at " + std::to_string(step.rect.x) +
+                            "," + std::to_string(step.rect.y);
+        if (step.path.size() > 4 && (step.path.ends_with(".vxi") || step.path.ends_with(".VXI")))
+            return title + " --image " + std::to_string(step.image);
+        return title + " --size " + std::to_string(step.rect.width) + "," +
+               std::to_string(step.rect.height);
+    }
+    case Kind::Test:
+        return "--test " + step.what +
+               (step.what == "append" ? std::string() : "=" + std::to_string(step.count));
+    }
+    return {};
+}
+
+namespace {
+
+// "sectors=N", "bytes=N", "fat=N" with the window's bounds, or "append".
+std::optional<RunnerStep> ParseTest(const std::string& text) {
+    RunnerStep step{RunnerStep::Kind::Test, {}, {}};
+    if (text == "append") {
+        step.what = text;
+        return step;
+    }
+    const std::size_t equals = text.find('=');
+    if (equals == std::string::npos)
+        return std::nullopt;
+    step.what = text.substr(0, equals);
+    int min = 1, max = 0;
+    if (step.what == "sectors")
+        max = kSectorTestMax;
+    else if (step.what == "bytes")
+        max = kByteTestMax;
+    else if (step.what == "fat")
+        min = kFileTestMin, max = kFileTestMax;
+    const std::optional<int> count = ParseBounded(text.substr(equals + 1), min, max);
+    if (max == 0 || !count)
+        return std::nullopt;
+    step.count = *count;
+    return step;
+}
+
 } // namespace
 
 // NOLINTNEXTLINE(readability-function-size): one branch per option, in the order of the usage text
@@ -160,6 +351,7 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
     RunnerOptions o;
     bool noDisplay = false;
     FatTransferOptions fat;
+    CompareOptions compare;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -217,6 +409,12 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             if (!value(v))
                 return {std::nullopt, "--script needs a FILE"};
             o.steps.push_back({RunnerStep::Kind::Script, {}, v});
+        } else if (a == "--script-text") {
+            if (!value(v))
+                return {std::nullopt, "--script-text needs a FILE"};
+            RunnerStep step{RunnerStep::Kind::ScriptText, {}, v};
+            step.compare = compare;
+            o.steps.push_back(std::move(step));
         } else if (a == "--write-sectors" || a == "--read-sectors") {
             const bool read = a == "--read-sectors";
             const char* form = read ? "S+COUNT=PCFILE" : "S=PCFILE";
@@ -257,6 +455,190 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             RunnerStep step{RunnerStep::Kind::Script, {}, {}};
             step.demo = true;
             o.steps.push_back(std::move(step));
+        } else if (a == "--expect") {
+            if (!value(v))
+                return {std::nullopt, "--expect needs a REPLY"};
+            if (o.steps.empty() || o.steps.back().kind != RunnerStep::Kind::Send ||
+                o.steps.back().expect)
+                return {std::nullopt, "--expect goes right after a --send"};
+            auto expect = ReplyExpectation::Parse(v);
+            if (!expect)
+                return {std::nullopt,
+                        "--expect: not ack, nak, none or hex bytes (?? for any byte): " + v};
+            o.steps.back().expect = std::move(*expect);
+        } else if (a == "--expect-screen") {
+            if (!value(v))
+                return {std::nullopt, "--expect-screen needs a GOLDEN.png"};
+            RunnerStep step{RunnerStep::Kind::ExpectScreen, {}, v};
+            step.compare = compare;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--tolerance") {
+            if (!value(v))
+                return {std::nullopt, "--tolerance needs N"};
+            const std::optional<int> t = ParseBounded(v, 0, 255);
+            if (!t)
+                return {std::nullopt, "--tolerance: not a number from 0 to 255: " + v};
+            compare.tolerance = *t;
+        } else if (a == "--max-diff-pixels") {
+            if (!value(v))
+                return {std::nullopt, "--max-diff-pixels needs N"};
+            const std::optional<long long> n = ParseCount(v);
+            if (!n)
+                return {std::nullopt, "--max-diff-pixels: not a pixel count: " + v};
+            compare.maxDiffPixels = *n;
+        } else if (a == "--mask") {
+            if (!value(v))
+                return {std::nullopt, "--mask needs X,Y,W,H"};
+            const std::optional<PixelRect> mask = ParseRect(v);
+            if (!mask)
+                return {std::nullopt, "--mask: not X,Y,W,H in pixels (W and H at least 1): " + v};
+            compare.masks.push_back(*mask);
+        } else if (a == "--update-goldens") {
+            o.updateGoldens = true;
+        } else if (a == "--artifacts") {
+            if (!value(o.artifacts))
+                return {std::nullopt, "--artifacts needs a DIR"};
+        } else if (a == "--screen-to-module") {
+            o.steps.push_back({RunnerStep::Kind::ScreenToModule, {}, {}});
+        } else if (a == "--screen-from-module") {
+            o.steps.push_back({RunnerStep::Kind::ScreenFromModule, {}, {}});
+        } else if (a == "--diagnostic") {
+            if (!value(v))
+                return {std::nullopt, "--diagnostic needs csd, stack, rc or touch"};
+            if (v != "csd" && v != "stack" && v != "rc" && v != "touch")
+                return {std::nullopt, "--diagnostic: not csd, stack, rc or touch: " + v};
+            RunnerStep step{RunnerStep::Kind::Diagnostic, {}, {}};
+            step.what = v;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--test") {
+            if (!value(v))
+                return {std::nullopt, "--test needs sectors=N, bytes=N, fat=N or append"};
+            auto step = ParseTest(v);
+            if (!step)
+                return {std::nullopt,
+                        "--test: not sectors=1..500, bytes=1..50000, fat=3..51 or append: " + v};
+            o.steps.push_back(std::move(*step));
+        } else if (a == "--echo-test") {
+            if (!value(v))
+                return {std::nullopt, "--echo-test needs PACKETS[:SIZE]"};
+            const std::size_t colon = v.find(':');
+            const std::optional<int> packets = ParseBounded(v.substr(0, colon), 1, 1000000);
+            const std::optional<int> size =
+                colon == std::string::npos ? std::optional<int>(kEchoPacketDefault)
+                                           : ParseBounded(v.substr(colon + 1), 0, kEchoPacketMax);
+            if (!packets || !size)
+                return {std::nullopt, "--echo-test: not PACKETS (1 to 1000000) with an optional "
+                                      ":SIZE (0 to 100, 0: random): " +
+                                          v};
+            RunnerStep step{RunnerStep::Kind::EchoTest, {}, {}};
+            step.count = *packets;
+            step.sector = *size;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--dir") {
+            if (!value(v))
+                return {std::nullopt, "--dir needs a PATTERN (* for every file)"};
+            RunnerStep step{RunnerStep::Kind::Dir, {}, {}};
+            step.what = v;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--init-usd") {
+            o.steps.push_back({RunnerStep::Kind::InitUsd, {}, {}});
+        } else if (a == "--flash-page") {
+            if (!value(v))
+                return {std::nullopt, "--flash-page needs N=FILE"};
+            const std::size_t equals = v.find('=');
+            const std::optional<int> page = equals == std::string::npos
+                                                ? std::nullopt
+                                                : ParseBounded(v.substr(0, equals), 0, 255);
+            if (!page || equals + 1 >= v.size())
+                return {std::nullopt, "--flash-page: not N=FILE with a page from 0 to 255: " + v};
+            RunnerStep step{RunnerStep::Kind::FlashPage, {}, v.substr(equals + 1)};
+            step.count = *page;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--erase-flash") {
+            if (!value(v))
+                return {std::nullopt, "--erase-flash needs the confirmation BYTE"};
+            std::optional<int> confirm;
+            if (v.size() > 2 && (v.starts_with("0x") || v.starts_with("0X"))) {
+                const auto bytes = ParseHexBytes(v);
+                if (bytes && bytes->size() == 1)
+                    confirm = (*bytes)[0];
+            } else {
+                confirm = ParseBounded(v, 0, 255);
+            }
+            if (!confirm)
+                return {std::nullopt, "--erase-flash: not a byte (0 to 255 or 0x00 to 0xFF): " + v};
+            RunnerStep step{RunnerStep::Kind::EraseFlash, {}, {}};
+            step.count = *confirm;
+            o.steps.push_back(std::move(step));
+        } else if (a == "--macro") {
+            if (!value(v))
+                return {std::nullopt, "--macro needs a NAME"};
+            RunnerStep step{RunnerStep::Kind::Macro, {}, {}};
+            const std::size_t equals = v.find('=');
+            step.what = v.substr(0, equals);
+            bool ok = step.what == "power-off" && equals == std::string::npos;
+            if (step.what == "triangle-rect-circle") {
+                ok = equals == std::string::npos;
+                if (!ok) {
+                    const std::string at = v.substr(equals + 1);
+                    const std::size_t comma = at.find(',');
+                    const auto x = ParseBounded(at.substr(0, comma), 0, 500);
+                    const auto y = comma == std::string::npos
+                                       ? std::nullopt
+                                       : ParseBounded(at.substr(comma + 1), 0, 500);
+                    ok = x && y;
+                    if (ok) {
+                        step.sector = *x;
+                        step.count = *y;
+                    }
+                }
+            }
+            if (!ok)
+                return {std::nullopt, "--macro: not power-off or triangle-rect-circle[=X,Y]: " + v};
+            o.steps.push_back(std::move(step));
+        } else if (a == "--picture") {
+            if (!value(v))
+                return {std::nullopt, "--picture needs a FILE"};
+            o.steps.push_back({RunnerStep::Kind::Picture, {}, v});
+        } else if (a == "--at" || a == "--size" || a == "--image") {
+            if (o.steps.empty() || o.steps.back().kind != RunnerStep::Kind::Picture)
+                return {std::nullopt, a + " goes after its --picture"};
+            RunnerStep& picture = o.steps.back();
+            if (!value(v))
+                return {std::nullopt, a + (a == "--image" ? " needs N" : " needs two numbers")};
+            if (a == "--image") {
+                const std::optional<int> n = ParseBounded(v, 1, 1000000);
+                if (!n)
+                    return {std::nullopt, "--image: not an entry number from 1: " + v};
+                picture.image = *n;
+                continue;
+            }
+            const std::size_t comma = v.find(',');
+            const auto first = ParseBounded(v.substr(0, comma), a == "--at" ? 0 : 1, 65535);
+            const auto second = comma == std::string::npos
+                                    ? std::nullopt
+                                    : ParseBounded(v.substr(comma + 1), a == "--at" ? 0 : 1, 65535);
+            if (!first || !second)
+                return {std::nullopt,
+                        a + (a == "--at" ? ": not X,Y: " : ": not W,H (at least 1): ") + v};
+            if (a == "--at") {
+                picture.rect.x = *first;
+                picture.rect.y = *second;
+            } else {
+                picture.rect.width = *first;
+                picture.rect.height = *second;
+            }
+        } else if (a == "--png") {
+            if (!value(o.png))
+                return {std::nullopt, "--png needs a FILE"};
+        } else if (a == "--junit") {
+            if (!value(o.junit))
+                return {std::nullopt, "--junit needs a FILE"};
+        } else if (a == "--log-json") {
+            if (!value(o.logJson))
+                return {std::nullopt, "--log-json needs a FILE"};
+        } else if (a == "--session") {
+            o.session = true;
         } else if (a == "--list") {
             if (!value(o.list))
                 return {std::nullopt, "--list needs a FILE"};
@@ -290,11 +672,16 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
     if (!o.list.empty() && !o.assemble.empty())
         return {std::nullopt, "--list and --assemble exclude each other"};
     const bool textMode = !o.list.empty() || !o.assemble.empty();
-    if (textMode && (o.port || noDisplay || !o.steps.empty() || !o.bmp.empty() ||
-                     !o.soundWav.empty() || !o.log.empty()))
+    if (textMode &&
+        (o.port || noDisplay || !o.steps.empty() || !o.bmp.empty() || !o.soundWav.empty() ||
+         !o.log.empty() || !o.png.empty() || !o.junit.empty() || !o.logJson.empty() || o.session))
         return {std::nullopt,
                 "--list and --assemble work on files alone: they take no --port, "
-                "--no-display, --send, --script, --demo, --bmp, --sound-wav or --log"};
+                "--no-display, --send, --script, --demo, --bmp, --png, --sound-wav, --log, "
+                "--junit, --log-json or --session"};
+    if (o.session && !o.steps.empty())
+        return {std::nullopt, "--session takes its steps from standard input, not the "
+                              "command line"};
     if (!o.list.empty() && !o.record.empty())
         return {std::nullopt, "--list prints the listing; --record goes with --assemble"};
     if (o.deviceClass && !textMode)

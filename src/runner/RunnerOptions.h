@@ -2,6 +2,8 @@
 // The command line of the headless runner.
 
 #include "link/Bytes.h"
+#include "runner/ReplyExpectation.h"
+#include "runner/ScreenCompare.h"
 
 #include <optional>
 #include <string>
@@ -21,7 +23,27 @@ struct FatTransferOptions {
 };
 
 struct RunnerStep {
-    enum class Kind { Send, Script, WriteSectors, ReadSectors, FatWrite, FatRead } kind;
+    enum class Kind {
+        Send,
+        Script,
+        ScriptText, // path: a script in its text form, with expect lines
+        WriteSectors,
+        ReadSectors,
+        FatWrite,
+        FatRead,
+        ExpectScreen,     // path: the golden picture
+        ScreenToModule,   // "Copy Screen to Display"
+        ScreenFromModule, // "Copy Display to Screen"
+        Diagnostic,       // what: csd, stack, rc, touch
+        Test,             // what: sectors, bytes, fat, append; count
+        EchoTest,         // count: packets; sector: the packet size (0: random)
+        Dir,              // what: the pattern
+        InitUsd,          // "Init uSD"
+        FlashPage,        // count: the page; path: where its bytes go
+        EraseFlash,       // count: the confirmation byte
+        Macro,            // what: power-off, triangle-rect-circle (sector, count: x, y)
+        Picture,          // path: a picture or an image set; rect; image
+    } kind;
     ByteString bytes;         // Send
     std::string path;         // Script (empty with demo); the PC file of the transfers
     long long sector = 0;     // WriteSectors, ReadSectors: the first sector
@@ -29,7 +51,20 @@ struct RunnerStep {
     std::string cardName{};   // FatWrite, FatRead
     FatTransferOptions fat{}; // FatWrite, FatRead
     bool demo = false;        // Script: the demo that ships with the tool
+    std::optional<ReplyExpectation> expect{}; // Send: --expect after it
+    CompareOptions compare{};                 // ExpectScreen: the options before it
+    bool updateGolden = false;                // ExpectScreen: write the golden (a session's)
+    std::string artifacts{};                  // ExpectScreen: a session's --artifacts
+    std::string what{};                       // Diagnostic, Test
+    // Picture: where it goes and, unless it comes from an image set (at its own size),
+    // the size it is stretched to; the "I" panel's defaults.
+    PixelRect rect{0, 0, 20, 50};
+    int image = 1; // Picture from an image set: the entry, 1 = the first the list shows
 };
+
+// How a step is named in its outcome line and its report: "--send 45",
+// "--expect-screen golden/start.png".
+std::string StepTitle(const RunnerStep& step);
 
 struct RunnerOptions {
     std::optional<std::string> port; // absent: No Display
@@ -47,6 +82,13 @@ struct RunnerOptions {
     std::vector<RunnerStep> steps; // in command-line order
     std::string record;
     std::string bmp;
+    std::string png; // the panel at the end, as --bmp
+    // Expectations and reports.
+    bool updateGoldens = false; // --expect-screen writes its golden and passes
+    std::string artifacts;      // where mismatches leave their pictures (empty: beside the golden)
+    std::string junit;
+    std::string logJson;
+    bool session = false; // JSON requests on stdin instead of steps
     std::string soundWav;
     std::string log;
     // The script text modes: work on files alone, open no link.

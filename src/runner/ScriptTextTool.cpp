@@ -2,6 +2,7 @@
 
 #include "link/WholeFile.h"
 #include "runner/Runner.h"
+#include "runner/ScriptExpectations.h"
 #include "script/ScriptAssembler.h"
 #include "script/ScriptFile.h"
 #include "script/ScriptListing.h"
@@ -32,7 +33,10 @@ int RunScriptText(const RunnerOptions& options, std::ostream& out, std::ostream&
         return RunnerFileError;
     }
     const std::string_view chars(reinterpret_cast<const char*>(text->data()), text->size());
-    const AssembledScript script = AssembleScript(chars, deviceClass);
+    // Expect lines are for runs (--script-text); the object is what the text makes
+    // without them.
+    const ScriptTextExpectations taken = TakeExpectations(chars, {});
+    const AssembledScript script = AssembleScript(taken.text, deviceClass);
     if (!script.Ok()) {
         err << AssembleErrorText(options.assemble, script.errors);
         err << "q7trellon-run: " << options.assemble << ": not assembled; nothing was written\n";

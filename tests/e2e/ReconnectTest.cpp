@@ -35,8 +35,9 @@ const QString kWaitingStep = "6A 00 03 E8";
 
 std::vector<std::string> WaitingModule(const QTemporaryDir& dir, const char* name) {
     const QString base = dir.filePath(QString::fromUtf8(name));
-    return {"--model", "dv-128-k1", "--control", (base + ".control").toStdString(), "--trace",
-            (base + ".trace").toStdString()};
+    return {"--model",   "dv-128-k1",
+            "--control", (base + ".control").toStdString(),
+            "--trace",   (base + ".trace").toStdString()};
 }
 
 // Waits until the emulator's trace of the module `name` shows the waiting command: the
@@ -62,14 +63,15 @@ struct ReconnectingRun {
     QProcess process;
     std::string out;
 
-    bool Start(const std::string& port, int seconds) {
+    bool Start(const std::string& port, int seconds, const QStringList& more = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("LC_ALL", "C");
         process.setProcessEnvironment(env);
         process.start(QString::fromUtf8(Q7_RUNNER_PATH),
-                      {"--port", QString::fromStdString(port), "--reconnect",
-                       QString::number(seconds), "--send", "45", "--send", kWaitingStep, "--send",
-                       "45", "--rom", ToolFile("Disp/H/Dv-128-K1.Q7Rom")});
+                      QStringList{"--port", QString::fromStdString(port), "--reconnect",
+                                  QString::number(seconds), "--send", "45", "--send", kWaitingStep,
+                                  "--send", "45", "--rom", ToolFile("Disp/H/Dv-128-K1.Q7Rom")}
+                          << more);
         return process.waitForStarted();
     }
     int Finish() {
@@ -78,17 +80,20 @@ struct ReconnectingRun {
         out += process.readAllStandardOutput().toStdString();
         return process.exitCode();
     }
-    // The lines that say the step was cut short, the wait, and the step after it.
+    // The wait, the line that says the step was cut short, and the step after it.
     void ExpectCameBack(const std::string& port) const {
-        const std::size_t cut = out.find("Step 2 (--send 6A 00 03 E8) failed: the link dropped");
         const std::size_t dropped = out.find("Link dropped on " + port + ": waiting up to");
         const std::size_t back = out.find("Link back on " + port + " after ");
-        ASSERT_NE(cut, std::string::npos) << out;
+        const std::size_t cut = out.find("): FAILED: the link dropped; it came back after ");
         ASSERT_NE(dropped, std::string::npos) << out;
         ASSERT_NE(back, std::string::npos) << out;
-        EXPECT_LT(cut, dropped);
+        ASSERT_NE(cut, std::string::npos) << out;
+        EXPECT_LT(dropped, back);
+        EXPECT_LT(back, cut);
+        EXPECT_EQ(out.rfind("Step 2 (", cut), out.rfind("Step ", cut)) << out;
         // The third step ran on the link that came back.
-        EXPECT_NE(out.find("[45] <Ack>", back), std::string::npos) << out;
+        EXPECT_NE(out.find("[45] <Ack>", cut), std::string::npos) << out;
+        EXPECT_NE(out.find("Step 3 (", cut), std::string::npos) << out;
     }
 };
 
@@ -142,8 +147,9 @@ TEST(EmulatorReplug, TheRunnerOpensTheModuleBehindTheLinkAgain) {
     ASSERT_FALSE(first->SlavePath().empty()) << first->Error();
     PointLink(link, first->SlavePath());
 
+    const QString junit = dir.filePath("report.xml");
     ReconnectingRun run;
-    ASSERT_TRUE(run.Start(link, 10));
+    ASSERT_TRUE(run.Start(link, 10, {"--junit", junit}));
     ASSERT_TRUE(WaitingCommandArrived(dir, "first"));
     first->Kill(); // unplugged under the waiting command
     first.reset();
@@ -153,6 +159,60 @@ TEST(EmulatorReplug, TheRunnerOpensTheModuleBehindTheLinkAgain) {
 
     EXPECT_EQ(run.Finish(), 8) << run.out;
     run.ExpectCameBack(link);
+    // The report: three cases, the one the drop cut short failed and says so.
+    std::ifstream in(junit.toStdString());
+    const std::string report(std::istreambuf_iterator<char>(in), {});
+    EXPECT_NE(report.find("tests=\"3\""), std::string::npos) << report;
+    EXPECT_NE(report.find("failures=\"1\""), std::string::npos) << report;
+    EXPECT_NE(report.find("the link dropped; it came back after "), std::string::npos) << report;
+}
+
+// --session: the request the drop cut short is answered with its reason once the link
+// is back, and the session goes on.
+TEST(EmulatorReplug, ASessionAnswersTheCutRequestAndGoesOn) {
+    QTemporaryDir dir;
+    const std::string link = dir.filePath("module").toStdString();
+    auto first = std::make_unique<Emulator>(WaitingModule(dir, "first"));
+    ASSERT_FALSE(first->SlavePath().empty()) << first->Error();
+    PointLink(link, first->SlavePath());
+
+    QProcess runner;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("LC_ALL", "C");
+    runner.setProcessEnvironment(env);
+    runner.start(QString::fromUtf8(Q7_RUNNER_PATH),
+                 {"--port", QString::fromStdString(link), "--reconnect", "10", "--session", "--rom",
+                  ToolFile("Disp/H/Dv-128-K1.Q7Rom")});
+    ASSERT_TRUE(runner.waitForStarted());
+    const auto reply = [&runner] {
+        QElapsedTimer timer;
+        timer.start();
+        while (!runner.canReadLine() && timer.elapsed() < 20000 &&
+               runner.state() == QProcess::Running)
+            runner.waitForReadyRead(50);
+        return runner.readLine().toStdString();
+    };
+    runner.write("{\"op\": \"send\", \"hex\": \"6A 00 03 E8\"}\n");
+    runner.waitForBytesWritten(5000);
+    ASSERT_TRUE(WaitingCommandArrived(dir, "first"));
+    first->Kill();
+    first.reset();
+    Emulator second(WaitingModule(dir, "second"));
+    ASSERT_FALSE(second.SlavePath().empty()) << second.Error();
+    PointLink(link, second.SlavePath());
+
+    const std::string cut = reply();
+    EXPECT_NE(cut.find("\"ok\":false"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("\"reconnected\":true"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("the link dropped; it came back after "), std::string::npos) << cut;
+    runner.write("{\"op\": \"send\", \"hex\": \"45\"}\n");
+    runner.waitForBytesWritten(5000);
+    const std::string next = reply();
+    EXPECT_NE(next.find("\"ok\":true"), std::string::npos) << next;
+    EXPECT_NE(next.find("\"reply\":\"06\""), std::string::npos) << next;
+    runner.closeWriteChannel();
+    ASSERT_TRUE(runner.waitForFinished(20000));
+    EXPECT_EQ(runner.exitCode(), 8) << runner.readAllStandardError().toStdString();
 }
 
 TEST(EmulatorReplug, APortThatNeverComesBackEndsAfterTheWait) {

@@ -212,9 +212,16 @@ TEST_F(Runner, SectorsWrittenAndReadBackAreByteIdentical) {
         expected.append(QByteArray(static_cast<int>(sectors * 512 - size), '\0'));
         EXPECT_EQ(ReadAll(Path("out.bin")), expected) << size;
         int totals = 0;
-        for (const std::string& line : Lines(r.out))
+        int rates = 0;
+        const std::string counted =
+            std::to_string(sectors) + (sectors == 1 ? " sector in " : " sectors in ");
+        for (const std::string& line : Lines(r.out)) {
             totals += line.rfind("Total time =  ", 0) == 0 ? 1 : 0;
+            // How many went, and how fast, beside the time.
+            rates += line.rfind(counted, 0) == 0 && line.find(" s, ") != std::string::npos ? 1 : 0;
+        }
         EXPECT_EQ(totals, 2) << r.out;
+        EXPECT_EQ(rates, 2) << r.out;
     }
 }
 
@@ -271,9 +278,10 @@ TEST_F(Runner, NoDisplayCircleIsLoggedAndDrawn) {
         RunRunner({"--no-display", "--send", "43 00 00 08 00 1F", "--bmp", Path("c.bmp")});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> log = Lines(r.out);
-    ASSERT_EQ(log.size(), 2u) << r.out;
+    ASSERT_EQ(log.size(), 3u) << r.out;
     EXPECT_EQ(log[0], "Circle 0.000 [43 00 00 08 00 1F] <No Display>");
-    EXPECT_EQ(log[1], "No Display Closed");
+    EXPECT_EQ(log[1], "Step 1 (--send 43 00 00 08 00 1F): passed");
+    EXPECT_EQ(log[2], "No Display Closed");
 
     const QImage image(Path("c.bmp"));
     ASSERT_EQ(image.size(), QSize(128, 128));
@@ -307,8 +315,9 @@ TEST_F(Runner, BundledDemoRunsToItsEnd) {
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_EQ(r.err.find("message: "), std::string::npos) << r.err;
     const std::vector<std::string> log = Lines(r.out);
-    ASSERT_GE(log.size(), 2u);
-    EXPECT_EQ(log[log.size() - 2].rfind("Exit MC Program ", 0), 0u) << log[log.size() - 2];
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_EQ(log[log.size() - 3].rfind("Exit MC Program ", 0), 0u) << log[log.size() - 3];
+    EXPECT_EQ(log[log.size() - 2], "Step 1 (--script " + demo.toStdString() + "): passed");
 
     const QImage image(Path("demo.bmp"));
     ASSERT_EQ(image.size(), QSize(128, 128));

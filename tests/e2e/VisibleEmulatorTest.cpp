@@ -13,6 +13,7 @@
 #include <chrono>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -36,10 +37,21 @@ QProcessEnvironment NoDisplay() {
     return env;
 }
 
+// What a running process has mapped (its libraries among it).
+std::string MapsOf(qint64 pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/maps");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 TEST(VisibleEmulator, HeadlessNeedsNoDisplayAndShowSaysWhyItCannot) {
     {
         Emulator headless({"--model", "dv-128-k1"}, NoDisplay());
         ASSERT_FALSE(headless.SlavePath().empty()) << headless.Error();
+        // The window's toolkit stays unloaded without --show.
+        const std::string maps = MapsOf(headless.Pid());
+        ASSERT_NE(maps.find("q7trellon-emu"), std::string::npos);
+        for (const char* library : {"libQt6Gui", "libQt6Widgets", "libq7emushow"})
+            EXPECT_EQ(maps.find(library), std::string::npos) << library;
         q7e2e::RealWorld world;
         ASSERT_TRUE(world.OpenDirect(headless.SlavePath()));
         world.Send({'E'});
@@ -67,6 +79,7 @@ TEST(VisibleEmulator, AWatchedModuleAnswersAndItsTouchCommandsWait) {
     EXPECT_TRUE(EndsWith(world.LastLine(), "<No response>")) << world.LastLine();
     world.Send({'o', 0x04});
     EXPECT_TRUE(EndsWith(world.LastLine(), "<00 00 00 00>")) << world.LastLine();
+    EXPECT_NE(MapsOf(emulator.Pid()).find("libq7emushow.so"), std::string::npos);
     world.port.Close();
     EXPECT_TRUE(emulator.Running());
 }

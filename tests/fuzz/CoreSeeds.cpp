@@ -219,4 +219,17 @@ Seeds ReplySeeds() {
     };
 }
 
+// Session requests as clients send them, and the corners of the grammar.
+Seeds JsonSeeds() {
+    const auto text = [](std::string_view t) { return q7::ByteString(t.begin(), t.end()); };
+    return {
+        {"send", text(R"({"op": "send", "hex": "45", "expect": "ack"})")},
+        {"masks",
+         text(R"({"op":"expect_screen","golden":"g.png","masks":[[0,0,10,10]],"tolerance":2})")},
+        {"escapes", text(R"(["\u00e9\ud83d\ude00\n\"", -0.5e-3, true, false, null])")},
+        {"deep", text(std::string(70, '[') + std::string(70, ']'))},
+        {"cut", text(R"({"op": "scr)")},
+    };
+}
+
 } // namespace q7fuzz

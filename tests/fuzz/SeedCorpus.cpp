@@ -171,9 +171,9 @@ Seeds PainterSeeds() {
 }
 
 const std::vector<std::string>& TargetNames() {
-    static const std::vector<std::string> names{"wmf",      "emf",     "imageset", "rom",
-                                                "text",     "length",  "script",   "simulator",
-                                                "emulator", "replies", "comport",  "painter"};
+    static const std::vector<std::string> names{
+        "wmf",       "emf",      "imageset", "rom",     "text",    "length", "script",
+        "simulator", "emulator", "replies",  "comport", "painter", "json"};
     return names;
 }
 
@@ -202,6 +202,8 @@ Seeds SeedsOf(const std::string& target) {
         return ComPortSeeds();
     if (target == "painter")
         return PainterSeeds();
+    if (target == "json")
+        return JsonSeeds();
     return {};
 }
 

@@ -25,6 +25,7 @@ Seeds EmulatorSeeds();
 Seeds ReplySeeds();
 Seeds ComPortSeeds();
 Seeds PainterSeeds();
+Seeds JsonSeeds();
 
 // Every target's name, as the fuzz executables are named after them (fuzz_<name>).
 const std::vector<std::string>& TargetNames();

@@ -1,6 +1,7 @@
 // The emulator's --show window: what it shows, and the touches and joystick buttons it
 // turns into the module's replies.
 
+#include "InputControls.h"
 #include "ModuleModel.h"
 #include "ModuleScreen.h"
 #include "PanelInput.h"
@@ -34,9 +35,8 @@ class EmulatorPanelWindowTest : public QObject {
         model.SetCommandHook([&screen](std::span<const q7::Byte> command, q7::ByteString& reply) {
             screen.Handle(command, reply);
         });
-        auto opened = q7emu::OpenPanelWindow(screen, input, 2);
-        QVERIFY2(opened, opened.Message().c_str());
-        auto view = std::move(*opened);
+        q7emu::InputControls controls(input);
+        auto view = q7emu::MakePanelWindow(screen.Panel(), controls, 2);
         QWidget* window = TheWindow();
         QVERIFY(window);
         auto* panel = window->findChild<QWidget*>("Panel");

@@ -506,6 +506,10 @@ class PictureLoaderTest : public QObject {
         QVERIFY2(ico.Ok(), ico.Message().c_str());
         QVERIFY(ico->At(3, 4) == kBlue && ico->At(0, 0) == kWhite);
 
+        Result<Picture> png = loader.Load(Write("icon.png", Encoded(icon, "PNG")));
+        QVERIFY2(png.Ok(), png.Message().c_str());
+        QVERIFY(png->At(3, 4) == kBlue && png->At(0, 0) == kWhite);
+
         Result<Picture> emf =
             loader.Load(Write("drawing.emf", Emf(EmfWithRedBrushNoPen().Rec(43, {5, 5, 35, 25}))));
         QVERIFY2(emf.Ok(), emf.Message().c_str());
@@ -572,7 +576,8 @@ class PictureLoaderTest : public QObject {
         QTest::newRow("bmp header only")
             << "short.bmp" << Encoded(image, "BMP").left(30) << "Cannot read";
         QTest::newRow("unknown extension")
-            << "picture.png" << Encoded(image, "PNG") << "Don't know how to handle image type .png";
+            << "picture.gif" << Encoded(image, "PNG") << "Don't know how to handle image type .gif";
+        QTest::newRow("jpeg named png") << "jpeg.png" << jpeg << "Cannot read";
         QTest::newRow("wmf that is not one")
             << "text.wmf" << QByteArray("hello, world, hello") << "This is not a Windows metafile";
     }

@@ -112,7 +112,7 @@ class PictureUploadTest : public QObject {
                  QString("Image 0.000 [49 00 00 02 01 10 F8 00 00 1F] <No Display>"));
         // The dialog's filters in their order, starting in the pictures folder.
         const FileFilters& filters = h.prompts.openFilters.back();
-        QCOMPARE(filters.size(), std::size_t{8});
+        QCOMPARE(filters.size(), std::size_t{9});
         QCOMPARE(QString::fromStdString(filters[0].description), QString("All"));
         QCOMPARE(QString::fromStdString(filters[6].pattern), QString("*.wmf"));
         QCOMPARE(h.prompts.openFolders.back(), h.form->PicturesFolder());
@@ -138,7 +138,7 @@ class PictureUploadTest : public QObject {
         QTest::addColumn<QString>("message");
         QTest::newRow("width 300 on class 0") << 300 << true << "\"Width\" must be from 0 to 255";
         QTest::newRow("file dialog cancelled") << 20 << false << "";
-        QTest::newRow("unknown type") << 20 << true << "Don't know how to handle image type .png";
+        QTest::newRow("unknown type") << 20 << true << "Don't know how to handle image type .gif";
     }
     void refusalsAndCancelsSendNothing() {
         QFETCH(int, width);
@@ -148,7 +148,7 @@ class PictureUploadTest : public QObject {
         Open(h);
         QImage image(4, 4, QImage::Format_RGB888);
         image.fill(Qt::red);
-        const QString path = h.dir.filePath(QTest::currentDataTag()[0] == 'u' ? "a.png" : "a.bmp");
+        const QString path = h.dir.filePath(QTest::currentDataTag()[0] == 'u' ? "a.gif" : "a.bmp");
         QVERIFY(image.save(path, QTest::currentDataTag()[0] == 'u' ? "PNG" : "BMP"));
         SetRect(h, 0, 0, width, 10);
         const std::vector<PcColor> before = h.form->Panel().Pixels();

@@ -15,17 +15,23 @@
 
 namespace q7e2e {
 
-// The real pump, counted, with an optional hook run before each call.
+// The real pump, counted, with an optional hook run before each call. `inner` stands in
+// for the real one when set (a paced pump over it, as the runner has).
 class CountingPump : public q7::EventPump {
   public:
     long calls = 0;
     std::function<void()> onPump;
+    q7::EventPump* inner = nullptr;
     void ProcessEvents() override {
         ++calls;
         if (onPump)
             onPump();
-        m_real.ProcessEvents();
+        if (inner != nullptr)
+            inner->ProcessEvents();
+        else
+            m_real.ProcessEvents();
     }
+    q7::EventPump& Real() { return m_real; }
 
   private:
     q7::QtEventPump m_real;

@@ -103,9 +103,10 @@ TEST(PictureUpload, HeaderFieldsThatDoNotFitAreRefused) {
 
 TEST(PictureUpload, FiltersAndExtensions) {
     const FileFilters filters = PictureFileFilters();
-    ASSERT_EQ(filters.size(), 8u);
-    EXPECT_EQ(filters[0].pattern, "*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.vxi");
-    EXPECT_EQ(filters[7].description, "Q7 Vexel Image(s)");
+    ASSERT_EQ(filters.size(), 9u);
+    EXPECT_EQ(filters[0].pattern, "*.jpg;*.jpeg;*.bmp;*.ico;*.emf;*.wmf;*.png;*.vxi");
+    EXPECT_EQ(filters[7].pattern, "*.png");
+    EXPECT_EQ(filters[8].description, "Q7 Vexel Image(s)");
     EXPECT_TRUE(IsImageSetPath("/a/b/Set.VXI"));
     EXPECT_FALSE(IsImageSetPath("/a/b.vxi/picture"));
     EXPECT_EQ(LowerExtension("x/y.JpEg"), "jpeg");

@@ -138,6 +138,21 @@ TEST(RunnerArguments, UsageErrorsNameTheProblem) {
         {{"--reconnect", "0"}, "not a number of seconds from 1 to 86400"},
         {{"--reconnect", "2s"}, "not a number of seconds from 1 to 86400"},
         {{"--block", "1x"}, "not a block size from 0 to 50"},
+        {{"--expect", "ack"}, "--expect goes right after a --send"},
+        {{"--script", "a", "--expect", "ack"}, "--expect goes right after a --send"},
+        {{"--send", "45", "--expect", "ack", "--expect", "nak"}, "right after a --send"},
+        {{"--send", "45", "--expect", "yes"}, "not ack, nak, none or hex bytes"},
+        {{"--send", "45", "--expect", "0?"}, "not ack, nak, none or hex bytes"},
+        {{"--tolerance", "256"}, "not a number from 0 to 255"},
+        {{"--max-diff-pixels", "-3"}, "not a pixel count"},
+        {{"--mask", "1,2,3"}, "not X,Y,W,H"},
+        {{"--mask", "1,2,0,4"}, "not X,Y,W,H"},
+        {{"--test", "sectors=501"}, "not sectors=1..500"},
+        {{"--test", "fat=2"}, "fat=3..51"},
+        {{"--test", "frobs=3"}, "--test: not"},
+        {{"--diagnostic", "flash"}, "not csd, stack, rc or touch"},
+        {{"--session", "--send", "45"}, "--session takes its steps from standard input"},
+        {{"--list", "a.Q7ScrpObj", "--junit", "r.xml"}, "work on files alone"},
     };
     for (const auto& c : cases) {
         const q7::RunnerParse parsed = q7::ParseRunnerArguments(c.args);
@@ -147,6 +162,26 @@ TEST(RunnerArguments, UsageErrorsNameTheProblem) {
     const q7::RunnerParse nominal = q7::ParseRunnerArguments({"--speed", "128/129"});
     ASSERT_TRUE(nominal.options) << nominal.error;
     EXPECT_EQ(nominal.options->speed, "128/129");
+}
+
+TEST(RunnerArguments, ComparisonOptionsApplyToTheScreenChecksAfterThem) {
+    const q7::RunnerParse parsed = q7::ParseRunnerArguments(
+        {"--send", "45", "--expect", "06 ?? 0x41", "--expect-screen", "a.png", "--tolerance", "3",
+         "--mask", "0,0,10,5", "--expect-screen", "b.png", "--max-diff-pixels", "7", "--mask",
+         "1,2,3,4", "--expect-screen", "c.png"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    const auto& steps = parsed.options->steps;
+    ASSERT_EQ(steps.size(), 4u);
+    ASSERT_TRUE(steps[0].expect);
+    EXPECT_EQ(steps[0].expect->bytes, (std::vector<int>{0x06, -1, 0x41}));
+    EXPECT_EQ(q7::StepTitle(steps[0]), "--send 45 --expect 06 ?? 0x41");
+    EXPECT_EQ(steps[1].compare.tolerance, 0);
+    EXPECT_TRUE(steps[1].compare.masks.empty());
+    EXPECT_EQ(steps[2].compare.tolerance, 3);
+    EXPECT_EQ(steps[2].compare.masks, (std::vector<q7::PixelRect>{{0, 0, 10, 5}}));
+    EXPECT_EQ(steps[3].compare.maxDiffPixels, 7);
+    EXPECT_EQ(steps[3].compare.masks.size(), 2u);
+    EXPECT_EQ(q7::StepTitle(steps[3]), "--expect-screen c.png");
 }
 
 // The runner starts with the settings dialog's switches (both card-backed simulations

@@ -120,7 +120,8 @@ TEST_F(Controlled, AJoystickPressAnswersTheWaitForIt) {
 }
 
 TEST_F(Controlled, AScreenshotIsWholeWhenTheReplyComes) {
-    One(B({'B', 0xF8, 0x00})); // a red background
+    One(B({'B', 0xF8, 0x00}));                                                 // a red background
+    One(B({'L', 0x00, 0x00, 0x00, 0x00, 0x00, 0xEF, 0x01, 0x3F, 0x07, 0xE0})); // a green line
     const q7test::TempDir dir;
     const std::string path = dir.File("shot.png");
     const QJsonObject reply = Ask(R"({"op":"screenshot","png":")" + path + "\"}");
@@ -130,8 +131,19 @@ TEST_F(Controlled, AScreenshotIsWholeWhenTheReplyComes) {
     EXPECT_EQ(reply.value("height").toInt(), 320);
     const QImage image(QString::fromStdString(path));
     ASSERT_EQ(image.size(), QSize(240, 320));
+    // Every pixel as the panel has it, the line's as well as the background's.
+    int differing = 0;
+    int colours = 0;
     const q7::PcColor first = screen.Panel().At(0, 0);
-    EXPECT_EQ(image.pixel(0, 0), qRgb(first.r, first.g, first.b));
+    for (int y = 0; y < 320; ++y) {
+        for (int x = 0; x < 240; ++x) {
+            const q7::PcColor c = screen.Panel().At(x, y);
+            differing += image.pixel(x, y) != qRgb(c.r, c.g, c.b) ? 1 : 0;
+            colours += c == first ? 0 : 1;
+        }
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(colours, 0);                                        // the line is there to be seen
     EXPECT_EQ(dir.Files(), std::vector<std::string>{"shot.png"}); // no temporary left
 
     ExpectRefused(R"({"op":"screenshot","png":5})", "\"png\"");
