@@ -36,7 +36,11 @@ OpenResult OpenLink(Engine& engine, SimPanel& panel, RomImage& rom, const OpenRe
     const Status comm = OpenComm(engine, request.portEntry, speed.baud, progress);
     if (!comm) {
         prompts.SetBusy(false);
-        prompts.Message(OpenErrorMessage(request.portEntry, comm));
+        const std::string message = OpenErrorMessage(request.portEntry, comm);
+        if (request.refused)
+            request.refused(message);
+        else
+            prompts.Message(message);
         return result;
     }
     engine.Link().portName = request.portEntry;

@@ -19,6 +19,9 @@ inline constexpr std::string_view kNoPortSelected =
 struct OpenRequest {
     std::string portEntry;  // a port name or path, or "No Display"
     std::string speedEntry; // text of the "Speed:" list
+    // When set, a port that cannot be opened is told here instead of in a message box:
+    // the attempts of a wait for a lost link to come back, which nobody answers.
+    std::function<void(const std::string&)> refused{};
 };
 
 struct OpenResult {

@@ -46,6 +46,10 @@ SessionOpen Session::Open(const OpenRequest& request, const std::function<bool()
         return result;
     m_opened = true;
     m_portEntry = request.portEntry;
+    m_request = {request.portEntry, request.speedEntry};
+    m_loadRom = loadRom;
+    m_extended = extended;
+    m_canComeBack = request.portEntry != kNoDisplay && PortCanComeBack(request.portEntry);
     result.status = QueryStatus(m_engine, m_panel, extended, DeviceCapabilities{}, m_log);
     result.portOpen = m_engine.PortOpen();
     return result;
@@ -56,6 +60,47 @@ void Session::Close() {
         return;
     CloseLink(m_engine, m_portEntry, m_log);
     m_opened = false;
+}
+
+SessionReconnect Session::Reconnect(int waitSeconds) {
+    return Reconnect(m_request, m_loadRom, waitSeconds, m_extended);
+}
+
+SessionReconnect Session::Reconnect(const OpenRequest& request,
+                                    const std::function<bool()>& loadRom, int waitSeconds,
+                                    bool extended, const DeviceCapabilities& previous) {
+    SessionReconnect result;
+    std::string lastRefusal;
+    OpenRequest quiet{request.portEntry, request.speedEntry};
+    quiet.refused = [this, &lastRefusal](const std::string& message) {
+        // A port that is still missing says so once, not every quarter of a second.
+        if (message == lastRefusal)
+            return;
+        lastRefusal = message;
+        if (m_log)
+            m_log(message);
+    };
+    const auto attempt = [&] {
+        result.open = {};
+        result.open.open = OpenLink(m_engine, m_panel, m_rom, quiet, loadRom, m_log);
+        // A module that was not identified closed the port again: it may still be
+        // starting, so the wait goes on.
+        return result.open.open.opened && m_engine.PortOpen();
+    };
+    result.wait = WaitForLinkReturn(m_engine, request.portEntry, waitSeconds, attempt, m_log);
+    if (!result.wait.back)
+        return result;
+    m_engine.ClearLinkLost();
+    m_opened = true;
+    m_portEntry = request.portEntry;
+    if (&request != &m_request) {
+        m_request = {request.portEntry, request.speedEntry};
+        m_loadRom = loadRom;
+        m_extended = extended;
+    }
+    result.open.status = QueryStatus(m_engine, m_panel, extended, previous, m_log);
+    result.open.portOpen = m_engine.PortOpen();
+    return result;
 }
 
 bool Session::LoadRom(const std::string& path) {

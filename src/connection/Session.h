@@ -10,6 +10,7 @@
 
 #include "card/SectorTransfers.h"
 #include "connection/EngineSimHost.h"
+#include "connection/LinkReturn.h"
 #include "connection/LinkSequences.h"
 #include "connection/QueryStatus.h"
 #include "link/Engine.h"
@@ -40,6 +41,12 @@ struct SessionOpen {
     OpenResult open;
     StatusResult status;   // the flags after the status query (default when not opened)
     bool portOpen = false; // false: No Display, or a module that was not identified
+};
+
+// What a wait for a dropped link did: the wait, and the Open that ended it.
+struct SessionReconnect {
+    LinkReturn wait;
+    SessionOpen open; // meaningful when wait.back
 };
 
 class Session {
@@ -83,6 +90,20 @@ class Session {
     // The port entry of the last Open ("No Display" or a port name).
     const std::string& PortEntry() const { return m_portEntry; }
 
+    // True when the port of the last Open can come back under its name after a drop
+    // (PortCanComeBack, asked at the Open).
+    bool CanReconnect() const { return m_canComeBack; }
+    // After the link dropped: waits up to waitSeconds for the port of the last Open to
+    // come back and opens it as Open did (the same speed and ROM, identification and the
+    // status query). The reasons an attempt fails are logged, each once in a row, and
+    // never shown. On return the link is up again, or there is no port.
+    SessionReconnect Reconnect(int waitSeconds);
+    // The same for a link opened outside Open (the window's own "Open").
+    // `previous`: the capability flags so far, as the window keeps them (QueryStatus).
+    SessionReconnect Reconnect(const OpenRequest& request, const std::function<bool()>& loadRom,
+                               int waitSeconds, bool extended = false,
+                               const DeviceCapabilities& previous = {});
+
     // Loads the ROM image at path as opening a link does (LoadRomForLink).
     bool LoadRom(const std::string& path);
 
@@ -115,6 +136,11 @@ class Session {
     LogSink m_log;
     std::string m_portEntry;
     bool m_opened = false;
+    // The last Open, for Reconnect.
+    OpenRequest m_request;
+    std::function<bool()> m_loadRom;
+    bool m_extended = false;
+    bool m_canComeBack = false;
 };
 
 } // namespace q7

@@ -44,7 +44,8 @@ int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& ste
     // Counts the commands a module was asked and failed (for --strict).
     long failedCommands = 0;
     session.SetTransactionObserver([&failedCommands, &stepLog](const Transaction& t) {
-        if (t.Failed())
+        // A drop is told by its own exit status (or ends the run as a lost link).
+        if (t.Failed() && t.outcome != Outcome::DeviceLost)
             ++failedCommands;
         stepLog.OnTransaction(t);
     });
@@ -82,6 +83,9 @@ int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& ste
                         opened.status.cardStatusAnswered && opened.status.card.fat,
                         stepLog.Sink(),
                         env.error};
+    if (options.reconnectSeconds > 0 && options.port && !session.CanReconnect())
+        env.log("--reconnect: " + entry +
+                " is not a network port, a by-id name or a symbolic link; a drop ends the run");
     int exitCode = RunnerOk;
     if (options.session && env.sessionIn && env.sessionOut)
         RunSession(*env.sessionIn, *env.sessionOut, context, stepLog);
@@ -93,6 +97,8 @@ int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& ste
     const bool lost = engine.LinkLost();
     if (lost || (exitCode == RunnerOk && options.strict && failedCommands > 0))
         exitCode = RunnerLinkLost;
+    else if (exitCode == RunnerOk && context.linkReturns > 0)
+        exitCode = RunnerLinkReturned;
     session.Close();
 
     ScriptBuffer& script = session.Script();
@@ -143,6 +149,8 @@ const char* ExitMeaning(int code) {
         return "the link was lost, a transfer failed or (--strict) the module failed a command";
     case RunnerExpectationFailed:
         return "an expectation failed";
+    case RunnerLinkReturned:
+        return "the link dropped and came back";
     default:
         return "the run failed";
     }

@@ -23,6 +23,8 @@ enum RunnerExit : int {
     RunnerLinkLost = 6,          // the device went away during the run, a card transfer failed (or,
                                  // --strict, a command failed)
     RunnerExpectationFailed = 7, // a reply, a screen or a test's data were not as expected
+    RunnerLinkReturned = 8,      // --reconnect: the link dropped and came back; the steps it
+                                 // cut short failed, the others ran
 };
 
 struct RunnerEnvironment {

@@ -25,6 +25,11 @@ std::string RunnerUsage() {
            "  --rom FILE         the ROM image (default: first entry of RomList.txt, else the\n"
            "                     bundled default)\n"
            "  --all              the extended layout's capabilities\n"
+           "  --reconnect SECONDS\n"
+           "                     when the link drops (a network port, a by-id name or another\n"
+           "                     symbolic link), fail the step that was cut short, wait up to\n"
+           "                     SECONDS for the port to come back, open it again as at the\n"
+           "                     start and go on with the next step (exit status 8)\n"
            "The simulation starts as the settings dialog does; these change it:\n"
            "  --no-sim           \"Simulate commands on PC, if possible\" off\n"
            "  --no-sim-display-object\n"
@@ -154,6 +159,8 @@ std::string RunnerUsage() {
            "  7  an expectation failed: a reply (--expect, an expect line), a screen\n"
            "     (--expect-screen, expect screen) or the data of a --test or --echo-test\n"
            "     were not as expected\n"
+           "  8  the link dropped and came back (--reconnect): the steps it cut short failed,\n"
+           "     the others ran\n"
            "A failure that ends the run gives its status; otherwise the first failed step's.\n";
 }
 
@@ -369,6 +376,13 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
                 return {std::nullopt, "--speed needs an ENTRY"};
             if (SpeedFromEntry(o.speed).baud == 0)
                 return {std::nullopt, "--speed: not an entry of the speed list: " + o.speed};
+        } else if (a == "--reconnect") {
+            if (!value(v))
+                return {std::nullopt, "--reconnect needs SECONDS"};
+            const std::optional<int> seconds = ParseBounded(v, 1, 86400);
+            if (!seconds)
+                return {std::nullopt, "--reconnect: not a number of seconds from 1 to 86400: " + v};
+            o.reconnectSeconds = *seconds;
         } else if (a == "--rom") {
             if (!value(o.rom))
                 return {std::nullopt, "--rom needs a FILE"};

@@ -76,7 +76,9 @@ struct RunnerOptions {
     bool noSimDisplayObject = false;
     bool noSimCopyMc = false;
     bool simVideo = false;
-    bool strict = false;           // a module that fails a command fails the run (exit 6)
+    bool strict = false; // a module that fails a command fails the run (exit 6)
+    // --reconnect: how long to wait for a dropped link to come back; 0: a drop ends the run.
+    int reconnectSeconds = 0;
     std::vector<RunnerStep> steps; // in command-line order
     std::string record;
     std::string bmp;

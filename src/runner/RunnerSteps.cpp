@@ -673,9 +673,43 @@ int ExitOfStep(const StepResult& result) {
     return RunnerOk;
 }
 
+namespace {
+
+// The link dropped under the step: whatever the step says of itself, it was cut short.
+// A script is not resumed where it stopped; the next step starts on the link that came
+// back.
+void WaitForDroppedLink(StepContext& context, StepResult& result) {
+    const int seconds = context.options.reconnectSeconds;
+    const SessionReconnect r = context.session.Reconnect(seconds);
+    result.linkDropped = true;
+    result.linkBack = r.wait.back;
+    result.expectationFailed = false;
+    result.strictFailed = false;
+    result.exitCode = r.wait.back ? RunnerOk : RunnerLinkLost;
+    result.end.failed = true;
+    result.end.expected.clear();
+    result.end.actual.clear();
+    result.end.failure =
+        r.wait.back ? "the link dropped; it came back after " + WaitSecondsText(r.wait.seconds) +
+                          " s and the run went on"
+                    : "the link dropped and was not back within " + std::to_string(seconds) + " s";
+    if (r.wait.back) {
+        ++context.linkReturns;
+        context.cardHasFat = r.open.status.cardStatusAnswered && r.open.status.card.fat;
+    }
+}
+
+} // namespace
+
 StepResult RunStep(StepContext& context, StepLog& log, const RunnerStep& step) {
     log.Begin(StepTitle(step));
     StepResult result = Dispatch(context, log, step);
+    if (context.engine.LinkLost() && context.options.reconnectSeconds > 0 &&
+        context.session.CanReconnect()) {
+        WaitForDroppedLink(context, result);
+        log.End(result.end);
+        return result;
+    }
     // --strict: a command the module failed fails its step, named with its log line.
     if (!result.Failed() && context.options.strict && log.FailedCommands() > 0) {
         result.strictFailed = true;

@@ -31,6 +31,8 @@ struct StepContext {
     const LogSink& log;
     // Texts the window would show in a message box.
     std::function<void(const std::string&)> error;
+    // --reconnect: the drops the link came back from (exit 8 when nothing else failed).
+    int linkReturns = 0;
 };
 
 struct StepResult {
@@ -43,7 +45,13 @@ struct StepResult {
     StepEnd end;
     std::optional<Transaction> transaction; // Send
     std::vector<std::string> listing;       // Dir: the listing's lines
-    bool Failed() const { return exitCode != 0 || expectationFailed || strictFailed; }
+    // --reconnect: the link dropped under the step (which failed), and whether it came
+    // back in time.
+    bool linkDropped = false;
+    bool linkBack = false;
+    bool Failed() const {
+        return exitCode != 0 || expectationFailed || strictFailed || linkDropped;
+    }
 };
 
 // Every PC file the steps read must be readable, and every folder they write into
@@ -52,7 +60,10 @@ struct StepResult {
 std::optional<std::string> CheckStepFiles(const std::vector<RunnerStep>& steps);
 
 // Runs one step between log.Begin and log.End: its outcome line names the step and,
-// with --strict, the first command a module failed.
+// with --strict, the first command a module failed. With --reconnect, a link that
+// dropped under the step fails it and is waited for (Session::Reconnect) before End,
+// so the wait's lines belong to that step; the next step runs on the link that came
+// back, and one that did not come back ends the run (exit 6).
 StepResult RunStep(StepContext& context, StepLog& log, const RunnerStep& step);
 
 // The exit status a step's result gives the run: its hard failure's, 7 for a failed

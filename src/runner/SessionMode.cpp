@@ -347,6 +347,8 @@ JsonValue SessionReply(StepContext& context, StepLog& log, std::string_view line
             lines.Push(line);
         reply.Set("lines", std::move(lines));
     }
+    if (result.linkDropped)
+        reply.Set("reconnected", result.linkBack);
     if (result.exitCode != 0)
         reply.Set("exit", result.exitCode);
     return reply;

@@ -1,6 +1,7 @@
 #include "ui/MainMenuBar.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QKeySequence>
 #include <QShortcut>
@@ -44,6 +45,25 @@ MainMenuBar::MainMenuBar(const MenuActions& actions, QWidget* parent) : QMenuBar
         zoom->setChecked(actions.wholeZoomOn);
         zoom->setToolTip("Magnify the screen by whole factors only, so every panel pixel "
                          "is the same size");
+    }
+    if (actions.setReconnect) {
+        // A network port or a by-id name that drops is opened again by itself when it
+        // comes back within the wait; after it, Reopen is offered as without a wait.
+        QMenu* reconnect = settings->addMenu("&Reconnect a Lost Link");
+        reconnect->setObjectName("MenuReconnect");
+        auto* group = new QActionGroup(reconnect);
+        for (const int seconds : kReconnectChoices) {
+            const QString text = seconds == 0   ? QString("&Off: offer Reopen")
+                                 : seconds < 60 ? QString("Within %1 s").arg(seconds)
+                                                : QString("Within %1 min").arg(seconds / 60);
+            QAction* a = reconnect->addAction(text);
+            a->setObjectName(QString("ActionReconnect%1").arg(seconds));
+            a->setCheckable(true);
+            a->setChecked(seconds == actions.reconnectSeconds);
+            group->addAction(a);
+            connect(a, &QAction::triggered, this,
+                    [set = actions.setReconnect, seconds] { set(seconds); });
+        }
     }
 
     QMenu* help = addMenu("&Help");

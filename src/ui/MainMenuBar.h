@@ -21,7 +21,13 @@ struct MenuActions {
     // "Whole-Number Zoom": checked at start as given, then toggled by the user.
     std::function<void(bool)> wholeZoom;
     bool wholeZoomOn = false;
+    // "Reconnect a Lost Link": the wait chosen so far and where a new choice goes.
+    int reconnectSeconds = 0;
+    std::function<void(int seconds)> setReconnect;
 };
+
+// The waits "Reconnect a Lost Link" offers, in seconds (0: offer Reopen at once).
+inline constexpr int kReconnectChoices[] = {0, 10, 30, 60, 300};
 
 class MainMenuBar : public QMenuBar {
     Q_OBJECT

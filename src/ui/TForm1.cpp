@@ -1,6 +1,7 @@
 #include "ui/TForm1.h"
 
 #include "connection/IdentifyDevice.h"
+#include "connection/LinkReturn.h"
 #include "connection/LinkSequences.h"
 #include "connection/SpeedTable.h"
 #include "link/LogExport.h"
@@ -747,6 +748,11 @@ void TForm1::Button1Click() {
         ClearModuleStatus(); // OpenLink forgot the earlier module
         return;
     }
+    ShowOpenedLink(entry, result.statusLine, nullptr);
+}
+
+void TForm1::ShowOpenedLink(const std::string& entry, const std::string& statusLine,
+                            const StatusResult* status) {
     // A new link: whatever was lost before is not offered again.
     m_lost = {};
     m_reopen->hide();
@@ -758,10 +764,13 @@ void TForm1::Button1Click() {
         m_memory.SetLink({QString::fromStdString(entry), QString::fromStdString(m_openById),
                           m_speed->currentText()});
     ShowLinkInStatusBar(entry);
-    m_statusLine->setText(QString::fromStdString(result.statusLine));
+    m_statusLine->setText(QString::fromStdString(statusLine));
     AskAboutRecordingOfAnotherClass();
 
-    RunQueryStatus();
+    if (status)
+        ApplyStatus(*status);
+    else
+        RunQueryStatus();
     SetConnectedLayout(false);
     for (int i = 0; i < m_tabs->Count(); ++i)
         if (m_tabs->IsTabVisible(i)) {
@@ -791,7 +800,11 @@ void TForm1::Button1Click() {
 }
 
 void TForm1::RunQueryStatus() {
-    m_status = QueryStatus(m_engine, m_panel, m_extended, m_caps, Sink());
+    ApplyStatus(QueryStatus(m_engine, m_panel, m_extended, m_caps, Sink()));
+}
+
+void TForm1::ApplyStatus(const StatusResult& status) {
+    m_status = status;
     m_caps = m_status.caps;
     const CardStatus& card = m_status.card;
     const bool values[] = {card.protectedFat, card.raw,      card.fat,
@@ -943,6 +956,46 @@ void TForm1::ShowLostState() {
     // path the system gives it then.
     if (!m_lost.byId.isEmpty())
         m_returnWatch->start();
+    // Waited for once the handler that saw the loss has unwound.
+    if (m_memory.ReconnectSeconds() > 0)
+        QTimer::singleShot(0, this, [this] { ReconnectLostLink(); });
+}
+
+bool TForm1::ReconnectLostLink() {
+    const int seconds = m_memory.ReconnectSeconds();
+    // A plain device path may belong to another device by the time one comes back.
+    const QString name = m_lost.byId.isEmpty() ? m_lost.port : m_lost.byId;
+    if (seconds <= 0 || name.isEmpty() || !m_open->isEnabled() ||
+        (m_lost.byId.isEmpty() && !PortCanComeBack(name.toStdString())))
+        return false;
+    const RememberedLink lost = m_lost;
+    bool back = false;
+    Guarded([&] {
+        statusBar()->showMessage("Link dropped on " + name + ": waiting up to " +
+                                 QString::number(seconds) +
+                                 " s for it to come back (Stop ends the wait)");
+        const SessionReconnect r = m_session.Reconnect(
+            {name.toStdString(), lost.speed.toStdString()}, [this] { return LoadRomForOpen(); },
+            seconds, m_extended, m_caps);
+        back = r.wait.back;
+        if (!back)
+            return;
+        // The device path it has now: the list entry, as Reopen would select it.
+        QString entry = name;
+        std::error_code ec;
+        if (!lost.byId.isEmpty())
+            if (const auto device = std::filesystem::canonical(lost.byId.toStdString(), ec); !ec)
+                entry = QString::fromStdString(device.string());
+        FillPortList();
+        SelectPortEntry(entry);
+        SelectSpeedEntry(lost.speed);
+        ShowOpenedLink(entry.toStdString(), r.open.open.statusLine, &r.open.status);
+    });
+    if (!back && m_open->isEnabled() && !m_lost.port.isEmpty())
+        statusBar()->showMessage("Link not back on " + name + " within " +
+                                 QString::number(seconds) +
+                                 " s: closed. Reopen opens it again at " + m_lost.speed);
+    return back;
 }
 
 void TForm1::ReopenClick() {

@@ -141,6 +141,10 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void StopClick();
     // After a lost device: opens the same port at the same speed.
     void ReopenClick();
+    // After a lost link that can come back (a network port, a by-id or other linked
+    // name), with "Reconnect a Lost Link" set: waits for it and opens it again as Open
+    // does. True when it is back; otherwise Reopen is offered as before.
+    bool ReconnectLostLink();
     // The by-id link of a lost device is back: asks whether to reopen it. True when it
     // was back (whatever the answer).
     bool CheckForReturnedDevice();
@@ -174,6 +178,12 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void BuildTabs();
     void ApplyVisibility();
     void RunQueryStatus();
+    // Shows the flags and card status of a status query already made.
+    void ApplyStatus(const StatusResult& status);
+    // What Open shows once a link is up: the port remembered, the status line, the
+    // status query (run here when `status` is null), the open layout.
+    void ShowOpenedLink(const std::string& entry, const std::string& statusLine,
+                        const StatusResult* status);
     void ShowScreenArea(bool show);
     void ResetToggles();
     void SelectDefaultSpeed();

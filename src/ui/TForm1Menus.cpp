@@ -111,6 +111,8 @@ void TForm1::BuildMenus() {
         m_view->SetWholeZoom(on);
         RunMagnifyLayout();
     };
+    actions.reconnectSeconds = m_memory.ReconnectSeconds();
+    actions.setReconnect = [this](int seconds) { m_memory.SetReconnectSeconds(seconds); };
     setMenuBar(new MainMenuBar(actions, this));
     AddButtonShortcuts(this, [this](const char* button) { ClickIfAvailable(button); });
 }

@@ -57,4 +57,19 @@ void WindowMemory::SetValue(const QString& key, const QVariant& value) {
     QSettings(FilePath(), QSettings::IniFormat).setValue(key, value);
 }
 
+int WindowMemory::ReconnectSeconds() const {
+    if (!Enabled())
+        return 0;
+    const int seconds =
+        QSettings(FilePath(), QSettings::IniFormat).value("Link/reconnectSeconds", 0).toInt();
+    return seconds > 0 ? seconds : 0;
+}
+
+void WindowMemory::SetReconnectSeconds(int seconds) {
+    if (!Enabled())
+        return;
+    QDir().mkpath(m_folder);
+    QSettings(FilePath(), QSettings::IniFormat).setValue("Link/reconnectSeconds", seconds);
+}
+
 } // namespace q7::ui

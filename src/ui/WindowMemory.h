@@ -34,6 +34,10 @@ class WindowMemory {
     // was remembered or nothing can be.
     QVariant Value(const QString& key, const QVariant& fallback = {}) const;
     void SetValue(const QString& key, const QVariant& value);
+    // How long to wait for a lost link that can come back before offering Reopen; 0:
+    // offer Reopen at once.
+    int ReconnectSeconds() const;
+    void SetReconnectSeconds(int seconds);
 
     QString FilePath() const;
 

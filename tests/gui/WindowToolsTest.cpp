@@ -28,10 +28,12 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 
@@ -396,6 +398,63 @@ class WindowToolsTest : public QObject {
         Click(h, "ButtonReopen");
         QVERIFY(h.port.open);
         QCOMPARE(h.port.baud, 19200);
+    }
+
+    void aLostLinkIsOpenedAgainWithinTheChosenWait() {
+        WindowHarness h;
+        QTemporaryDir config;
+        h.configFolder = config.path().toStdString() + "/";
+        FakeDevice usb(h);
+        h.systemPorts = {usb.device.string()};
+        QVERIFY(h.InstallRom());
+        RespondAsClass1(h);
+        h.Create();
+        auto* within10 = h.form->findChild<QAction*>("ActionReconnect10");
+        QVERIFY(within10);
+        within10->trigger();
+        h.Find<QComboBox>("ComboBox1")->setCurrentIndex(0);
+        h.Find<QComboBox>("ComboBox5")->setCurrentText("19200");
+        Click(h, "Button1");
+        QVERIFY(h.port.open);
+
+        // Unplugged; back under its by-id name 1.5 s later.
+        const auto unplug = [&h, &usb] {
+            h.port.Vanish();
+            usb.Unplug();
+            h.port.openError = ENOENT;
+            h.form->DeviceLost();
+            h.port.baud = 0;
+        };
+        unplug();
+        const std::uint32_t backAt = h.clock.now + 1500;
+        h.pump.onPump = [&h, &usb, backAt] {
+            if (h.clock.now >= backAt && h.port.openError != 0) {
+                usb.Plug();
+                h.port.openError = 0;
+            }
+        };
+        QVERIFY(h.form->ReconnectLostLink());
+        h.pump.onPump = nullptr;
+        QVERIFY(h.port.open);
+        QCOMPARE(h.port.baud, 19200);
+        QVERIFY(h.Find<QPushButton>("Button3")->isEnabled());
+        QVERIFY(h.Find<QPushButton>("ButtonReopen")->isHidden());
+        QCOMPARE(h.form->PortEntry().toStdString(), usb.device.string());
+        QVERIFY(h.prompts.messages.empty());
+        QVERIFY(h.prompts.questions.empty());
+        const q7::LogModel& log = h.form->Log()->Model();
+        bool backLogged = false;
+        for (std::size_t i = 0; i < log.Size(); ++i)
+            backLogged = backLogged || log.Line(i).starts_with("Link back on ");
+        QVERIFY(backLogged);
+
+        // Not back within the wait: closed, with Reopen offered as without one.
+        unplug();
+        QVERIFY(!h.form->ReconnectLostLink());
+        QVERIFY(h.Find<QPushButton>("Button1")->isEnabled());
+        QVERIFY(!h.Find<QPushButton>("ButtonReopen")->isHidden());
+        QVERIFY(h.form->statusBar()->currentMessage().startsWith("Link not back on "));
+        QVERIFY(h.prompts.messages.empty());
     }
 
     void hexBoxNamesSendsAndLogsTheCommand() {

@@ -66,14 +66,14 @@ std::string Ser2netPath() {
     return found.toStdString();
 }
 
-Ser2net::Ser2net(const std::string& devicePath, int baud) {
+Ser2net::Ser2net(const std::string& devicePath, int baud, int rfc2217Port, int tcpPort) {
     const std::string program = Ser2netPath();
     if (program.empty()) {
         m_error = "ser2net is not installed";
         return;
     }
-    m_rfc2217Port = FreeLoopbackPort();
-    m_tcpPort = FreeLoopbackPort();
+    m_rfc2217Port = rfc2217Port != 0 ? rfc2217Port : FreeLoopbackPort();
+    m_tcpPort = tcpPort != 0 ? tcpPort : FreeLoopbackPort();
     if (m_rfc2217Port == 0 || m_tcpPort == 0 || m_rfc2217Port == m_tcpPort) {
         m_error = "no free loopback ports";
         return;

@@ -17,8 +17,10 @@ std::string Ser2netPath();
 
 class Ser2net {
   public:
-    // devicePath: the line to serve; baud: the speed the raw accepter holds it at.
-    Ser2net(const std::string& devicePath, int baud = 9600);
+    // devicePath: the line to serve; baud: the speed the raw accepter holds it at. The
+    // accepters listen on rfc2217Port and tcpPort (0: free ones), so that a bridge can be
+    // restarted where the tool looks for it.
+    Ser2net(const std::string& devicePath, int baud = 9600, int rfc2217Port = 0, int tcpPort = 0);
     ~Ser2net();
     Ser2net(const Ser2net&) = delete;
     Ser2net& operator=(const Ser2net&) = delete;

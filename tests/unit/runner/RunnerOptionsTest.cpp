@@ -110,6 +110,14 @@ TEST(RunnerArguments, TransferOptionsApplyToTheTransfersAfterThem) {
     EXPECT_FALSE(steps[3].fat.doubleAck);
 }
 
+TEST(RunnerArguments, ReconnectTakesTheWaitInSeconds) {
+    const q7::RunnerParse parsed =
+        q7::ParseRunnerArguments({"--port", "tcp://bench:4002", "--reconnect", "30"});
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    EXPECT_EQ(parsed.options->reconnectSeconds, 30);
+    EXPECT_EQ(q7::ParseRunnerArguments({"--send", "45"}).options->reconnectSeconds, 0);
+}
+
 TEST(RunnerArguments, UsageErrorsNameTheProblem) {
     const struct {
         std::vector<std::string> args;
@@ -126,6 +134,9 @@ TEST(RunnerArguments, UsageErrorsNameTheProblem) {
         {{"--fat-read", "F.TXT="}, "needs NAME=PCFILE"},
         {{"--block", "51"}, "not a block size from 0 to 50"},
         {{"--block", "-1"}, "not a block size from 0 to 50"},
+        {{"--reconnect"}, "--reconnect needs SECONDS"},
+        {{"--reconnect", "0"}, "not a number of seconds from 1 to 86400"},
+        {{"--reconnect", "2s"}, "not a number of seconds from 1 to 86400"},
         {{"--block", "1x"}, "not a block size from 0 to 50"},
         {{"--expect", "ack"}, "--expect goes right after a --send"},
         {{"--script", "a", "--expect", "ack"}, "--expect goes right after a --send"},
