@@ -90,7 +90,8 @@ int main(int argc, char** argv) {
                                     SystemPorts,
                                     toolFolder,
                                     q7::kSerialByIdFolder,
-                                    q7::UserConfigFolder()};
+                                    q7::UserConfigFolder(),
+                                    /*portsAfterFirstPaint=*/true};
     q7::ui::TForm1 form1(platform, extended);
     prompts.SetParent(&form1);
     q7::ui::TForm2 form2(form1.Settings(), prompts, toolFolder, &form1);
