@@ -11,6 +11,7 @@
 #include "platform/QtToneOutput.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
+#include "ui/StartProbe.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 #include "ui/TForm3.h"
@@ -89,7 +90,8 @@ int main(int argc, char** argv) {
                                     SystemPorts,
                                     toolFolder,
                                     q7::kSerialByIdFolder,
-                                    q7::UserConfigFolder()};
+                                    q7::UserConfigFolder(),
+                                    /*portsAfterFirstPaint=*/true};
     q7::ui::TForm1 form1(platform, extended);
     prompts.SetParent(&form1);
     q7::ui::TForm2 form2(form1.Settings(), prompts, toolFolder, &form1);
@@ -101,6 +103,7 @@ int main(int argc, char** argv) {
     port.SetLossNotifier([&form1] { form1.DeviceLost(); });
     port.Local().SetNoticeLog([&form1](std::string_view line) { form1.LogLine(line); });
 
+    q7::ui::StartProbe::ArmFor(form1); // the start-up benchmark's timing, when asked
     form1.show();
     if (!options.port.empty())
         QTimer::singleShot(0, &form1,

@@ -167,12 +167,18 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     SetTouchButtonsEnabled(false);
     SelectDefaultSpeed();
     SetConnectedLayout(true);
-    FillPortList();
-    const int ports = m_port->count() - 1;
-    m_port->setCurrentIndex(ports > 0 ? ports - 1 : -1);
-    if (ports <= 0)
-        m_port->setEditText({});
-    PreselectRemembered();
+    if (platform.portsAfterFirstPaint) {
+        {
+            const QSignalBlocker block(m_port);
+            m_port->addItem(QString::fromUtf8(kNoDisplay.data(), kNoDisplay.size()));
+            m_port->setCurrentIndex(-1);
+            m_port->setEditText({});
+        }
+        PreselectRemembered();
+        m_portsPendingEntry = PortEntry();
+    } else {
+        ListPortsAtStart();
+    }
     RestoreWindowPlace();
 
     qApp->installEventFilter(this);
@@ -646,6 +652,7 @@ void TForm1::FillPortList() {
     std::sort(ports.begin(), ports.end());
     const std::map<std::string, std::string> byId = ReadByIdLinks(m_byIdFolder);
     const QSignalBlocker block(m_port);
+    m_portsListed = true;
     m_port->clear();
     for (const std::string& port : ports) {
         const auto link = byId.find(port);
@@ -694,7 +701,33 @@ void TForm1::RememberRecentPort(const std::string& entry) {
     m_memory.SetValue("Link/recent", recent);
 }
 
+void TForm1::ListPortsAtStart() {
+    FillPortList();
+    const int ports = m_port->count() - 1;
+    m_port->setCurrentIndex(ports > 0 ? ports - 1 : -1);
+    if (ports <= 0)
+        m_port->setEditText({});
+    PreselectRemembered();
+}
+
+void TForm1::EnsurePortList() {
+    if (m_portsListed)
+        return;
+    const QString entry = PortEntry();
+    if (entry == m_portsPendingEntry) {
+        ListPortsAtStart();
+        return;
+    }
+    // Chosen or typed before the list was there: it stays.
+    FillPortList();
+    SelectPortEntry(entry);
+}
+
 void TForm1::ComboBox1DropDown() {
+    if (!m_portsListed) {
+        EnsurePortList(); // just listed: nothing to refill
+        return;
+    }
     const int index = m_port->currentIndex();
     const QString text = m_port->currentText();
     // A path typed into the box is not an entry; it survives the refill.
@@ -734,6 +767,7 @@ void TForm1::RefillFonts(const std::vector<std::string>& entries) {
 }
 
 void TForm1::Button1Click() {
+    EnsurePortList();
     const std::string entry = PortEntry().toStdString();
     const OpenRequest request{entry, m_speed->currentText().toStdString()};
     const auto progress = [this](int attempt, int attempts) {
@@ -1078,6 +1112,7 @@ void TForm1::PreselectRemembered() {
 void TForm1::OpenAtStart(const std::string& port, const std::string& speed) {
     if (!m_open->isEnabled())
         return;
+    EnsurePortList();
     SelectPortEntry(QString::fromStdString(port));
     if (!speed.empty())
         SelectSpeedEntry(QString::fromStdString(speed));
@@ -1164,6 +1199,8 @@ void TForm1::DockBack(ScreenView* view) {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == this && event->type() == QEvent::Paint && !m_portsListed)
+        QTimer::singleShot(0, this, [this] { EnsurePortList(); });
     if (watched == m_screenHost && event->type() == QEvent::Resize) {
         RunMagnifyLayout();
         return false;

@@ -68,6 +68,10 @@ struct WindowPlatform {
     // The user's configuration folder (ending in a separator) for the last port and
     // speed; empty: nothing is remembered and the port list starts as it always did.
     std::string configFolder = {};
+    // Lists the system's ports only once the window has first been painted (the
+    // system's enumeration is slow): until then the list holds "No Display" alone, and
+    // whatever needs the list (Open, the drop-down, a port given at start) fills it first.
+    bool portsAfterFirstPaint = false;
 };
 
 // The picture as PNG, written whole (a temporary file renamed into place).
@@ -122,6 +126,8 @@ class TForm1 final : public QMainWindow, public PanelContext {
 
     // Handlers.
     void FillPortList();
+    // The list and its selection as at start, if the system's ports are not listed yet.
+    void EnsurePortList();
     void ComboBox1DropDown();
     void Button1Click(); // Open
     void Button3Click(); // Close
@@ -218,6 +224,7 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void SaveWindowPlace();
     void RestoreWindowPlace();
     void RestoreTornOffScreen();
+    void ListPortsAtStart();
     void ClickIfAvailable(const char* objectName);
 
     struct VisibilityRow {
@@ -254,6 +261,10 @@ class TForm1 final : public QMainWindow, public PanelContext {
     bool m_tearOffPending = false;   // the screen was torn off when the window last closed
     int m_wheelRemainder = 0;
     int m_speedIndex = -1; // the entry the link runs at (or the next Open will)
+    bool m_portsListed = false;
+    // The port box's entry before the system's ports were listed, to tell whether the
+    // user changed it meanwhile.
+    QString m_portsPendingEntry;
     DeviceCapabilities m_caps;
     StatusResult m_status;
 

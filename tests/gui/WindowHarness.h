@@ -31,6 +31,9 @@ struct WindowHarness {
     // user's configuration folder (unset: nothing is remembered).
     QTemporaryDir byIdDir;
     std::string configFolder;
+    // As the program starts the window: the system's ports listed after the first paint.
+    bool portsAfterFirstPaint = false;
+    int portListings = 0; // calls of the system's port list
     std::unique_ptr<q7::ui::TForm1> form;
     std::unique_ptr<q7::ui::TForm2> settings;
     std::unique_ptr<q7::ui::TForm4> screen;
@@ -52,10 +55,14 @@ struct WindowHarness {
                                         prompts,
                                         numbers,
                                         tone,
-                                        [this] { return systemPorts; },
+                                        [this] {
+                                            ++portListings;
+                                            return systemPorts;
+                                        },
                                         ToolFolder(),
                                         byIdDir.path().toStdString(),
-                                        configFolder};
+                                        configFolder,
+                                        portsAfterFirstPaint};
         form = std::make_unique<q7::ui::TForm1>(platform, extended);
         settings =
             std::make_unique<q7::ui::TForm2>(form->Settings(), prompts, ToolFolder(), form.get());

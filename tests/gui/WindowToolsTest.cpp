@@ -768,6 +768,95 @@ class WindowToolsTest : public QObject {
         QVERIFY(h.form->findChild<QObject*>("ShortcutRun"));
     }
 
+    // The program lists the system's ports only after the first paint; once listed,
+    // the box holds what it holds when they are listed at once.
+    void portsListedAfterFirstPaintAsAtOnce_data() {
+        QTest::addColumn<QStringList>("ports");
+        QTest::addColumn<QString>("remembered"); // "-": no configuration folder
+        QTest::newRow("no port") << QStringList{} << "-";
+        QTest::newRow("two ports") << QStringList{"/dev/ttyS3", "/dev/ttyS1"} << "-";
+        QTest::newRow("first start") << QStringList{"/dev/ttyS3", "/dev/ttyS1"} << "";
+        QTest::newRow("remembered port") << QStringList{"/dev/ttyS3", "/dev/ttyS1"} << "/dev/ttyS3";
+        QTest::newRow("remembered path") << QStringList{"/dev/ttyS1"} << "/dev/pts/7";
+    }
+
+    void portsListedAfterFirstPaintAsAtOnce() {
+        QFETCH(QStringList, ports);
+        QFETCH(QString, remembered);
+        QTemporaryDir config;
+        if (remembered != "-" && !remembered.isEmpty())
+            q7::ui::WindowMemory(config.path() + "/").SetLink({remembered, {}, "19200"});
+        const auto start = [&](WindowHarness& h, bool deferred) {
+            for (const QString& port : ports)
+                h.systemPorts.push_back(port.toStdString());
+            if (remembered != "-")
+                h.configFolder = config.path().toStdString() + "/";
+            h.portsAfterFirstPaint = deferred;
+            h.Create();
+        };
+        WindowHarness atOnce;
+        start(atOnce, false);
+        WindowHarness later;
+        start(later, true);
+        auto* box = later.Find<QComboBox>("ComboBox1");
+        QCOMPARE(later.portListings, 0);
+        QCOMPARE(box->count(), 1);
+        QVERIFY(QTest::qWaitForWindowExposed(later.form.get()));
+        QTRY_COMPARE(later.portListings, 1);
+        auto* expected = atOnce.Find<QComboBox>("ComboBox1");
+        QCOMPARE(box->count(), expected->count());
+        for (int i = 0; i < box->count(); ++i)
+            QCOMPARE(box->itemText(i), expected->itemText(i));
+        QCOMPARE(box->currentIndex(), expected->currentIndex());
+        QCOMPARE(box->currentText(), expected->currentText());
+        QCOMPARE(later.Find<QComboBox>("ComboBox5")->currentText(),
+                 atOnce.Find<QComboBox>("ComboBox5")->currentText());
+    }
+
+    // What needs the list before it was filled fills it first, and what the user chose
+    // meanwhile stays.
+    void portListNeededBeforeTheFirstPaint() {
+        const auto make = [](WindowHarness& h) {
+            h.systemPorts = {"/dev/ttyS0", "/dev/ttyS1"};
+            h.portsAfterFirstPaint = true;
+            QVERIFY(h.InstallRom());
+            RespondAsClass1(h);
+            h.Create();
+            QCOMPARE(h.portListings, 0);
+        };
+        {
+            WindowHarness h; // a port given at start
+            make(h);
+            h.form->OpenAtStart("/dev/pts/3", "115200");
+            QVERIFY(h.port.open);
+            QCOMPARE(PortText(h), QString("/dev/pts/3"));
+            QCOMPARE(h.Find<QComboBox>("ComboBox1")->count(), 3);
+        }
+        {
+            WindowHarness h; // Open at once: the last system port, as always
+            make(h);
+            Click(h, "Button1");
+            QVERIFY(h.port.open);
+            QCOMPARE(PortText(h), QString("/dev/ttyS1"));
+        }
+        {
+            WindowHarness h; // typed meanwhile, then the list fills after the paint
+            make(h);
+            h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/5");
+            QVERIFY(QTest::qWaitForWindowExposed(h.form.get()));
+            QTRY_COMPARE(h.portListings, 1);
+            QCOMPARE(PortText(h), QString("/dev/pts/5"));
+            QCOMPARE(h.Find<QComboBox>("ComboBox1")->count(), 3);
+        }
+        {
+            WindowHarness h; // dropped down first: listed once, the selection as at start
+            make(h);
+            h.form->ComboBox1DropDown();
+            QCOMPARE(h.portListings, 1);
+            QCOMPARE(PortText(h), QString("/dev/ttyS1"));
+        }
+    }
+
     void commandLinePortOpensAtStart() {
         WindowHarness h;
         QVERIFY(h.InstallRom());
