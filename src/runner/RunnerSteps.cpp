@@ -636,8 +636,6 @@ std::optional<std::string> CheckStepFiles(const std::vector<RunnerStep>& steps) 
                 problem = Unreadable(step.path);
             break;
         case Kind::ScriptText:
-            problem = Unreadable(step.path);
-            break;
         case Kind::WriteSectors:
         case Kind::Picture:
             problem = Unreadable(step.path);

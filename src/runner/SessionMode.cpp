@@ -118,6 +118,7 @@ bool FatMembers(const JsonValue& r, FatTransferOptions& fat, std::string& error)
     return true;
 }
 
+// NOLINTNEXTLINE(readability-function-size): one branch per request op, as the ops are listed
 Request StepOfRequest(const JsonValue& r, const std::string& op) {
     std::string e;
     if (op == "send") {
