@@ -81,7 +81,8 @@ int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& ste
                         random,
                         opened.status.cardStatusAnswered && opened.status.card.fat,
                         stepLog.Sink(),
-                        env.error};
+                        env.error,
+                        DemoPanels{}};
     int exitCode = RunnerOk;
     if (options.session && env.sessionIn && env.sessionOut)
         RunSession(*env.sessionIn, *env.sessionOut, context, stepLog);

@@ -3,6 +3,7 @@
 // can ask for, run on an open link with the objects the run composed.
 
 #include "connection/Session.h"
+#include "diagnostics/DemoMacros.h"
 #include "diagnostics/TestRandom.h"
 #include "link/Engine.h"
 #include "link/Transaction.h"
@@ -31,6 +32,8 @@ struct StepContext {
     const LogSink& log;
     // Texts the window would show in a message box.
     std::function<void(const std::string&)> error;
+    // The values the demonstration macros leave in the window's panels, for the next one.
+    DemoPanels demoPanels;
 };
 
 struct StepResult {
