@@ -541,6 +541,12 @@ const StepCase kStepCases[] = {
      {"--macro", "triangle-rect-circle=10,20", "--macro", "power-off"},
      0,
      {"Step 1 (--macro triangle-rect-circle=10,20): passed", "Step 2 (--macro power-off): passed"}},
+    // A one-byte module cannot take the guide screen's x of 320: nothing of it goes out.
+    {"macro_refused",
+     {"--model", "dv-128-k1"},
+     {"--macro", "pending"},
+     6,
+     {"Step 1 (--macro pending): FAILED: ", "255"}},
 };
 
 class RunnerSteps : public ::testing::TestWithParam<StepCase> {
