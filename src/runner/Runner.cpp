@@ -82,7 +82,8 @@ int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& ste
                         random,
                         opened.status.cardStatusAnswered && opened.status.card.fat,
                         stepLog.Sink(),
-                        env.error};
+                        env.error,
+                        DemoPanels{}};
     if (options.reconnectSeconds > 0 && options.port && !session.CanReconnect())
         env.log("--reconnect: " + entry +
                 " is not a network port, a by-id name or a symbolic link; a drop ends the run");

@@ -2,12 +2,20 @@
 
 #include "connection/SpeedTable.h"
 #include "diagnostics/CardVerify.h"
+#include "diagnostics/DemoMacros.h"
 #include "diagnostics/PacketEcho.h"
 #include "link/Engine.h"
 
 #include <cstdio>
 
 namespace q7 {
+namespace {
+
+constexpr const char* kMacroNamesHelp =
+    "power-off, pending, sm-rrect, lg-rrect, rrect-bm, whats-new, chart[=PERCENT], "
+    "chart-l[=PERCENT], triangle-rect-circle[=X,Y]";
+
+} // namespace
 
 namespace {
 
@@ -73,7 +81,12 @@ constexpr const char kRunnerUsage[] =
     "  --erase-flash BYTE \"Erase Flash\" with the module's confirmation byte (0xA5)\n"
     "  --dir PATTERN      \"Dir\" of the card's files, one log line per listing line\n"
     "  --init-usd         \"Init uSD\", then the card status again\n"
-    "  --macro NAME       power-off, or triangle-rect-circle[=X,Y] (default 0,0)\n"
+    "  --macro NAME       a demonstration screen of the \"Tests\" tab, sent as its\n"
+    "                     buttons send it: power-off, pending, sm-rrect, lg-rrect,\n"
+    "                     rrect-bm, whats-new, chart[=PERCENT], chart-l[=PERCENT]\n"
+    "                     (fill 0-100, default 75), triangle-rect-circle[=X,Y]\n"
+    "                     (default 0,0); the panels keep the values a macro sets\n"
+    "                     for the macros after it\n"
     "Screens (PNG; compared in the panel's colours):\n"
     "  --expect-screen GOLDEN.png\n"
     "                     the simulated panel (after --screen-from-module: the module's\n"
@@ -107,7 +120,7 @@ constexpr const char kRunnerUsage[] =
     "                     has \"ok\" and, when false, \"error\"; end of input closes.\n"
     "                     Also: echo_test {packets, size}, dir {pattern} (its \"lines\"),\n"
     "                     init_usd, flash_page {page, path}, erase_flash {confirm},\n"
-    "                     macro {name, x, y}, picture {path, x, y, width, height,\n"
+    "                     macro {name, x, y, percent}, picture {path, x, y, width, height,\n"
     "                     image}\n"
     "At the end:\n"
     "  --record FILE      save the recorded commands as \"Save Script\" does\n"
@@ -305,6 +318,8 @@ std::string StepTitle(const RunnerStep& step) {
         return std::string("--erase-flash ") + hex;
     }
     case Kind::Macro:
+        if (step.what == "chart" || step.what == "chart-l")
+            return "--macro " + step.what + "=" + std::to_string(step.sector);
         return "--macro " + step.what +
                (step.what == "triangle-rect-circle" && (step.sector != 0 || step.count != 0)
                     ? "=" + std::to_string(step.sector) + "," + std::to_string(step.count)
@@ -583,25 +598,36 @@ RunnerParse ParseRunnerArguments(const std::vector<std::string>& args) {
             RunnerStep step{RunnerStep::Kind::Macro, {}, {}};
             const std::size_t equals = v.find('=');
             step.what = v.substr(0, equals);
-            bool ok = step.what == "power-off" && equals == std::string::npos;
+            const std::string given = equals == std::string::npos ? "" : v.substr(equals + 1);
+            bool ok = false;
             if (step.what == "triangle-rect-circle") {
                 ok = equals == std::string::npos;
                 if (!ok) {
-                    const std::string at = v.substr(equals + 1);
-                    const std::size_t comma = at.find(',');
-                    const auto x = ParseBounded(at.substr(0, comma), 0, 500);
+                    const std::size_t comma = given.find(',');
+                    const auto x = ParseBounded(given.substr(0, comma), 0, 500);
                     const auto y = comma == std::string::npos
                                        ? std::nullopt
-                                       : ParseBounded(at.substr(comma + 1), 0, 500);
+                                       : ParseBounded(given.substr(comma + 1), 0, 500);
                     ok = x && y;
                     if (ok) {
                         step.sector = *x;
                         step.count = *y;
                     }
                 }
+            } else if (step.what == "chart" || step.what == "chart-l") {
+                // The fill percentage, as the spin beside the buttons gives it.
+                step.sector = kChartPercentDefault;
+                ok = equals == std::string::npos;
+                if (const auto percent = ok ? std::nullopt : ParseBounded(given, 0, 100)) {
+                    step.sector = *percent;
+                    ok = true;
+                }
+            } else {
+                ok = DemoMacroNamed(step.what).has_value() && equals == std::string::npos;
             }
             if (!ok)
-                return {std::nullopt, "--macro: not power-off or triangle-rect-circle[=X,Y]: " + v};
+                return {std::nullopt,
+                        "--macro: not one of " + std::string(kMacroNamesHelp) + ": " + v};
             o.steps.push_back(std::move(step));
         } else if (a == "--picture") {
             if (!value(v))

@@ -41,7 +41,7 @@ struct RunnerStep {
         InitUsd,          // "Init uSD"
         FlashPage,        // count: the page; path: where its bytes go
         EraseFlash,       // count: the confirmation byte
-        Macro,            // what: power-off, triangle-rect-circle (sector, count: x, y)
+        Macro,            // what: its name; sector, count: x, y; sector: a chart's percent
         Picture,          // path: a picture or an image set; rect; image
     } kind;
     ByteString bytes;         // Send

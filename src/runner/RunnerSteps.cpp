@@ -528,28 +528,42 @@ StepResult PictureStep(StepContext& c, const RunnerStep& step) {
     return {};
 }
 
-StepResult MacroStep(StepContext& c, const RunnerStep& step) {
-    std::vector<CommandBytes> commands;
-    if (step.what == "power-off") {
-        commands = PowerOffCommands();
-    } else {
-        // All three or none, as the window sends them: a refused shape names its field.
-        for (const BuiltCommand& shape :
-             TriangleRectCircleCommands(static_cast<int>(step.sector), static_cast<int>(step.count),
-                                        c.engine.Link().deviceClass)) {
-            if (!shape.Sends()) {
-                std::string why;
-                for (const std::string& message : shape.messages) {
-                    c.error(message);
-                    why += (why.empty() ? "" : "; ") + message;
-                }
-                return Hard(RunnerLinkLost, why.empty() ? "a shape was refused" : why);
-            }
-            commands.push_back(shape.bytes);
+// A refused command names its field and nothing of the macro goes out: a cut coordinate
+// would draw somewhere else.
+StepResult RefusedMacro(StepContext& c, const std::vector<BuiltCommand>& commands) {
+    for (const BuiltCommand& command : commands) {
+        if (command.Sends())
+            continue;
+        std::string why;
+        for (const std::string& message : command.messages) {
+            c.error(message);
+            why += (why.empty() ? "" : "; ") + message;
         }
+        return Hard(RunnerLinkLost, why.empty() ? "a command of the macro was refused" : why);
     }
-    for (const CommandBytes& command : commands)
-        c.engine.sendcmd(command, SendOptions{}, c.log);
+    return {};
+}
+
+StepResult MacroStep(StepContext& c, const RunnerStep& step) {
+    const int deviceClass = c.engine.Link().deviceClass;
+    DemoMacroPlan plan;
+    if (step.what == "triangle-rect-circle") {
+        plan.commands = TriangleRectCircleCommands(static_cast<int>(step.sector),
+                                                   static_cast<int>(step.count), deviceClass);
+    } else if (const std::optional<DemoMacro> macro = DemoMacroNamed(step.what)) {
+        // Worked on a copy: a refused macro leaves the panels as they were.
+        DemoPanels panels = c.demoPanels;
+        plan = DemoMacroCommands(*macro, panels, static_cast<int>(step.sector), deviceClass);
+        if (StepResult refused = RefusedMacro(c, plan.commands); refused.Failed())
+            return refused;
+        c.demoPanels = panels;
+    }
+    if (StepResult refused = RefusedMacro(c, plan.commands); refused.Failed())
+        return refused;
+    if (plan.waitMs > 0)
+        c.engine.WaitWithEvents(plan.waitMs);
+    for (const BuiltCommand& command : plan.commands)
+        c.engine.sendcmd(command.bytes, SendOptions{}, c.log);
     return {};
 }
 

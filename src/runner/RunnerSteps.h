@@ -3,6 +3,7 @@
 // can ask for, run on an open link with the objects the run composed.
 
 #include "connection/Session.h"
+#include "diagnostics/DemoMacros.h"
 #include "diagnostics/TestRandom.h"
 #include "link/Engine.h"
 #include "link/Transaction.h"
@@ -33,6 +34,8 @@ struct StepContext {
     std::function<void(const std::string&)> error;
     // --reconnect: the drops the link came back from (exit 8 when nothing else failed).
     int linkReturns = 0;
+    // The values the demonstration macros leave in the window's panels, for the next one.
+    DemoPanels demoPanels;
 };
 
 struct StepResult {

@@ -271,6 +271,11 @@ Request StepOfRequest(const JsonValue& r, const std::string& op) {
             if (!x || !y)
                 return Refuse(e);
             form += "=" + std::to_string(*x) + "," + std::to_string(*y);
+        } else if (r.Find("percent")) {
+            const auto percent = Whole(r, "percent", 0, 100, e);
+            if (!percent)
+                return Refuse(e);
+            form += "=" + std::to_string(*percent);
         }
         args = {"--macro", form};
     } else {

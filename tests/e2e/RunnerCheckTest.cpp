@@ -541,6 +541,12 @@ const StepCase kStepCases[] = {
      {"--macro", "triangle-rect-circle=10,20", "--macro", "power-off"},
      0,
      {"Step 1 (--macro triangle-rect-circle=10,20): passed", "Step 2 (--macro power-off): passed"}},
+    // A one-byte module cannot take the guide screen's x of 320: nothing of it goes out.
+    {"macro_refused",
+     {"--model", "dv-128-k1"},
+     {"--macro", "pending"},
+     6,
+     {"Step 1 (--macro pending): FAILED: ", "255"}},
 };
 
 class RunnerSteps : public ::testing::TestWithParam<StepCase> {
@@ -596,6 +602,26 @@ TEST_F(RunnerChecks, LookUpsNeedAModule) {
 } // namespace
 
 namespace {
+
+TEST_F(RunnerChecks, MacrosDrawWhatTheModuleDraws) {
+    q7e2e::Emulator emu({"--model", "vireon-240x320", "--screen", Path("emu.bmp").toStdString()});
+    ASSERT_FALSE(emu.SlavePath().empty()) << emu.Error();
+    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--send",
+                                   "45", "--macro", "chart=40", "--macro", "lg-rrect", "--macro",
+                                   "sm-rrect", "--png", Path("panel.png")});
+    emu.Stop();
+    EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
+    EXPECT_TRUE(Has(r.out, "Step 2 (--macro chart=40): passed")) << r.out;
+    EXPECT_TRUE(Has(r.out, "Step 4 (--macro sm-rrect): passed")) << r.out;
+    const QImage panel(Path("panel.png"));
+    // The bar across the top, over the chart.
+    EXPECT_EQ(panel.pixelColor(100, 8), QColor(0, 0, 248));
+    EXPECT_EQ(QImage(Path("emu.bmp")).convertToFormat(QImage::Format_RGB888),
+              panel.convertToFormat(QImage::Format_RGB888));
+    const RunOutput bad = RunRunner({"--no-display", "--macro", "chart=101"});
+    EXPECT_EQ(bad.exitCode, 2) << bad.out << bad.err;
+    EXPECT_TRUE(Has(bad.err, "--macro: not one of")) << bad.err;
+}
 
 TEST_F(RunnerChecks, PicturesAreDrawnReadBackAndSent) {
     QImage red(4, 4, QImage::Format_RGB888);

@@ -5,6 +5,7 @@
 
 #include "ModuleModel.h"
 #include "ModuleScreen.h"
+#include "diagnostics/DemoMacros.h"
 #include "q7test/TempDir.h"
 #include "ui/ColorSwatch.h"
 
@@ -123,6 +124,47 @@ class TestsTabTest : public QObject {
             for (int x = 0; x < 240; ++x)
                 lit += ColorToRgb565(m.h.form->Panel().At(x, y)) != 0;
         QVERIFY(lit > 50);
+    }
+
+    // The runner sends the macros from DemoMacroCommands: byte for byte what the buttons
+    // send, with the panel values each macro leaves carried into the next.
+    void theRunnersMacrosSendTheWindowsBytes_data() {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("macros");
+        QTest::newRow("each once") << QStringList{"Button36", "Button35", "Button38", "Button39",
+                                                  "Button41", "Button42", "Chart",    "Button43"}
+                                   << QStringList{"power-off", "pending",   "sm-rrect", "lg-rrect",
+                                                  "rrect-bm",  "whats-new", "chart",    "chart-l"};
+        // "Whats New" draws its picture area in the rectangle colour a chart left.
+        QTest::newRow("colour carried") << QStringList{"Chart", "Button42", "Button35"}
+                                        << QStringList{"chart", "whats-new", "pending"};
+    }
+    void theRunnersMacrosSendTheWindowsBytes() {
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, macros);
+        ModuleWindow m;
+        QVERIFY(m.Open());
+        m.h.Find<QSpinBox>("SpinChartPercent")->setValue(40);
+        const std::size_t before = m.h.port.writes.size();
+        for (const QString& button : buttons)
+            m.h.Find<QPushButton>(qPrintable(button))->click();
+        QVERIFY(m.h.prompts.messages.empty());
+        ByteString window;
+        for (std::size_t i = before; i < m.h.port.writes.size(); ++i)
+            Append(window, m.h.port.writes[i]);
+
+        DemoPanels panels;
+        ByteString runner;
+        for (const QString& name : macros) {
+            const auto macro = DemoMacroNamed(name.toStdString());
+            QVERIFY(macro);
+            for (const BuiltCommand& c :
+                 DemoMacroCommands(*macro, panels, 40, m.h.form->DeviceClass()).commands) {
+                QVERIFY(c.Sends());
+                Append(runner, c.bytes);
+            }
+        }
+        QCOMPARE(runner, window);
     }
 
     void shapesThatDoNotFitAClassZeroModuleAreRefused() {

@@ -15,11 +15,11 @@
 namespace q7::ui {
 namespace {
 
-// The demonstration texts of "Pending" and "Whats New".
-constexpr const char* kTitle = "The Lighthouse Keeper";
-constexpr const char* kSynopsis = "A storm strands three strangers on a far rock";
-constexpr const char* kChannel = "Harbour TV 4";
-constexpr const char* kShowTime = "21/11/2008 8:30 PM - 10:40 PM";
+// The runner sends the same screens from DemoMacroCommands, with the same texts.
+constexpr const char* kTitle = kDemoTitle;
+constexpr const char* kSynopsis = kDemoSynopsis;
+constexpr const char* kChannel = kDemoChannel;
+constexpr const char* kShowTime = kDemoShowTime;
 
 constexpr PcColor kDeepBlue{0x00, 0x40, 0x80};
 constexpr PcColor kGreen{0x2D, 0x62, 0x15};
