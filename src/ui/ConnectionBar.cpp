@@ -3,6 +3,7 @@
 #include "connection/LinkSequences.h"
 #include "connection/SpeedTable.h"
 #include "ui/PanelSender.h"
+#include "ui/panels/PanelKit.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -14,9 +15,7 @@ namespace q7::ui {
 namespace {
 
 QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
+    return kit::Button(caption, name, parent);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "ui/LogList.h"
 #include "ui/ScreenView.h"
 #include "ui/WindowMemory.h"
+#include "ui/panels/PanelKit.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -23,9 +24,7 @@ namespace q7::ui {
 namespace {
 
 QPushButton* MakeButton(const char* name, const char* caption, QWidget* parent) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
+    return kit::Button(caption, name, parent);
 }
 
 std::string Lower(std::string text) {
