@@ -83,6 +83,7 @@ int RunLinked(const RunnerOptions& options, RunnerEnvironment& env, StepLog& ste
                         opened.status.cardStatusAnswered && opened.status.card.fat,
                         stepLog.Sink(),
                         env.error,
+                        0,
                         DemoPanels{}};
     if (options.reconnectSeconds > 0 && options.port && !session.CanReconnect())
         env.log("--reconnect: " + entry +
