@@ -234,3 +234,12 @@ class Emulator:
 
     def counters(self):
         return self._control().counters()
+
+    def quit(self, timeout=5):
+        """Asks the emulator to end through its control socket, waits for it and returns
+        its exit status."""
+        self._control().quit()
+        try:
+            return self._process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise EmulatorError(f"the emulator did not end within {timeout} s of quit") from None

@@ -11,6 +11,7 @@
 #include "commands/GraphicsCommands.h"
 #include "commands/PeripheralCommands.h"
 #include "commands/TextCommands.h"
+#include "runner/ScreenCompare.h"
 #include "script/ScriptAssembler.h"
 #include "script/ScriptCommands.h"
 #include "script/ScriptListing.h"
@@ -923,13 +924,16 @@ PYBIND11_MODULE(_q7trellon, m) {
         "compare_screens",
         [](const PyImage& actual, const PyImage& golden, int tolerance,
            const std::vector<std::tuple<int, int, int, int>>& masks) {
-            std::vector<ScreenRect> rects;
+            CompareOptions options;
+            options.tolerance = tolerance;
             for (const auto& [x, y, w, h] : masks)
-                rects.push_back(ScreenRect{x, y, w, h});
-            ScreenDiff diff = CompareScreens(actual.image, golden.image, tolerance, rects);
+                options.masks.push_back(PixelRect{x, y, w, h});
+            const ScreenDifference diff =
+                q7::CompareScreens(actual.image.ToRgb(), golden.image.ToRgb(), options);
+            const PixelRect& box = diff.box;
             return py::make_tuple(diff.sizeDiffers, diff.differing,
-                                  py::make_tuple(diff.box.x, diff.box.y, diff.box.w, diff.box.h),
-                                  PyImage{std::move(diff.diff)});
+                                  py::make_tuple(box.x, box.y, box.width, box.height),
+                                  PyImage{ScreenImage::FromRgb(diff.diff)});
         },
         py::arg("actual"), py::arg("golden"), py::arg("tolerance") = 0,
         py::arg("masks") = std::vector<std::tuple<int, int, int, int>>{});

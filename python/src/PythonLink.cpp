@@ -1,17 +1,10 @@
 #include "PythonLink.h"
 
-#include "card/CardSimulation.h"
 #include "card/FatCommands.h"
-#include "card/FatFileRead.h"
-#include "card/FatFileWrite.h"
 #include "card/RawCardCommands.h"
 #include "card/ScreenTransfers.h"
 #include "card/SectorReader.h"
 #include "connection/CardStatus.h"
-#include "connection/EngineSimHost.h"
-#include "connection/IdentifyDevice.h"
-#include "connection/LinkSequences.h"
-#include "connection/QueryStatus.h"
 #include "connection/RomList.h"
 #include "link/Progress.h"
 #include "platform/AnySerialPort.h"
@@ -22,8 +15,6 @@
 #include "runner/Runner.h"
 #include "runner/RunnerOptions.h"
 #include "script/ScriptFile.h"
-#include "script/ScriptRunner.h"
-#include "sim/CommandSimulator.h"
 
 #include <QCoreApplication>
 
@@ -129,31 +120,23 @@ PythonLink::PythonLink(std::string toolFolder) : m_toolFolder(std::move(toolFold
         Log("message: " + std::string(text));
     };
     Platform& p = *m_platform;
-    m_engine = std::make_unique<Engine>(Services{p.port, p.pump, p.clock, p.prompts, p.numbers});
-    Engine& engine = *m_engine;
-    ApplySimulationSwitches(RunnerOptions{}, engine.Settings());
-    engine.SetControlKeyMask([] { return Byte{0}; });
-    engine.SetDefaultLog(Sink());
-    m_host = std::make_unique<EngineSimHost>(engine, p.tone);
-    m_simulator = std::make_unique<CommandSimulator>(
-        DisplayState{m_panel, m_rom, engine.Link(), engine.Settings()}, *m_host);
-    m_host->sectorReader = MakeCardSectorReader(engine);
-    m_simulator->cardSimulation = MakeCardSimulation(
-        m_panel, engine.Link(),
-        [this](std::string_view text) { m_platform->prompts.Message(text); },
-        [&engine] { return engine.StopRequested(); });
-    engine.AttachSimulator(m_simulator.get());
-    engine.AttachScript(&m_script);
+    m_session =
+        std::make_unique<Session>(Services{p.port, p.pump, p.clock, p.prompts, p.numbers}, p.tone);
+    ApplySimulationSwitches(RunnerOptions{}, m_session->Settings());
+    m_session->GetEngine().SetControlKeyMask([] { return Byte{0}; });
+    m_session->SetLog(Sink());
 }
 
 PythonLink::~PythonLink() {
     Close();
-    m_engine->AttachSimulator(nullptr);
-    m_engine->AttachScript(nullptr);
+}
+
+const SimPanel& PythonLink::Panel() const {
+    return m_session->Panel();
 }
 
 void PythonLink::Log(std::string_view line) {
-    if (m_engine && m_engine->FieldsOfLineBeingLogged(line))
+    if (m_session && m_session->GetEngine().FieldsOfLineBeingLogged(line))
         m_lastTransactionLine.assign(line);
     m_log.emplace_back(line);
 }
@@ -161,7 +144,7 @@ void PythonLink::Log(std::string_view line) {
 void PythonLink::BeginCall() {
     m_messages.clear();
     m_interrupted = false;
-    m_engine->ResumeWaits();
+    m_session->GetEngine().ResumeWaits();
 }
 
 void PythonLink::PollInterrupt() {
@@ -176,9 +159,10 @@ void PythonLink::PollInterrupt() {
         // As the window's Stop: a running script stops before its next command, and the
         // wait in progress ends now.
         m_interrupted = true;
-        if (m_script.status == ScriptStatus::Running)
-            m_script.setscrpstat(ScriptStatus::PauseRequested);
-        m_engine->StopWaits();
+        ScriptBuffer& script = m_session->Script();
+        if (script.status == ScriptStatus::Running)
+            script.setscrpstat(ScriptStatus::PauseRequested);
+        m_session->GetEngine().StopWaits();
     }
 }
 
@@ -186,19 +170,14 @@ Status PythonLink::Open(const LinkOpenRequest& request) {
     if (m_open)
         return Fail("The link is open already");
     BeginCall();
-    Engine& engine = *m_engine;
     RunnerOptions options;
     options.rom = request.rom;
     const std::string romList = LocateRomList(m_toolFolder, UserConfigFolder()).read;
     const std::string romPath = RunnerRomPath(options, m_toolFolder, romList);
-    auto loadRom = [&] {
-        std::vector<std::string> fontEntries;
-        return LoadRomForLink(engine, m_rom, romPath, fontEntries, Sink());
-    };
+    auto loadRom = [&] { return m_session->LoadRom(romPath); };
     m_entry = request.port ? *request.port : std::string(kNoDisplay);
     const std::size_t firstLine = m_log.size();
-    const OpenResult opened =
-        OpenLink(engine, m_panel, m_rom, {m_entry, request.speed}, loadRom, Sink());
+    const SessionOpen opened = m_session->Open({m_entry, request.speed}, loadRom, request.extended);
     auto reason = [&](std::string fallback) {
         // The messages say why; else the last lines of the log do.
         if (!m_messages.empty())
@@ -207,20 +186,14 @@ Status PythonLink::Open(const LinkOpenRequest& request) {
             return Fail(m_log.back());
         return Fail(std::move(fallback));
     };
-    if (!opened.opened)
+    if (!opened.open.opened)
         return reason("The link could not be opened on " + m_entry);
-    const StatusResult status =
-        QueryStatus(engine, m_panel, request.extended, DeviceCapabilities{}, Sink());
-    if (request.port && !engine.PortOpen()) {
-        CloseLink(engine, m_entry, Sink());
+    if (request.port && !opened.portOpen) {
+        m_session->Close();
         return reason("No module was identified on " + m_entry);
     }
-    m_statusLine = opened.statusLine;
-    m_cardAnswered = status.cardStatusAnswered;
-    m_cardUsd = status.card.usd;
-    m_cardFat = status.card.fat;
-    m_cardRaw = status.card.raw;
-    m_cardProtected = status.card.protectedFat;
+    m_statusLine = opened.open.statusLine;
+    m_card = opened.status;
     m_open = true;
     return Success();
 }
@@ -230,26 +203,27 @@ void PythonLink::Close() {
         return;
     m_open = false;
     BeginCall();
-    CloseLink(*m_engine, m_entry, Sink());
+    m_session->Close();
 }
 
 LinkInfo PythonLink::Info() const {
-    const LinkState& link = m_engine->Link();
+    const LinkState& link = m_session->Link();
+    const SimPanel& panel = m_session->Panel();
     LinkInfo info;
     info.port = m_entry;
     info.baud = link.baud;
-    info.connected = m_open && m_engine->PortOpen();
+    info.connected = m_open && m_session->GetEngine().PortOpen();
     info.deviceType = link.deviceType;
     info.hardwareRevision = link.hardwareRevision;
     info.firmwareRevision = link.firmwareRevision;
-    info.width = m_panel.Width();
-    info.height = m_panel.Height();
+    info.width = panel.Width();
+    info.height = panel.Height();
     info.deviceClass = link.deviceClass;
-    info.cardAnswered = m_cardAnswered;
-    info.cardUsd = m_cardUsd;
-    info.cardFat = m_cardFat;
-    info.cardRaw = m_cardRaw;
-    info.cardProtected = m_cardProtected;
+    info.cardAnswered = m_card.cardStatusAnswered;
+    info.cardUsd = m_card.card.usd;
+    info.cardFat = m_card.card.fat;
+    info.cardRaw = m_card.card.raw;
+    info.cardProtected = m_card.card.protectedFat;
     info.statusLine = m_statusLine;
     return info;
 }
@@ -259,7 +233,7 @@ LinkTransaction PythonLink::Send(const CommandBytes& command, std::optional<int>
     m_lastTransactionLine.clear();
     SendOptions options;
     options.timeoutMs = timeoutMs;
-    const Transaction t = m_engine->sendcmd(command, options, Sink());
+    const Transaction t = m_session->Send(command, options);
     LinkTransaction out;
     out.outcome = OutcomeText(t);
     out.reply = t.reply;
@@ -270,57 +244,48 @@ LinkTransaction PythonLink::Send(const CommandBytes& command, std::optional<int>
     return out;
 }
 
-Status PythonLink::RunLoadedScript() {
-    ScriptRunner runner(*m_engine, m_script, Sink());
-    runner.Run();
+Status PythonLink::ScriptEnded(const Result<Session::ScriptEnd>& ran) {
+    if (!ran)
+        return Fail(ran.Message());
     if (m_interrupted)
         return Fail("The script was stopped");
-    if (runner.Aborted())
+    if (ran->aborted)
         return Fail(m_messages.empty() ? "The script was aborted" : m_messages.back());
     return Success();
 }
 
 Status PythonLink::RunScriptFile(const std::string& path) {
     BeginCall();
-    if (const Status loaded = LoadScriptFile(m_script, path); !loaded)
-        return loaded;
-    return RunLoadedScript();
+    return ScriptEnded(m_session->RunScript(path));
 }
 
 Status PythonLink::RunScriptBytes(const ByteString& script) {
     BeginCall();
     if (script.size() > kScriptMaxBytes)
         return Fail("The script is larger than a script object can be");
-    // As LoadScriptFile loads a file.
-    m_script.loaded = script;
-    ++m_script.loadCount;
-    m_script.nextPos = 1;
-    m_script.SetAddressLabel(0);
-    m_script.SetCounter(0);
-    m_script.display.name = "script";
-    m_script.setscrpstat(ScriptStatus::Loaded);
-    return RunLoadedScript();
+    return ScriptEnded(m_session->RunScript(script, "script"));
 }
 
 Status PythonLink::WriteCardFile(const std::string& cardName, const std::string& pcPath, int block,
                                  bool append) {
     BeginCall();
     NoProgress progress;
-    return WriteFatFile(*m_engine, pcPath, BuildWriteHandshake(block, append, true), cardName,
-                        progress, true, false, Sink());
+    return m_session->WriteFatFile(pcPath, BuildWriteHandshake(block, append, true), cardName,
+                                   progress, true, false);
 }
 
 Status PythonLink::ReadCardFile(const std::string& cardName, const std::string& pcPath, int block) {
     BeginCall();
     NoProgress progress;
-    return ReadFatFile(*m_engine, pcPath, block, cardName, progress, true, false, true, Sink());
+    return m_session->ReadFatFile(pcPath, block, cardName, progress, true, false, true);
 }
 
 Result<ByteString> PythonLink::ReadCardSector(std::uint32_t sector) {
     BeginCall();
     if (sector > kLastSector)
         return Fail("Sector " + std::to_string(sector) + " is past the card's last address");
-    SectorRead read = ReadSector(*m_engine, sector, SendOptions{.showOutcome = false}, Sink());
+    SectorRead read =
+        ReadSector(m_session->GetEngine(), sector, SendOptions{.showOutcome = false}, Sink());
     switch (read.kind) {
     case SectorRead::Kind::Ok:
         return std::move(read.bytes);
@@ -352,12 +317,11 @@ Status PythonLink::WriteCardSector(std::uint32_t sector, const ByteString& data)
 
 Result<std::vector<std::string>> PythonLink::CardListing(const std::string& pattern) {
     BeginCall();
-    const Transaction t =
-        m_engine->sendcmd(BuildDirFat(pattern), SendOptions{.showOutcome = false}, Sink());
+    const Transaction t = m_session->Send(BuildDirFat(pattern), SendOptions{.showOutcome = false});
     if (!t.moduleAsked)
         return Fail("No module is attached to list the card");
     ByteString reply = t.reply;
-    ReadRestOfListing(*m_engine, reply);
+    ReadRestOfListing(m_session->GetEngine(), reply);
     std::vector<std::string> lines = DirListingLines(reply);
     for (const std::string& line : lines)
         Log(line);
@@ -366,11 +330,12 @@ Result<std::vector<std::string>> PythonLink::CardListing(const std::string& patt
 
 Status PythonLink::ScreenFromModule(std::int64_t startSector) {
     BeginCall();
-    if (!m_engine->PortOpen())
+    Engine& engine = m_session->GetEngine();
+    if (!engine.PortOpen())
         return Fail("No module is attached to copy its screen from");
     std::string problem;
     const bool done =
-        CopyDisplayToScreen(*m_engine, m_panel, startSector, [&](std::string_view text) {
+        CopyDisplayToScreen(engine, m_session->Panel(), startSector, [&](std::string_view text) {
             problem.assign(text);
             m_platform->prompts.Message(text);
         });

@@ -1,15 +1,12 @@
 #pragma once
-// One link for the Python package: the core composed as the headless runner composes it
-// (engine, simulator and its host, the card-backed simulations, the script buffer and
-// interpreter, the ROM), held open across many calls. Everything the Python methods do
-// goes through here; the bindings only convert values and manage the interpreter lock.
+// One link for the Python package: a session on the platform's port, clock and pump,
+// held open across many calls. Everything the Python methods do goes through here; the
+// bindings only convert values and manage the interpreter lock.
 
-#include "link/Engine.h"
+#include "connection/QueryStatus.h"
+#include "connection/Session.h"
 #include "link/Result.h"
-#include "script/ScriptBuffer.h"
-#include "sim/RomImage.h"
 #include "sim/SimPanel.h"
-#include "sim/ToneGenerator.h"
 
 #include <cstdint>
 #include <functional>
@@ -21,10 +18,6 @@
 class QCoreApplication;
 
 namespace q7 {
-
-class AnySerialPort;
-class CommandSimulator;
-class EngineSimHost;
 
 // The application object the Qt services need, made once, in the calling thread (the
 // module makes it when it is imported, normally in the interpreter's main thread).
@@ -99,7 +92,7 @@ class PythonLink {
     // "Copy Display to Screen": the module's real screen painted onto the panel.
     Status ScreenFromModule(std::int64_t startSector);
 
-    const SimPanel& Panel() const { return m_panel; }
+    const SimPanel& Panel() const;
     const std::vector<std::string>& LogLines() const { return m_log; }
     void ClearLog() { m_log.clear(); }
     // Texts the window would show in a message box during the last call.
@@ -114,7 +107,7 @@ class PythonLink {
 
   private:
     void BeginCall();
-    Status RunLoadedScript();
+    Status ScriptEnded(const Result<Session::ScriptEnd>& ran);
     void Log(std::string_view line);
     LogSink Sink() {
         return [this](std::string_view line) { Log(line); };
@@ -123,23 +116,15 @@ class PythonLink {
     struct Platform;
     std::string m_toolFolder;
     std::unique_ptr<Platform> m_platform;
-    std::unique_ptr<Engine> m_engine;
-    SimPanel m_panel;
-    RomImage m_rom;
-    ScriptBuffer m_script;
-    std::unique_ptr<EngineSimHost> m_host;
-    std::unique_ptr<CommandSimulator> m_simulator;
+    std::unique_ptr<Session> m_session;
     std::string m_entry;
     std::string m_statusLine;
     bool m_open = false;
-    bool m_cardAnswered = false;
-    std::uint8_t m_cardStatus = 0;
-    bool m_cardUsd = false, m_cardFat = false, m_cardRaw = false, m_cardProtected = false;
+    StatusResult m_card; // the status query of the last Open
 
     std::vector<std::string> m_log;
     std::vector<std::string> m_messages;
     std::string m_lastTransactionLine;
-    bool m_inTransaction = false;
     InterruptPoll m_interruptPoll;
     bool m_interrupted = false;
     std::uint32_t m_lastPollMs = 0;

@@ -1,10 +1,11 @@
 #pragma once
 // A picture of a panel as Python holds it: width x height pixels, three bytes each (red,
-// green, blue), rows top down. PNG files through Qt's reader and writer; the comparison
-// of a screen with a golden picture.
+// green, blue), rows top down, so that a buffer view of it is what numpy expects. The
+// comparison with a golden picture is the runner's, on its RgbImage.
 
 #include "link/Bytes.h"
 #include "link/Result.h"
+#include "runner/RgbImage.h"
 #include "sim/SimPanel.h"
 
 #include <string>
@@ -18,27 +19,15 @@ struct ScreenImage {
     ByteString rgb; // width * height * 3
 
     static ScreenImage FromPanel(const SimPanel& panel);
+    static ScreenImage FromRgb(const RgbImage& image);
+    RgbImage ToRgb() const;
     void ToPanel(SimPanel& panel) const;
 };
 
 // Written whole or not at all, as every file of the tool.
 Status SavePng(const std::string& path, const ScreenImage& image);
 Status SaveBmp(const std::string& path, const ScreenImage& image);
+// Any picture Qt reads (PNG and BMP above all), as a screen.
 Result<ScreenImage> LoadPicture(const std::string& path);
-
-struct ScreenRect {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-struct ScreenDiff {
-    bool sizeDiffers = false;
-    long differing = 0; // pixels outside the masks with a channel off by more than tolerance
-    ScreenRect box;     // bounding box of those pixels
-    ScreenImage diff;   // red where they differ, the actual screen dimmed elsewhere
-};
-
-// tolerance: the largest difference of one channel that still counts as equal.
-ScreenDiff CompareScreens(const ScreenImage& actual, const ScreenImage& golden, int tolerance,
-                          const std::vector<ScreenRect>& masks);
 
 } // namespace q7

@@ -20,6 +20,17 @@ def test_a_bad_model_says_why():
         q7trellon.Emulator(model="no-such-model").start()
 
 
+@needs_control
+def test_quit_on_the_control_socket_ends_the_emulator():
+    with q7trellon.Emulator(model="dv-128-k1") as emu:
+        with q7trellon.open(emu.port) as link:
+            assert link.send_hex("45").outcome == "Ack"
+            assert emu.quit() == 0
+            assert not emu.running()
+            # The module is gone: the link says so instead of waiting on a dead line.
+            assert link.send_hex("45").failed
+
+
 @pytest.fixture(scope="module")
 def controlled():
     if not q7trellon.emulator_has_control():

@@ -116,6 +116,15 @@ Transaction Session::Send(const CommandBytes& command, const SendOptions& option
 Result<Session::ScriptEnd> Session::RunScript(const std::string& path) {
     if (const Status loaded = LoadScriptFile(m_script, path); !loaded)
         return Fail(loaded.Message());
+    return {RunLoadedScript()};
+}
+
+Session::ScriptEnd Session::RunScript(const ByteString& script, const std::string& name) {
+    LoadScriptBytes(m_script, script, name);
+    return RunLoadedScript();
+}
+
+Session::ScriptEnd Session::RunLoadedScript() {
     ScriptRunner runner(m_engine, m_script, m_log);
     runner.Run();
     return ScriptEnd{runner.Aborted()};

@@ -116,6 +116,8 @@ class Session {
         bool aborted = false;
     };
     Result<ScriptEnd> RunScript(const std::string& path);
+    // The same for a script object already in memory; name is what the script view shows.
+    ScriptEnd RunScript(const ByteString& script, const std::string& name);
 
     // The card operations, as the window's buttons and the runner's steps run them.
     TransferEnd WriteSectors(const std::string& path, std::int64_t startSector);
@@ -127,6 +129,8 @@ class Session {
                        ProgressSink& progress, bool resetProgress, bool logAll, bool doubleAck);
 
   private:
+    ScriptEnd RunLoadedScript();
+
     Engine m_engine;
     ScriptBuffer m_script;
     RomImage m_rom;

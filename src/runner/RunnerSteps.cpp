@@ -260,13 +260,7 @@ StepResult ScriptTextStep(StepContext& c, StepLog& log, const RunnerStep& step) 
         return refuse(step.path + ": " + *problem);
 
     ScriptBuffer& script = c.session.Script();
-    script.loaded = assembled.bytes;
-    ++script.loadCount;
-    script.nextPos = 1;
-    script.SetAddressLabel(0);
-    script.SetCounter(0);
-    script.display.name = fs::path(step.path).stem().string();
-    script.setscrpstat(ScriptStatus::Loaded);
+    LoadScriptBytes(script, assembled.bytes, fs::path(step.path).stem().string());
 
     std::vector<std::string> failures;
     long failed = 0;

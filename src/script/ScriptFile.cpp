@@ -80,14 +80,18 @@ Status LoadScriptFile(ScriptBuffer& script, const std::string& path) {
     Result<ByteString> bytes = ReadFileWhole(path, kScriptMaxBytes);
     if (!bytes)
         return Fail(bytes.Message());
-    script.loaded = std::move(bytes).Value();
+    LoadScriptBytes(script, std::move(bytes).Value(), fs::path(path).stem().string());
+    return Success();
+}
+
+void LoadScriptBytes(ScriptBuffer& script, ByteString bytes, const std::string& name) {
+    script.loaded = std::move(bytes);
     ++script.loadCount;
     script.nextPos = 1;
     script.SetAddressLabel(0);
     script.SetCounter(0);
-    script.display.name = fs::path(path).stem().string();
+    script.display.name = name;
     script.setscrpstat(ScriptStatus::Loaded);
-    return Success();
 }
 
 } // namespace q7

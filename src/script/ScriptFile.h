@@ -43,5 +43,8 @@ bool LoadScript(ScriptBuffer& script, Prompts& prompts, const std::string& folde
 // The part of "Load" after the dialog. A file that cannot be read changes nothing and
 // fails with the reason.
 Status LoadScriptFile(ScriptBuffer& script, const std::string& path);
+// Makes bytes the loaded script object, ready to run from its start, as loading a
+// file does; name is what the script view shows for it.
+void LoadScriptBytes(ScriptBuffer& script, ByteString bytes, const std::string& name);
 
 } // namespace q7
