@@ -101,7 +101,7 @@ std::string ReplyExpectation::Describe() const {
 }
 
 std::string DescribeReply(const Transaction& t) {
-    const std::string logged = Decoderesp(t);
+    std::string logged = Decoderesp(t);
     // The log names Ack and Nak; other replies are worth their bytes when it did not
     // show them.
     if (t.reply.empty() || t.outcome == Outcome::Ack || t.outcome == Outcome::Nak ||

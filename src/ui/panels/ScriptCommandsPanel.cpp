@@ -62,7 +62,7 @@ std::string ScriptDialogFolder(const PanelContext& ctx) {
 // remembers the folder once the user has chosen a script).
 std::string LoadDialogStart(PanelContext& ctx) {
     std::error_code ec;
-    const std::string demo = BundledDemoPath(ToolFolder(), ctx.DeviceClass());
+    std::string demo = BundledDemoPath(ToolFolder(), ctx.DeviceClass());
     if (std::filesystem::is_regular_file(demo, ec))
         return demo;
     return ScriptDialogFolder(ctx);
