@@ -717,8 +717,8 @@ void BindCommands(py::module_& m) {
         A("variable"), A("column") = 0, A("row") = 0, A("font") = 0, A("color") = 0xFFFFFF);
     m.def(
         "read_csv",
-        [](std::string variables, int mode, bool close, std::string delimiter,
-           std::string fileName) {
+        [](const std::string& variables, int mode, bool close, const std::string& delimiter,
+           const std::string& fileName) {
             if (mode < 0 || mode > static_cast<int>(CsvReadMode::Last))
                 throw py::value_error("mode is 0 (first) to 3 (last)");
             return Made("read_csv", [=](int) {
@@ -729,8 +729,8 @@ void BindCommands(py::module_& m) {
         A("variables"), A("mode") = 0, A("close") = false, A("delimiter") = ",", A("file_name"));
     m.def(
         "write_csv",
-        [](std::string variables, int mode, bool close, std::string delimiter,
-           std::string fileName) {
+        [](const std::string& variables, int mode, bool close, const std::string& delimiter,
+           const std::string& fileName) {
             if (mode < 0 || mode > static_cast<int>(CsvWriteMode::Append))
                 throw py::value_error("mode is 0 (new) or 1 (append)");
             return Made("write_csv", [=](int) {
@@ -790,7 +790,7 @@ void BindCommands(py::module_& m) {
         A("step"));
     m.def(
         "pointer_appearance",
-        [](bool show, bool solid, bool large, py::object color) {
+        [](bool show, bool solid, bool large, const py::object& color) {
             PointerAppearancePanel panel{show ? 1 : 0, solid ? 1 : 0, large ? 1 : 0,
                                          ToColor(color)};
             return Made("pointer_appearance",
