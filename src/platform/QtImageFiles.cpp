@@ -1,5 +1,7 @@
 #include "platform/QtImageFiles.h"
 
+#include <cstring>
+
 #include "link/WholeFile.h"
 
 #include <QBuffer>
@@ -43,19 +45,21 @@ Result<RgbImage> QtImageFiles::ReadPng(const std::string& path) {
     return out;
 }
 
+QImage RgbQImage(int width, int height, std::span<const PcColor> pixels) {
+    QImage image(width, height, QImage::Format_RGB888);
+    // A pixel is three bytes, red, green, blue, as in the image's rows: rows copy whole.
+    static_assert(sizeof(PcColor) == 3);
+    const auto rowBytes = static_cast<std::size_t>(width) * sizeof(PcColor);
+    for (int y = 0; y < height; ++y)
+        std::memcpy(image.scanLine(y), pixels.data() + static_cast<std::size_t>(y) * width,
+                    rowBytes);
+    return image;
+}
+
 Status QtImageFiles::WritePng(const std::string& path, const RgbImage& image) {
     if (image.Empty())
         return Fail("Cannot write " + path + ": the screen is empty");
-    QImage picture(image.width, image.height, QImage::Format_RGB888);
-    for (int y = 0; y < image.height; ++y) {
-        uchar* row = picture.scanLine(y);
-        for (int x = 0; x < image.width; ++x) {
-            const PcColor c = image.At(x, y);
-            row[3 * x] = c.r;
-            row[3 * x + 1] = c.g;
-            row[3 * x + 2] = c.b;
-        }
-    }
+    const QImage picture = RgbQImage(image.width, image.height, image.pixels);
     QByteArray encoded;
     QBuffer buffer(&encoded);
     buffer.open(QIODevice::WriteOnly);

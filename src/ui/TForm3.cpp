@@ -1,5 +1,7 @@
 #include "ui/TForm3.h"
 
+#include "platform/QtImageFiles.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -18,20 +20,6 @@ namespace {
 // the preview's left edge and 8 pixels, by the distance down to the box less 8.
 constexpr int kPreviewAreaWidth = 204;
 constexpr int kPreviewAreaHeight = 200;
-
-QImage ToImage(const Picture& picture) {
-    QImage image(picture.width, picture.height, QImage::Format_RGB888);
-    for (int y = 0; y < picture.height; ++y) {
-        uchar* row = image.scanLine(y);
-        for (int x = 0; x < picture.width; ++x) {
-            const PcColor c = picture.At(x, y);
-            row[3 * x] = c.r;
-            row[3 * x + 1] = c.g;
-            row[3 * x + 2] = c.b;
-        }
-    }
-    return image;
-}
 
 } // namespace
 
@@ -230,7 +218,7 @@ void TForm3::ShowPreview() {
     const PreviewSize fit =
         FitPreview(m_image.width, m_image.height, kPreviewAreaWidth, kPreviewAreaHeight);
     m_preview->setFixedSize(std::max(1, fit.width), std::max(1, fit.height));
-    const QImage image = ToImage(m_image);
+    const QImage image = RgbQImage(m_image.width, m_image.height, m_image.pixels);
     const QPixmap pixmap =
         m_stretch->isChecked()
             ? QPixmap::fromImage(image.scaled(fit.width, fit.height, Qt::IgnoreAspectRatio))
