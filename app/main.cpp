@@ -5,6 +5,7 @@
 
 #include "connection/CommandLine.h"
 #include "platform/AnySerialPort.h"
+#include "platform/QtDescriptorWatch.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
 #include "platform/QtPrompts.h"
@@ -78,7 +79,9 @@ int main(int argc, char** argv) {
     q7::QtEventPump pump;
     q7::QtPrompts prompts;
     q7::QtNumberFormat numbers;
-    q7::AnySerialPort port; // a device, rfc2217:// or tcp://
+    q7::QtDescriptorWatch watch; // idle input and losses while the window waits for the user
+    q7::AnySerialPort port;      // a device, rfc2217:// or tcp://
+    port.SetDescriptorWatch(&watch);
     q7::QtToneOutput tone;
 
     q7::ui::WindowPlatform platform{port,

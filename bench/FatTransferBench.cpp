@@ -17,9 +17,9 @@
 #include "card/FatFileRead.h"
 #include "card/FatFileWrite.h"
 #include "link/OpenComm.h"
+#include "platform/LocalSerialPort.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
-#include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
 #include "q7test/Fakes.h"
 #include "q7test/TempDir.h"
@@ -49,7 +49,7 @@ constexpr int kBlock = 50;
 // last receives a byte.
 class TimingPort : public q7::SerialPort {
   public:
-    q7::QtSerialPort real;
+    q7::LocalSerialPort real;
     std::optional<Steady::time_point> firstWrite;
     Steady::time_point lastByte{};
 

@@ -6,9 +6,9 @@
 #include "Emulator.h"
 
 #include "diagnostics/CardVerify.h"
+#include "platform/LocalSerialPort.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
-#include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
 #include "q7test/Fakes.h"
 #include "q7test/ModuleOnPort.h"
@@ -26,7 +26,7 @@ void BM_DefaultFileTest(benchmark::State& state) {
         state.SkipWithError(emulator.Error().c_str());
         return;
     }
-    q7::QtSerialPort port;
+    q7::LocalSerialPort port;
     q7::QtEventPump pump;
     q7::SteadyClock clock;
     q7test::FakePrompts prompts;

@@ -186,7 +186,8 @@ double CClientCpuPerCommand(const std::string& path, int commands) {
 
 // CPU per "Erase Screen" round trip on this thread (the peer's work not counted):
 // the engine through the real port beside the minimal client, against one peer.
-// Argument 1: events paced as the runner has them; 0: a pass after every command.
+// Argument 1: events paced and the port unwatched, as the runner has them; 0: a pass after
+// every command, the port watched, as the window has it.
 void BM_CpuPerCommandBesideCClient(benchmark::State& state) {
     constexpr int kCommands = 10000;
     const bool paced = state.range(0) != 0;
@@ -196,8 +197,10 @@ void BM_CpuPerCommandBesideCClient(benchmark::State& state) {
     for (auto _ : state) {
         q7e2e::RealWorld world;
         q7::PacedEventPump pace(world.pump.Real(), world.clock);
-        if (paced)
+        if (paced) {
             world.pump.inner = &pace;
+            world.Unwatched();
+        }
         if (!world.OpenDirect(peer.SlavePath(), 115200)) {
             state.SkipWithError("could not open the pseudo-terminal");
             return;

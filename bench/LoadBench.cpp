@@ -6,8 +6,8 @@
 //
 //   <build>/bin/bench_load
 
+#include "platform/LocalSerialPort.h"
 #include "platform/QtEventPump.h"
-#include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
 #include "sim/ToneGenerator.h"
 #include "ui/LogList.h"
@@ -60,7 +60,7 @@ void BM_Window1000000Commands(benchmark::State& state) {
     for (auto _ : state) {
         q7::QtEventPump pump;
         q7::SteadyClock clock;
-        q7::QtSerialPort port;
+        q7::LocalSerialPort port;
         q7test::FakePrompts prompts;
         q7::PlainNumberFormat numbers;
         q7::RecordingTone tone;

@@ -4,8 +4,8 @@
 //
 //   <build>/bin/bench_window
 
+#include "platform/LocalSerialPort.h"
 #include "platform/QtEventPump.h"
-#include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
 #include "runner/Runner.h"
 #include "sim/ToneGenerator.h"
@@ -70,7 +70,7 @@ using Seconds = std::chrono::duration<double>;
 double RunnerOnce(const Fixture& f) {
     q7::QtEventPump pump;
     q7::SteadyClock clock;
-    q7::QtSerialPort port; // never opened: No Display
+    q7::LocalSerialPort port; // never opened: No Display
     q7test::FakePrompts prompts;
     q7::PlainNumberFormat numbers;
     q7::RecordingTone tone;
@@ -142,7 +142,7 @@ class Window {
 
     q7::QtEventPump pump;
     q7::SteadyClock clock;
-    q7::QtSerialPort port; // never opened: No Display
+    q7::LocalSerialPort port; // never opened: No Display
     q7test::FakePrompts prompts;
     q7::PlainNumberFormat numbers;
     q7::RecordingTone tone;

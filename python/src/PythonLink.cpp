@@ -20,23 +20,6 @@
 
 namespace q7 {
 
-namespace {
-
-QtMessageHandler g_qtMessages = nullptr;
-
-// A link made in a Python thread (not a QThread) has no event dispatcher, so its port
-// cannot register for idle notifications; every read looks at the line itself, so the
-// link works all the same, and Qt's warning about it would only be noise in a test run.
-void FilterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-    if (type == QtWarningMsg &&
-        text.startsWith(QStringLiteral("QSocketNotifier: Can only be used with threads started")))
-        return;
-    if (g_qtMessages)
-        g_qtMessages(type, context, text);
-}
-
-} // namespace
-
 void EnsureApplication() {
     // The Qt services need an application object; a Python process has none of its own.
     if (QCoreApplication::instance())
@@ -46,7 +29,6 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     static QCoreApplication* app = new QCoreApplication(argc, argv);
     QCoreApplication::setApplicationName("Q7 Trellon");
-    g_qtMessages = qInstallMessageHandler(FilterQtMessages);
     (void)app;
 }
 

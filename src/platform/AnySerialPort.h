@@ -3,8 +3,8 @@
 // serial device, an rfc2217:// or a tcp:// port (PortName.h). Every operation goes to
 // the one opened last.
 
+#include "platform/LocalSerialPort.h"
 #include "platform/NetworkSerialPort.h"
-#include "platform/QtSerialPort.h"
 
 namespace q7 {
 
@@ -31,16 +31,21 @@ class AnySerialPort : public SerialPort {
     unsigned ReadAndClearLineErrors() override { return m_active->ReadAndClearLineErrors(); }
     bool TakeDeviceLost() override { return m_active->TakeDeviceLost(); }
 
+    // Where both kinds watch for idle input and losses (LocalSerialPort::SetDescriptorWatch).
+    void SetDescriptorWatch(DescriptorWatch* watch) {
+        m_local.SetDescriptorWatch(watch);
+        m_network.SetDescriptorWatch(watch);
+    }
     void SetLossNotifier(const std::function<void()>& notify) {
         m_local.SetLossNotifier(notify);
         m_network.SetLossNotifier(notify);
     }
 
-    QtSerialPort& Local() { return m_local; }
+    LocalSerialPort& Local() { return m_local; }
     NetworkSerialPort& Network() { return m_network; }
 
   private:
-    QtSerialPort m_local;
+    LocalSerialPort m_local;
     NetworkSerialPort m_network;
     SerialPort* m_active = &m_local;
 };

@@ -2,9 +2,6 @@
 
 #include "platform/NormalRead.h"
 
-#include <QMetaObject>
-#include <QSocketNotifier>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -90,7 +87,7 @@ int ConnectTo(const addrinfo& ai, Steady::time_point deadline) {
 
 } // namespace
 
-NetworkSerialPort::NetworkSerialPort(QObject* parent) : QObject(parent) {}
+NetworkSerialPort::NetworkSerialPort() : m_self(std::make_shared<NetworkSerialPort*>(this)) {}
 
 NetworkSerialPort::~NetworkSerialPort() {
     ReleaseSocket();
@@ -182,8 +179,8 @@ Status NetworkSerialPort::Open(const std::string& name) {
     }
     m_input.clear(); // a banner is not the module's
     m_overflow = 0;
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { OnReadable(); });
+    if (m_watch != nullptr)
+        m_watching = m_watch->Watch(m_fd, [this] { OnReadable(); });
     return Success();
 }
 
@@ -197,19 +194,12 @@ void NetworkSerialPort::Close() {
     m_input.clear();
 }
 
-void NetworkSerialPort::DropNotifier() {
-    if (!m_notifier)
-        return;
-    m_notifier->setEnabled(false);
-    // Not deleted under its own signal: the event loop does it once the signal is done.
-    if (m_inNotifier)
-        m_notifier.release()->deleteLater();
-    else
-        m_notifier.reset();
+void NetworkSerialPort::DropWatch() {
+    m_watching.reset();
 }
 
 void NetworkSerialPort::ReleaseSocket() {
-    DropNotifier();
+    DropWatch();
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -264,15 +254,16 @@ void NetworkSerialPort::MarkLost() {
     if (!m_open || m_lost)
         return;
     m_lost = true;
-    DropNotifier(); // a closed socket stays readable: it must not fire for ever
-    if (m_lossNotifier) {
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (m_open && m_lost && !m_lossReported && m_lossNotifier)
-                    m_lossNotifier();
-            },
-            Qt::QueuedConnection);
+    DropWatch(); // a closed socket stays readable: it must not fire for ever
+    if (m_lossNotifier && m_watch != nullptr) {
+        m_watch->Later([self = std::weak_ptr<NetworkSerialPort*>(m_self)] {
+            const std::shared_ptr<NetworkSerialPort*> alive = self.lock();
+            if (!alive)
+                return;
+            NetworkSerialPort& port = **alive;
+            if (port.m_open && port.m_lost && !port.m_lossReported && port.m_lossNotifier)
+                port.m_lossNotifier();
+        });
     }
 }
 
@@ -500,10 +491,8 @@ bool NetworkSerialPort::TakeDeviceLost() {
 void NetworkSerialPort::OnReadable() {
     // Idle input (a late reply, a notification, the far end closing): taken into the
     // buffer now, so a dropped connection is noticed without waiting for a command.
-    m_inNotifier = true;
     if (Usable())
         Pump(Steady::now());
-    m_inNotifier = false;
 }
 
 } // namespace q7

@@ -6,25 +6,23 @@
 // points; neither protocol authenticates or encrypts.
 
 #include "link/ComPortProtocol.h"
+#include "link/DescriptorWatch.h"
 #include "link/PortName.h"
 #include "link/Services.h"
-
-#include <QObject>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
-class QSocketNotifier;
-
 namespace q7 {
 
-class NetworkSerialPort : public QObject, public SerialPort {
-    Q_OBJECT
+class NetworkSerialPort : public SerialPort {
   public:
-    explicit NetworkSerialPort(QObject* parent = nullptr);
+    NetworkSerialPort();
     ~NetworkSerialPort() override;
+    NetworkSerialPort(const NetworkSerialPort&) = delete;
+    NetworkSerialPort& operator=(const NetworkSerialPort&) = delete;
 
     // Connects (at most kConnectMs) and, for rfc2217, waits for the server to accept
     // COM-PORT-OPTION. Returns 0 or an errno-style number with its text.
@@ -57,7 +55,10 @@ class NetworkSerialPort : public QObject, public SerialPort {
     unsigned ReadAndClearLineErrors() override;
     bool TakeDeviceLost() override;
 
-    // As QtSerialPort: called once, queued, when the connection drops while idle.
+    // As LocalSerialPort: idle input and a connection that drops while idle are seen
+    // through the watch (none: only reads look at the socket), taking effect at the next
+    // Open; the loss notifier is called once, from the event loop.
+    void SetDescriptorWatch(DescriptorWatch* watch) { m_watch = watch; }
     void SetLossNotifier(std::function<void()> notify) { m_lossNotifier = std::move(notify); }
 
     bool IsRfc2217() const { return m_scheme == PortScheme::Rfc2217; }
@@ -88,12 +89,14 @@ class NetworkSerialPort : public QObject, public SerialPort {
     bool Usable() const { return m_open && !m_lost && m_fd >= 0; }
     void MarkLost();
     void ReleaseSocket();
-    void DropNotifier();
+    void DropWatch();
     void OnReadable();
 
     int m_fd = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    bool m_inNotifier = false; // OnReadable is running
+    DescriptorWatch* m_watch = nullptr;
+    std::unique_ptr<DescriptorWatch::Watching> m_watching;
+    // Lets a queued loss notice see whether the port still exists.
+    std::shared_ptr<NetworkSerialPort*> m_self;
     PortScheme m_scheme = PortScheme::Tcp;
     std::string m_where; // HOST:PORT, for messages
     ComPortProtocol m_protocol;

@@ -3,7 +3,8 @@
 #include "PtyPeer.h"
 #include "RealWorld.h"
 
-#include "platform/QtSerialPort.h"
+#include "platform/LocalSerialPort.h"
+#include "platform/QtDescriptorWatch.h"
 
 #include <QCoreApplication>
 
@@ -31,10 +32,13 @@ using q7e2e::PtyPeer;
 
 class SerialPortOnPty : public ::testing::Test {
   protected:
+    virtual bool Watched() const { return true; }
     void SetUp() override {
         ASSERT_TRUE(peer.Ok()) << "no pseudo-terminal available";
         watch = std::make_unique<q7e2e::TtyWatch>(peer.SlavePath());
         ASSERT_TRUE(watch->Ok());
+        if (Watched())
+            port.SetDescriptorWatch(&events); // as the window has it
         const q7::Status opened = port.Open(peer.SlavePath());
         ASSERT_EQ(opened.Code(), 0) << opened.Message();
         ASSERT_TRUE(port.ReadSettings());
@@ -51,11 +55,12 @@ class SerialPortOnPty : public ::testing::Test {
 
     PtyPeer peer;
     std::unique_ptr<q7e2e::TtyWatch> watch;
-    q7::QtSerialPort port;
+    q7::QtDescriptorWatch events;
+    q7::LocalSerialPort port;
 };
 
 TEST(SerialPortOpen, MissingDeviceFailsWithTheSystemErrorNumber) {
-    q7::QtSerialPort port;
+    q7::LocalSerialPort port;
     const q7::Status opened = port.Open("/dev/q7-no-such-port");
     EXPECT_EQ(opened.Code(), ENOENT);
     EXPECT_EQ(opened.Message(), std::strerror(ENOENT));
@@ -65,7 +70,7 @@ TEST(SerialPortOpen, MissingDeviceFailsWithTheSystemErrorNumber) {
 TEST(SerialPortOpen, FileThatIsNoTerminalIsRefusedAndLeavesThePortClosed) {
     const std::string path = testing::TempDir() + "q7-not-a-tty";
     std::ofstream(path) << "x";
-    q7::QtSerialPort port;
+    q7::LocalSerialPort port;
     const q7::Status opened = port.Open(path);
     EXPECT_NE(opened.Code(), 0);
     EXPECT_FALSE(opened.Message().empty());
@@ -91,7 +96,7 @@ TEST(SerialPortOpen, BareNameIsLookedUpUnderDev) {
 }
 
 TEST_F(SerialPortOnPty, OpenIsExclusive) {
-    q7::QtSerialPort second;
+    q7::LocalSerialPort second;
     const q7::Status opened = second.Open(peer.SlavePath());
     EXPECT_EQ(opened.Code(), EBUSY) << opened.Message();
     EXPECT_FALSE(second.IsOpen());
@@ -100,6 +105,25 @@ TEST_F(SerialPortOnPty, OpenIsExclusive) {
     EXPECT_TRUE(port.IsOpen());
     port.Write(ByteString{0x55});
     EXPECT_EQ(peer.ReadFor(500ms, 1), ByteString{0x55});
+}
+
+TEST(SerialPortOpen, CloseGivesTheLineBackItsEarlierSettings) {
+    PtyPeer peer;
+    ASSERT_TRUE(peer.Ok());
+    q7e2e::TtyWatch holder(peer.SlavePath()); // keeps the line's settings between opens
+    ASSERT_TRUE(holder.Ok());
+    const q7e2e::TtySettings before = peer.Settings();
+    ASSERT_FALSE(before.raw); // a fresh terminal is line by line
+    q7::LocalSerialPort port;
+    ASSERT_TRUE(port.Open(peer.SlavePath()));
+    ASSERT_TRUE(port.WriteSettings(129032));
+    EXPECT_TRUE(peer.Settings().raw);
+    port.Close();
+    const q7e2e::TtySettings after = peer.Settings();
+    EXPECT_FALSE(after.raw);
+    EXPECT_EQ(after.outSpeed, before.outSpeed);
+    // The next user may open it again.
+    EXPECT_TRUE(port.Open(peer.SlavePath()));
 }
 
 TEST_F(SerialPortOnPty, OpenAgainAfterClose) {
@@ -307,6 +331,39 @@ TEST_F(SerialPortOnPty, EngineClosesTheLinkOnceWhenTheDeviceVanishesMidWait) {
     EXPECT_NE(world.LastLine().find("<No Display>"), std::string::npos) << world.LastLine();
 }
 
+// Without a watch (the runner, the Python module) the port takes nothing in while idle;
+// every read looks at the line itself, and finds a loss there.
+class UnwatchedSerialPortOnPty : public SerialPortOnPty {
+  protected:
+    bool Watched() const override { return false; }
+};
+
+TEST_F(UnwatchedSerialPortOnPty, ReadsTakeWhatWaitsWithoutAnEventLoop) {
+    peer.Write({1, 2, 3, 4, 5});
+    ASSERT_TRUE(Arrived(5));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(port.HeldInput(), 0u);
+    EXPECT_EQ(port.Read(3), (ByteString{1, 2, 3}));
+    port.SetReadMode(q7::ReadMode::Quick);
+    EXPECT_EQ(port.Read(10), (ByteString{4, 5}));
+    peer.Write({6, 7});
+    ASSERT_TRUE(Arrived(2));
+    port.Discard();
+    EXPECT_TRUE(port.Read(10).empty());
+}
+
+TEST_F(UnwatchedSerialPortOnPty, VanishedDeviceIsFoundByTheNextRead) {
+    int notified = 0;
+    port.SetLossNotifier([&] { ++notified; });
+    peer.Hangup();
+    EXPECT_TRUE(port.Read(1).empty());
+    EXPECT_TRUE(port.TakeDeviceLost());
+    EXPECT_FALSE(port.TakeDeviceLost());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(notified, 0); // nobody to call it from an event loop
+    EXPECT_EQ(port.Write(ByteString{1}), 0);
+}
+
 } // namespace
 
 namespace {
@@ -320,7 +377,7 @@ TEST_F(SerialPortOnPty, InputHeldWhileTheEventLoopRunsStopsAtItsCap) {
     const int flags = ::fcntl(peer.MasterFd(), F_GETFL);
     ASSERT_EQ(::fcntl(peer.MasterFd(), F_SETFL, flags | O_NONBLOCK), 0);
     const std::vector<char> chunk(64 * 1024, 'x');
-    const std::size_t target = 3 * q7::QtSerialPort::kMaxHeldInput;
+    const std::size_t target = 3 * q7::LocalSerialPort::kMaxHeldInput;
     std::size_t sent = 0;
     const auto until = std::chrono::steady_clock::now() + 3s;
     int stalls = 0;
@@ -335,10 +392,10 @@ TEST_F(SerialPortOnPty, InputHeldWhileTheEventLoopRunsStopsAtItsCap) {
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    EXPECT_LE(port.HeldInput(), q7::QtSerialPort::kMaxHeldInput);
+    EXPECT_LE(port.HeldInput(), q7::LocalSerialPort::kMaxHeldInput);
     EXPECT_LT(sent, target);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0], q7::HeldInputFullText(q7::QtSerialPort::kMaxHeldInput));
+    EXPECT_EQ(notices[0], q7::HeldInputFullText(q7::LocalSerialPort::kMaxHeldInput));
     // What is held still reads back in order.
     port.SetReadMode(q7::ReadMode::Quick);
     EXPECT_EQ(port.Read(4), (ByteString{'x', 'x', 'x', 'x'}));

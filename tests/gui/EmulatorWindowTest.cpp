@@ -2,8 +2,9 @@
 // emulator on a pseudo-terminal.
 
 #include "FormQueries.h"
+#include "platform/LocalSerialPort.h"
+#include "platform/QtDescriptorWatch.h"
 #include "platform/QtEventPump.h"
-#include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
 #include "sim/Bmp.h"
 #include "sim/ToneGenerator.h"
@@ -51,7 +52,8 @@ struct EmulatorHarness {
     q7::QtEventPump pump;
     q7test::FakePrompts prompts;
     q7::PlainNumberFormat numbers;
-    q7::QtSerialPort port;
+    q7::QtDescriptorWatch watch; // as the window has it
+    q7::LocalSerialPort port;
     q7::RecordingTone tone;
     QTemporaryDir dir;
     QProcess emulator;
@@ -59,6 +61,7 @@ struct EmulatorHarness {
     std::unique_ptr<q7::ui::TForm1> form;
     std::unique_ptr<q7::ui::TForm2> settings;
 
+    EmulatorHarness() { port.SetDescriptorWatch(&watch); }
     ~EmulatorHarness() {
         settings.reset();
         form.reset();

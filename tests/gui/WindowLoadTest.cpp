@@ -3,8 +3,8 @@
 // memory may grow by what the 150 000 new log lines hold, and little more. The log's
 // cost per line with a short and a very long log is measured in bench_loglist.
 
+#include "platform/LocalSerialPort.h"
 #include "platform/QtEventPump.h"
-#include "platform/QtSerialPort.h"
 #include "platform/SteadyClock.h"
 #include "sim/ToneGenerator.h"
 #include "ui/LogList.h"
@@ -66,7 +66,7 @@ class WindowLoadTest : public QObject {
         const std::string toolFolder = Q7_TEST_TOOL_DIR;
         q7::QtEventPump pump;
         q7::SteadyClock clock;
-        q7::QtSerialPort port; // never opened: No Display
+        q7::LocalSerialPort port; // never opened: No Display
         q7test::FakePrompts prompts;
         q7::PlainNumberFormat numbers;
         q7::RecordingTone tone;

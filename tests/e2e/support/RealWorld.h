@@ -6,6 +6,7 @@
 
 #include "link/Engine.h"
 #include "platform/AnySerialPort.h"
+#include "platform/QtDescriptorWatch.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
 #include "platform/SteadyClock.h"
@@ -38,7 +39,8 @@ class CountingPump : public q7::EventPump {
 };
 
 struct RealWorld {
-    q7::AnySerialPort port; // as the window has it: a device or a network name
+    q7::QtDescriptorWatch watch;
+    q7::AnySerialPort port; // as the window has it: a device or a network name, watched
     CountingPump pump;
     q7::SteadyClock clock;
     q7test::FakePrompts prompts;
@@ -46,7 +48,12 @@ struct RealWorld {
     q7test::VectorLog log;
     q7::Engine engine{q7::Services{port, pump, clock, prompts, numbers}};
 
-    RealWorld() { engine.SetDefaultLog(log.Sink()); }
+    RealWorld() {
+        port.SetDescriptorWatch(&watch);
+        engine.SetDefaultLog(log.Sink());
+    }
+    // As the runner has it: no watch, every read looks at the line itself. Before the open.
+    void Unwatched() { port.SetDescriptorWatch(nullptr); }
 
     // Opens the port without the autobaud exchange, as a test of the port itself.
     bool OpenDirect(const std::string& path, int baud = 9600) {
