@@ -11,12 +11,10 @@ class QtWatching : public DescriptorWatch::Watching {
   public:
     QtWatching(int fd, std::function<void()> readable, QObject* owner)
         : m_notifier(new QSocketNotifier(fd, QSocketNotifier::Read, owner)) {
-        // The call holds its own copy of the function: the watch may end inside it.
-        auto call = std::make_shared<std::function<void()>>(std::move(readable));
-        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier, [call] {
-            const std::shared_ptr<std::function<void()>> keep = call;
-            (*keep)();
-        });
+        // The notifier is only ever deleted later (below), so the function it calls
+        // outlives a watch that ends inside the call.
+        QObject::connect(m_notifier, &QSocketNotifier::activated, m_notifier,
+                         [call = std::move(readable)] { call(); });
     }
     ~QtWatching() override {
         // Off now, so the closed descriptor (or the next one with its number) never
@@ -35,8 +33,8 @@ class QtWatching : public DescriptorWatch::Watching {
 
 } // namespace
 
-std::unique_ptr<DescriptorWatch::Watching> QtDescriptorWatch::Watch(int fd,
-                                                                    std::function<void()> readable) {
+std::unique_ptr<DescriptorWatch::Watching>
+QtDescriptorWatch::Watch(int fd, std::function<void()> readable) {
     return std::make_unique<QtWatching>(fd, std::move(readable), &m_context);
 }
 
