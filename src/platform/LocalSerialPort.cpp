@@ -29,7 +29,7 @@ using std::chrono::milliseconds;
 // the descriptor shows no hang-up.
 constexpr int kReadErrorsForLoss = 20;
 // What one read takes in while idle.
-constexpr std::size_t kIdleChunk = 64 * 1024;
+constexpr std::size_t kIdleChunk = 16 * 1024;
 // The speed a line is set to at the open, before the link chooses its own.
 constexpr int kOpenBaud = 9600;
 
@@ -268,12 +268,11 @@ void LocalSerialPort::OnReadable() {
         m_heldAt = 0;
     }
     std::size_t took = 0;
+    Byte chunk[kIdleChunk];
     while (Usable() && m_held.size() < kMaxHeldInput) {
-        const std::size_t room = std::min(kMaxHeldInput - m_held.size(), kIdleChunk);
-        const std::size_t at = m_held.size();
-        m_held.resize(at + room);
-        const std::size_t n = ReadSystem(m_held.data() + at, room);
-        m_held.resize(at + n);
+        const std::size_t room = std::min(kMaxHeldInput - m_held.size(), sizeof chunk);
+        const std::size_t n = ReadSystem(chunk, room);
+        m_held.insert(m_held.end(), chunk, chunk + n);
         took += n;
         if (n < room)
             break;
