@@ -203,6 +203,8 @@ class PyLink {
     // KeyboardInterrupt once the engine has unwound.
     template <typename F> auto Wait(F&& f) {
         CheckOpen();
+        if (const auto lost = m_link.LostForGood())
+            Raise(g_linkError, *lost);
         using R = decltype(f());
         std::optional<R> result;
         std::optional<LinkDrop> drop;

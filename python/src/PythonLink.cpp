@@ -220,6 +220,14 @@ std::optional<LinkDrop> PythonLink::WaitForDroppedLink() {
     return drop;
 }
 
+std::optional<std::string> PythonLink::LostForGood() const {
+    if (!m_open || m_entry == kNoDisplay || !m_session->GetEngine().LinkLost())
+        return std::nullopt;
+    if (m_reconnectSeconds > 0 && m_session->CanReconnect())
+        return std::nullopt; // the operation's own wait deals with it
+    return "The link to " + m_entry + " was lost; close it and open it again";
+}
+
 void PythonLink::Close() {
     if (!m_open)
         return;

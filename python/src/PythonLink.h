@@ -120,6 +120,12 @@ class PythonLink {
     // again after the next operation.
     std::optional<LinkDrop> WaitForDroppedLink();
 
+    // Before an operation on the line: why it cannot reach the module, when the link's
+    // port was lost under an earlier operation and no wait will bring it back. Later
+    // commands would only reach the simulation, which a test must not take for the
+    // module's answer.
+    std::optional<std::string> LostForGood() const;
+
   private:
     void BeginCall();
     Status ScriptEnded(const Result<Session::ScriptEnd>& ran);

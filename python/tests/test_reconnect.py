@@ -95,6 +95,10 @@ def test_without_reconnect_a_drop_is_not_waited_for(tmp_path):
             emu.stop()
             assert link.send_hex("45").failed
             assert not any("waiting up to" in line for line in link.log)
+            # Later calls would only reach the simulation: they say the link is gone.
+            for call in (lambda: link.send_hex("45"), lambda: link.send(q7trellon.cmd.erase())):
+                with pytest.raises(q7trellon.LinkError, match="was lost; close it and open it again"):
+                    call()
 
 
 @pytest.mark.parametrize("value, error", [
