@@ -11,7 +11,7 @@ simulated panel, card transfers and golden screens, on one link.
         link.expect_screen("goldens/circle.png")
 """
 
-from ._q7trellon import Image, LinkError, Q7Error, Refused, Transaction
+from ._q7trellon import Image, LinkDropped, LinkError, Q7Error, Refused, Transaction
 from . import cmd
 from .cmd import Command
 from .control import EmulatorControl, EmulatorError
@@ -40,6 +40,7 @@ __all__ = [
     "Image",
     "Info",
     "Link",
+    "LinkDropped",
     "LinkError",
     "Q7Error",
     "Refused",

@@ -7,11 +7,22 @@ import tempfile
 import warnings
 
 from . import _layout, _q7trellon
-from ._q7trellon import Image, LinkError, Q7Error, Refused
+from ._q7trellon import Image, LinkDropped, LinkError, Q7Error, Refused
 from .cmd import Command, parse_hex
 from .screens import expect_screen as _expect_screen
 
 NO_DISPLAY = "No Display"
+
+# The runner's --reconnect takes 1 to 86400 seconds; 0 here is "do not wait".
+_RECONNECT_MAX_SECONDS = 86400
+
+
+def _reconnect_seconds(value):
+    if isinstance(value, bool) or not isinstance(value, int):
+        raise TypeError(f"reconnect is a whole number of seconds, not {type(value).__name__}")
+    if not 0 <= value <= _RECONNECT_MAX_SECONDS:
+        raise ValueError(f"reconnect is 0 to {_RECONNECT_MAX_SECONDS} seconds: {value}")
+    return value
 
 
 def tool_folder():
@@ -160,20 +171,27 @@ class Card:
 class Link:
     """A link to a module as "Open" makes it. `port` is a device, rfc2217://HOST:PORT,
     tcp://HOST:PORT or None for "No Display" (the simulator alone). With `strict`, a
-    command the module fails raises CommandFailed."""
+    command the module fails raises CommandFailed.
 
-    def __init__(self, port=None, speed=9600, rom=None, strict=False, extended=True):
+    `reconnect` (seconds) is the runner's --reconnect: when the link of a network port, a
+    by-id name or another symbolic link drops, the operation it cut short waits up to that
+    long for the port to come back and opens it again as "Open" does, then raises
+    LinkDropped (`reconnected` says whether the link is back; a link that is back serves
+    the next call). 0: a drop is not waited for."""
+
+    def __init__(self, port=None, speed=9600, rom=None, strict=False, extended=True, reconnect=0):
         self.port = NO_DISPLAY if port is None else os.fspath(port)
         self.speed = str(speed)
         self.rom = os.fspath(rom) if rom else ""
         self.strict = strict
         self.extended = extended
+        self.reconnect = _reconnect_seconds(reconnect)
         self._raw = _q7trellon.Link(tool_folder())
         self.card = Card(self)
 
     def open(self):
         port = None if self.port == NO_DISPLAY else self.port
-        self._raw.open(port, self.speed, self.rom, self.extended)
+        self._raw.open(port, self.speed, self.rom, self.extended, self.reconnect)
         # The link is open, but the window would have shown these (a ROM image that
         # cannot be read leaves a module without its simulated panel).
         for message in self._raw.messages:
@@ -265,10 +283,11 @@ class Link:
         return self._raw.messages
 
 
-def open(port=None, speed=9600, rom=None, strict=False, extended=True):  # noqa: A001
+def open(port=None, speed=9600, rom=None, strict=False, extended=True, reconnect=0):  # noqa: A001
     """An open Link; use it as a context manager so that it closes at the end."""
-    return Link(port, speed=speed, rom=rom, strict=strict, extended=extended).open()
+    return Link(port, speed=speed, rom=rom, strict=strict, extended=extended,
+                reconnect=reconnect).open()
 
 
-__all__ = ["AssembleError", "Card", "CommandFailed", "Image", "Info", "Link", "LinkError",
-           "Refused", "assemble", "list_script", "load_picture", "open"]
+__all__ = ["AssembleError", "Card", "CommandFailed", "Image", "Info", "Link", "LinkDropped",
+           "LinkError", "Refused", "assemble", "list_script", "load_picture", "open"]

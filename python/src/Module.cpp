@@ -32,9 +32,19 @@ namespace {
 py::handle g_q7Error;
 py::handle g_refused;
 py::handle g_linkError;
+py::handle g_linkDropped;
 
 [[noreturn]] void Raise(py::handle type, const std::string& message) {
     PyErr_SetString(type.ptr(), message.c_str());
+    throw py::error_already_set();
+}
+
+// The operation the drop cut short fails; the exception says whether the link is back.
+[[noreturn]] void RaiseDrop(const LinkDrop& drop) {
+    py::object error = g_linkDropped(drop.message);
+    error.attr("reconnected") = drop.back;
+    error.attr("seconds") = drop.seconds;
+    PyErr_SetObject(g_linkDropped.ptr(), error.ptr());
     throw py::error_already_set();
 }
 
@@ -155,7 +165,8 @@ class PyLink {
             t_threadLink = nullptr;
     }
 
-    void Open(std::optional<std::string> port, std::string speed, std::string rom, bool extended) {
+    void Open(std::optional<std::string> port, std::string speed, std::string rom, bool extended,
+              int reconnectSeconds) {
         // The port's Qt objects belong to the thread that made the link.
         CheckThread();
         if (t_threadLink && t_threadLink != &m_link)
@@ -166,8 +177,8 @@ class PyLink {
         Status opened = Success();
         {
             py::gil_scoped_release release;
-            opened = m_link.Open(
-                LinkOpenRequest{std::move(port), std::move(speed), std::move(rom), extended});
+            opened = m_link.Open(LinkOpenRequest{std::move(port), std::move(speed), std::move(rom),
+                                                 extended, reconnectSeconds});
         }
         if (opened)
             t_threadLink = &m_link;
@@ -192,13 +203,19 @@ class PyLink {
     // KeyboardInterrupt once the engine has unwound.
     template <typename F> auto Wait(F&& f) {
         CheckOpen();
+        if (const auto lost = m_link.LostForGood())
+            Raise(g_linkError, *lost);
         using R = decltype(f());
         std::optional<R> result;
+        std::optional<LinkDrop> drop;
         {
             py::gil_scoped_release release;
             result.emplace(f());
+            drop = m_link.WaitForDroppedLink();
         }
         AfterWait();
+        if (drop)
+            RaiseDrop(*drop);
         return std::move(*result);
     }
 
@@ -846,11 +863,17 @@ PYBIND11_MODULE(_q7trellon, m) {
                                           g_q7Error.ptr(), nullptr);
     g_linkError = PyErr_NewExceptionWithDoc(
         "q7trellon.LinkError", "The link could not be opened or used", g_q7Error.ptr(), nullptr);
-    if (!g_q7Error || !g_refused || !g_linkError)
+    g_linkDropped = PyErr_NewExceptionWithDoc(
+        "q7trellon.LinkDropped",
+        "The link dropped under an operation and was waited for (reconnect=): `reconnected` "
+        "says whether it came back, `seconds` how long the wait took",
+        g_linkError.ptr(), nullptr);
+    if (!g_q7Error || !g_refused || !g_linkError || !g_linkDropped)
         throw py::error_already_set();
     m.attr("Q7Error") = g_q7Error;
     m.attr("Refused") = g_refused;
     m.attr("LinkError") = g_linkError;
+    m.attr("LinkDropped") = g_linkDropped;
 
     py::class_<LinkTransaction>(m, "Transaction")
         .def_readonly("outcome", &LinkTransaction::outcome)
@@ -960,7 +983,7 @@ PYBIND11_MODULE(_q7trellon, m) {
     py::class_<PyLink>(m, "Link")
         .def(py::init<std::string>(), py::arg("tool_folder"))
         .def("open", &PyLink::Open, py::arg("port"), py::arg("speed"), py::arg("rom"),
-             py::arg("extended") = true)
+             py::arg("extended") = true, py::arg("reconnect") = 0)
         .def("close", &PyLink::Close)
         .def_property_readonly("is_open", [](const PyLink& l) { return l.m_link.IsOpen(); })
         .def("info",

@@ -155,8 +155,9 @@ Status PythonLink::Open(const LinkOpenRequest& request) {
     RunnerOptions options;
     options.rom = request.rom;
     const std::string romList = LocateRomList(m_toolFolder, UserConfigFolder()).read;
-    const std::string romPath = RunnerRomPath(options, m_toolFolder, romList);
-    auto loadRom = [&] { return m_session->LoadRom(romPath); };
+    // The session keeps the loader for a reconnect: it must not refer to this frame.
+    m_romPath = RunnerRomPath(options, m_toolFolder, romList);
+    auto loadRom = [this] { return m_session->LoadRom(m_romPath); };
     m_entry = request.port ? *request.port : std::string(kNoDisplay);
     const std::size_t firstLine = m_log.size();
     const SessionOpen opened = m_session->Open({m_entry, request.speed}, loadRom, request.extended);
@@ -176,8 +177,37 @@ Status PythonLink::Open(const LinkOpenRequest& request) {
     }
     m_statusLine = opened.open.statusLine;
     m_card = opened.status;
+    m_reconnectSeconds = request.reconnectSeconds;
     m_open = true;
     return Success();
+}
+
+std::optional<LinkDrop> PythonLink::WaitForDroppedLink() {
+    if (!m_open || m_reconnectSeconds <= 0 || !m_session->GetEngine().LinkLost() ||
+        !m_session->CanReconnect())
+        return std::nullopt;
+    const SessionReconnect r = m_session->Reconnect(m_reconnectSeconds);
+    LinkDrop drop;
+    drop.back = r.wait.back;
+    drop.seconds = r.wait.seconds;
+    if (r.wait.back) {
+        m_statusLine = r.open.open.statusLine;
+        m_card = r.open.status;
+        drop.message =
+            "The link dropped; it came back after " + WaitSecondsText(r.wait.seconds) + " s";
+    } else {
+        drop.message =
+            "The link dropped and was not back within " + std::to_string(m_reconnectSeconds) + " s";
+    }
+    return drop;
+}
+
+std::optional<std::string> PythonLink::LostForGood() const {
+    if (!m_open || m_entry == kNoDisplay || !m_session->GetEngine().LinkLost())
+        return std::nullopt;
+    if (m_reconnectSeconds > 0 && m_session->CanReconnect())
+        return std::nullopt; // the operation's own wait deals with it
+    return "The link to " + m_entry + " was lost; close it and open it again";
 }
 
 void PythonLink::Close() {

@@ -28,6 +28,15 @@ struct LinkOpenRequest {
     std::string speed = "9600";
     std::string rom; // empty: as the runner picks it
     bool extended = true;
+    // How long to wait for a link that dropped to come back (0: a drop is not waited for).
+    int reconnectSeconds = 0;
+};
+
+// A link that dropped under an operation and was waited for.
+struct LinkDrop {
+    bool back = false;
+    double seconds = 0.0; // the wait, to the link back or to giving up
+    std::string message;
 };
 
 // What Python sees of one transaction.
@@ -105,6 +114,18 @@ class PythonLink {
     // Called by the pump of the waits.
     void PollInterrupt();
 
+    // After an operation on the line: when the link dropped under it, the link was opened
+    // with a wait, and its port can come back, waits for the port and opens it again as
+    // Open did. Nothing when there was no such drop. A link that stays lost is waited for
+    // again after the next operation.
+    std::optional<LinkDrop> WaitForDroppedLink();
+
+    // Before an operation on the line: why it cannot reach the module, when the link's
+    // port was lost under an earlier operation and no wait will bring it back. Later
+    // commands would only reach the simulation, which a test must not take for the
+    // module's answer.
+    std::optional<std::string> LostForGood() const;
+
   private:
     void BeginCall();
     Status ScriptEnded(const Result<Session::ScriptEnd>& ran);
@@ -118,6 +139,8 @@ class PythonLink {
     std::unique_ptr<Platform> m_platform;
     std::unique_ptr<Session> m_session;
     std::string m_entry;
+    std::string m_romPath; // of the last Open, loaded again when the link comes back
+    int m_reconnectSeconds = 0;
     std::string m_statusLine;
     bool m_open = false;
     StatusResult m_card; // the status query of the last Open

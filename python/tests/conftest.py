@@ -1,7 +1,11 @@
+import fcntl
 import os
+import random
 import shutil
+import socket
 import subprocess
 import sys
+import tempfile
 
 import pytest
 
@@ -61,3 +65,48 @@ needs_control = pytest.mark.skipif(
     reason="this q7trellon-emu has no run-time control (--control)")
 
 needs_ser2net = pytest.mark.skipif(shutil.which("ser2net") is None, reason="ser2net is not installed")
+
+
+_port_locks = None
+_held_ports = set()
+
+
+def _bindable(port):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
+def reserved_loopback_port():
+    """A loopback port for a server a test starts (ser2net), as the C++ tests reserve
+    theirs: outside the range the kernel hands out by itself, so no other socket takes
+    it before the server binds it, and locked in the lock file all test processes share
+    (the byte at offset N for port N) until this process ends."""
+    global _port_locks
+    with open("/proc/sys/net/ipv4/ip_local_port_range") as f:
+        low, high = (int(v) for v in f.read().split())
+    first, end = max(1024, low - 16384), low
+    if end - first < 1024:
+        first, end = high + 1, 65536
+    if _port_locks is None:
+        path = os.path.join(tempfile.gettempdir(), "q7e2e-loopback-ports.lock")
+        _port_locks = os.open(path, os.O_RDWR | os.O_CREAT | os.O_CLOEXEC, 0o666)
+    span = end - first
+    start = random.randrange(span)
+    for i in range(span):
+        port = first + (start + i) % span
+        if port in _held_ports:
+            continue
+        try:
+            fcntl.lockf(_port_locks, fcntl.LOCK_EX | fcntl.LOCK_NB, 1, port, os.SEEK_SET)
+        except OSError:
+            continue  # another test process holds it
+        if not _bindable(port):
+            fcntl.lockf(_port_locks, fcntl.LOCK_UN, 1, port, os.SEEK_SET)
+            continue
+        _held_ports.add(port)
+        return port
+    raise RuntimeError("no free loopback port outside the kernel's range")

@@ -13,9 +13,7 @@ pytest.importorskip("labgrid")
 from labgrid import Environment  # noqa: E402
 
 import q7trellon  # noqa: E402
-from q7trellon.emulator import free_loopback_port  # noqa: E402
-
-from conftest import SOURCE, needs_ser2net, run_pytest  # noqa: E402
+from conftest import SOURCE, needs_ser2net, reserved_loopback_port, run_pytest  # noqa: E402
 
 
 def environment_file(tmp_path, resource):
@@ -70,7 +68,7 @@ def wait_for_port(port, process, deadline=10.0):
 @needs_ser2net
 def test_a_network_serial_port_through_ser2net(tmp_path):
     with q7trellon.Emulator() as emu:
-        port = free_loopback_port()
+        port = reserved_loopback_port()
         config = tmp_path / "ser2net.yaml"
         config.write_text(
             "connection: &module\n"

@@ -123,7 +123,7 @@ VisibilityPredicate RuleFor(Visible rule) {
 TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
     : QMainWindow(parent),
       // While a script runs the engine asks for a pass after every command.
-      m_framePump(platform.pump, platform.clock,
+      m_framePump(platform.pump, platform.clock, PacedEventPump::kPaceMs,
                   [this] { return m_script.status == ScriptStatus::Running; }),
       m_guard(m_framePump), m_windowPrompts(platform.prompts), m_prompts(m_windowPrompts),
       m_tone(platform.tone), m_listPorts(platform.listPorts),

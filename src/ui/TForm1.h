@@ -6,13 +6,13 @@
 #include "connection/QueryStatus.h"
 #include "connection/Session.h"
 #include "link/Engine.h"
+#include "link/PacedEventPump.h"
 #include "script/ScriptBuffer.h"
 #include "sim/CommandSimulator.h"
 #include "sim/RomImage.h"
 #include "sim/SimPanel.h"
 #include "sim/ToneGenerator.h"
 #include "ui/BusyGuard.h"
-#include "ui/FramePump.h"
 #include "ui/PanelContext.h"
 #include "ui/WindowMemory.h"
 #include "ui/WindowPrompts.h"
@@ -234,7 +234,7 @@ class TForm1 final : public QMainWindow, public PanelContext {
         std::function<void()> onHidden;
     };
 
-    FramePump m_framePump;
+    PacedEventPump m_framePump;
     BusyGuard m_guard;
     WindowPrompts m_windowPrompts;
     Prompts& m_prompts;

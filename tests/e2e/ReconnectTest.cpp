@@ -3,6 +3,7 @@
 // under a fixed link name; and a port that never comes back.
 
 #include "Emulator.h"
+#include "ProgramRun.h"
 #include "Ser2net.h"
 
 #include <QDir>
@@ -25,9 +26,7 @@ namespace {
 using q7e2e::Emulator;
 using q7e2e::Ser2net;
 
-QString ToolFile(const char* name) {
-    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath(name);
-}
+using q7e2e::ToolFile;
 
 // "Wait Joystick" for a second: the step the drop cuts short. The emulator holds the
 // reply while someone can work its panel, here its control socket.

@@ -2,6 +2,7 @@
 // lines, the JUnit and JSON reports, and sessions on one link.
 
 #include "Emulator.h"
+#include "ProgramRun.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,65 +23,17 @@
 
 namespace {
 
-struct RunOutput {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-QString ToolRom() {
-    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH))
-        .absoluteDir()
-        .filePath("Disp/H/Dv-128-K1.Q7Rom");
-}
-
-// The runner with a home of its own and the bundled ROM, fed `input` on stdin.
-RunOutput RunRunner(QStringList args, const QByteArray& input = {}, const QString& workDir = {}) {
-    QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C");
-    env.insert("LANG", "C");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    p.setProcessEnvironment(env);
-    if (!workDir.isEmpty())
-        p.setWorkingDirectory(workDir);
-    if (!args.contains("--rom"))
-        args << "--rom" << ToolRom();
-    p.start(QString::fromUtf8(Q7_RUNNER_PATH), args);
-    RunOutput r;
-    if (!p.waitForStarted(10000))
-        return r;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
+using q7e2e::Lines;
+using q7e2e::ProgramSetup;
+using q7e2e::RunRunner;
+using RunOutput = q7e2e::ProgramRun;
 
 bool Has(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
 }
 
 std::string ReadText(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string();
+    return q7e2e::ReadAll(path).toStdString();
 }
 
 // A screen the simulator draws the same on the PC and on the emulator.
@@ -339,8 +292,8 @@ TEST_F(RunnerChecks, SessionAnswersEveryRequestOnOneLink) {
                                 "\"}\n"
                                 "{\"op\": \"close\"}\n"
                                 "{\"op\": \"send\", \"hex\": \"45\"}\n";
-    const RunOutput r =
-        RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--session"}, requests);
+    const RunOutput r = RunRunner({"--port", QString::fromStdString(emu.SlavePath()), "--session"},
+                                  {.input = requests});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> replies = Lines(r.out);
     ASSERT_EQ(replies.size(), 11u) << r.out;
@@ -395,28 +348,11 @@ std::map<std::string, std::string> ReadmeExample() {
 }
 
 RunOutput RunShell(const std::string& script, const QString& workDir) {
-    QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString tools = QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absolutePath() + ":" +
-                          QFileInfo(QString::fromStdString(q7e2e::EmulatorPath())).absolutePath();
-    env.insert("PATH", tools + ":" + env.value("PATH"));
-    env.insert("LC_ALL", "C");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    p.setProcessEnvironment(env);
-    p.setWorkingDirectory(workDir);
-    p.start("/bin/sh", {"-c", QString::fromStdString(script)});
-    RunOutput r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    const QStringList tools = {
+        QFileInfo(q7e2e::RunnerPath()).absolutePath(),
+        QFileInfo(QString::fromStdString(q7e2e::EmulatorPath())).absolutePath()};
+    return q7e2e::RunProgram("/bin/sh", {"-c", QString::fromStdString(script)},
+                             ProgramSetup{.workDir = workDir, .pathFirst = tools});
 }
 
 TEST_F(RunnerChecks, ReadmeCiExampleRunsAsWritten) {
@@ -676,7 +612,7 @@ TEST_F(RunnerChecks, SessionRefusesBadRequestsAndGoesOn) {
                 "\", \"x\": 3, \"y\": 4, \"width\": 4, \"height\": 4}\n";
     requests += "{\"op\": \"screen\", \"png\": \"" + Path("s.png").toUtf8() + "\"}\n";
     requests += "{\"op\": \"send\", \"hex\": \"45\"}"; // the last line without its newline
-    const RunOutput r = RunRunner({"--no-display", "--session"}, requests);
+    const RunOutput r = RunRunner({"--no-display", "--session"}, {.input = requests});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     const std::vector<std::string> replies = Lines(r.out);
     ASSERT_EQ(replies.size(), 9u) << r.out.substr(0, 2000);

@@ -4,6 +4,7 @@
 // commands: the runner's memory grows with its log only.
 
 #include "Emulator.h"
+#include "ProgramRun.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -27,20 +28,9 @@
 
 namespace {
 
-QString ToolFile(const char* name) {
-    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath(name);
-}
-
-void WriteBytes(const QString& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using q7e2e::ReadAll;
+using q7e2e::ToolFile;
+using q7e2e::WriteBytes;
 
 // User plus system CPU seconds of a running process, from /proc; negative once it is gone.
 double CpuSeconds(qint64 pid) {

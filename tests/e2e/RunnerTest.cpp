@@ -2,6 +2,7 @@
 // No Display mode, checked by its exit status, its output and the files it writes.
 
 #include "Emulator.h"
+#include "ProgramRun.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -27,73 +28,16 @@
 
 namespace {
 
-struct RunResult {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
+using q7e2e::Lines;
+using q7e2e::ReadAll;
+using q7e2e::RunProgram;
+using q7e2e::RunRunner;
+using q7e2e::ToolFile;
+using q7e2e::WriteBytes;
+using RunResult = q7e2e::ProgramRun;
 
 QString BundledRom(const char* name) {
-    return QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir().filePath("Disp/H/") +
-           QString::fromUtf8(name);
-}
-
-QString ToolFile(const char* name) {
-    const QDir tool = QFileInfo(QString::fromUtf8(Q7_RUNNER_PATH)).absoluteDir();
-    return tool.filePath(QString::fromUtf8(name));
-}
-
-// Runs a runner binary with a home and configuration folder of its own, so that
-// nothing the user (or another test) left there changes what it opens.
-RunResult RunProgram(const QString& program, const QStringList& args) {
-    QTemporaryDir home;
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("LC_ALL", "C"); // "0.000" whatever the machine's locale
-    env.insert("LANG", "C");
-    env.insert("HOME", home.path());
-    env.insert("XDG_CONFIG_HOME", home.filePath("config"));
-    p.setProcessEnvironment(env);
-    p.start(program, args);
-    RunResult r;
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return r;
-    }
-    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
-
-// Without --rom the runner opens the first entry of the RomList.txt beside it, which
-// the window rewrites with whatever image its settings were left on; the tests name
-// the image they are written for.
-RunResult RunRunner(QStringList args) {
-    if (!args.contains("--rom"))
-        args << "--rom" << BundledRom("Dv-128-K1.Q7Rom");
-    return RunProgram(QString::fromUtf8(Q7_RUNNER_PATH), args);
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line))
-        lines.push_back(line);
-    return lines;
-}
-
-void WriteBytes(const QString& path, const std::vector<unsigned char>& bytes) {
-    std::ofstream out(path.toStdString(), std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()),
-              static_cast<std::streamsize>(bytes.size()));
-}
-
-QByteArray ReadAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    return ToolFile(QStringLiteral("Disp/H/") + QString::fromUtf8(name));
 }
 
 class Runner : public ::testing::Test {

@@ -3,14 +3,13 @@
 // one raw TCP accepter on free loopback ports, from a configuration written for the
 // run. Stopped (or killed) at the end.
 
+#include "LoopbackPort.h"
+
 #include <QProcess>
 
 #include <string>
 
 namespace q7e2e {
-
-// A loopback port nobody listens on now (the kernel's pick for port 0); 0 when none.
-int FreeLoopbackPort();
 
 // The ser2net binary, or "" when it is not installed (Q7_SER2NET overrides).
 std::string Ser2netPath();
@@ -18,8 +17,8 @@ std::string Ser2netPath();
 class Ser2net {
   public:
     // devicePath: the line to serve; baud: the speed the raw accepter holds it at. The
-    // accepters listen on rfc2217Port and tcpPort (0: free ones), so that a bridge can be
-    // restarted where the tool looks for it.
+    // accepters listen on rfc2217Port and tcpPort (0: free ones, FreeLoopbackPort), so
+    // that a bridge can be restarted where the tool looks for it.
     Ser2net(const std::string& devicePath, int baud = 9600, int rfc2217Port = 0, int tcpPort = 0);
     ~Ser2net();
     Ser2net(const Ser2net&) = delete;

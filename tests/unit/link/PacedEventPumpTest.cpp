@@ -42,4 +42,26 @@ INSTANTIATE_TEST_SUITE_P(
                                63}),
     [](const auto& info) { return info.param.name; });
 
+// The window paces only while a script runs: outside a run every call passes, and a run
+// that starts right after a pass waits out the rest of that pace.
+TEST(PacedEventPumpWhen, PacesOnlyWhileAsked) {
+    q7test::FakeClock clock;
+    q7test::FakePump inner;
+    bool running = false;
+    q7::PacedEventPump pump(inner, clock, 16, [&running] { return running; });
+    for (int i = 0; i < 5; ++i)
+        pump.ProcessEvents();
+    EXPECT_EQ(inner.calls, 5);
+    running = true;
+    clock.Advance(15);
+    pump.ProcessEvents();
+    EXPECT_EQ(inner.calls, 5);
+    clock.Advance(1);
+    pump.ProcessEvents();
+    EXPECT_EQ(inner.calls, 6);
+    running = false;
+    pump.ProcessEvents();
+    EXPECT_EQ(inner.calls, 7);
+}
+
 } // namespace

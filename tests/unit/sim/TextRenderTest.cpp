@@ -25,6 +25,19 @@ RomImage TestRom() {
     return r.image;
 }
 
+// One glyph, 'W': three columns of ink in a 3 x 1 cell, and a width of 7.
+RomImage WideGlyphRom() {
+    RomRecipe recipe;
+    FontSpec f;
+    f.firstChar = 'W';
+    f.cellWidth = 3;
+    f.cellHeight = 1;
+    f.widths = {7};
+    f.rows = {{"###"}};
+    recipe.fonts.push_back(f);
+    return ParseRomImage(SmallRom(recipe)).image;
+}
+
 int InkCount(const SimPanel& p) {
     int n = 0;
     for (const PcColor& c : p.Pixels())
@@ -89,15 +102,7 @@ TEST(Drawchar, CharacterOutsideTheFontOrMissingFontDrawsNothing) {
 }
 
 TEST(Drawchar, ProportionalWidthBeyondTheCellHasNoInkColumns) {
-    RomRecipe recipe;
-    FontSpec f;
-    f.firstChar = 'W';
-    f.cellWidth = 3;
-    f.cellHeight = 1;
-    f.widths = {7};
-    f.rows = {{"###"}};
-    recipe.fonts.push_back(f);
-    const RomImage rom = ParseRomImage(SmallRom(recipe)).image;
+    const RomImage rom = WideGlyphRom();
     SimPanel p = Blank(10, 1);
     p.backColour = kBlue;
     int x = 0;
@@ -109,15 +114,7 @@ TEST(Drawchar, ProportionalWidthBeyondTheCellHasNoInkColumns) {
 TEST(Drawchar, FixedSpacingGlyphWiderThanItsCellIsClippedAtTheLeftEdge) {
     // A width over the cell gives a negative lead: the glyph starts left of x and must
     // be cut at the panel's edge, not written into the row above.
-    RomRecipe recipe;
-    FontSpec f;
-    f.firstChar = 'W';
-    f.cellWidth = 3;
-    f.cellHeight = 1;
-    f.widths = {7};
-    f.rows = {{"###"}};
-    recipe.fonts.push_back(f);
-    const RomImage rom = ParseRomImage(SmallRom(recipe)).image;
+    const RomImage rom = WideGlyphRom();
     SimPanel p = Blank(10, 2);
     p.backColour = kBlue;
     int x = 1;
