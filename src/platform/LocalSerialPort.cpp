@@ -159,9 +159,9 @@ Status LocalSerialPort::Open(const std::string& name) {
         return refuse(errno == EWOULDBLOCK ? EBUSY : errno);
     if (const int error = m_saved.Take(fd); error != 0)
         return refuse(error); // not a terminal
-    ::ioctl(fd, TIOCEXCL);
     if (const int error = ApplyRawLine(fd, kOpenBaud); error != 0)
         return refuse(error);
+    ::ioctl(fd, TIOCEXCL);
 
     m_fd = fd;
     m_open = true;
