@@ -68,6 +68,15 @@ class Engine {
     // transaction or without a port. Returns the bytes taken.
     std::size_t LogWaitingInput();
     bool InTransaction() const { return m_transactionDepth > 0; }
+    // Who hears of input that came while nobody read it (the port's notice, queued to
+    // the event loop); empty: nobody.
+    void SetIdleInputNotifier(std::function<void()> notify) {
+        m_svc.port.SetInputNotifier(std::move(notify));
+    }
+    // The port's modem line states now; empty without a port or when it reports none.
+    std::optional<ModemLines> ReadModemLines() {
+        return PortOpen() ? m_svc.port.ReadModemLines() : std::nullopt;
+    }
 
     // Waits ms milliseconds with the window live (painted, Pause and close act); ends
     // early only when the waits are stopped.
