@@ -57,6 +57,14 @@ class NetworkSerialPort : public QObject, public SerialPort {
     unsigned ReadAndClearLineErrors() override;
     bool TakeDeviceLost() override;
 
+    ByteString TakeWaiting(std::size_t maxCount) override;
+    void SetInputNotifier(std::function<void()> notify) override {
+        m_inputNotifier = std::move(notify);
+    }
+    // rfc2217: the lines of the server's last modem-state notification (none until the
+    // server sent one); tcp: none.
+    std::optional<ModemLines> ReadModemLines() override;
+
     // As QtSerialPort: called once, queued, when the connection drops while idle.
     void SetLossNotifier(std::function<void()> notify) { m_lossNotifier = std::move(notify); }
 
@@ -105,6 +113,8 @@ class NetworkSerialPort : public QObject, public SerialPort {
     ReadMode m_mode = ReadMode::Normal;
     int m_baud = 0;
     std::function<void()> m_lossNotifier;
+    std::function<void()> m_inputNotifier;
+    bool m_inputNoticePending = false;
 };
 
 } // namespace q7

@@ -117,6 +117,7 @@ std::string OpenErrorText(int error, const std::string& location) {
 QtSerialPort::QtSerialPort(QObject* parent) : QObject(parent) {
     connect(&m_port, &QSerialPort::errorOccurred, this, &QtSerialPort::OnError);
     connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::NoteHeldInput);
+    connect(&m_port, &QSerialPort::readyRead, this, &QtSerialPort::NoticeInput);
     // The event loop moves input into the port's buffer whenever it runs; beyond the
     // cap it stops, and a device that keeps sending waits in the system (a pipe's
     // writer blocks, a line's driver counts what it had to drop).
@@ -290,6 +291,60 @@ void QtSerialPort::NoteHeldInput() {
     } else if (m_heldNoted && held < static_cast<qint64>(kMaxHeldInput / 2)) {
         m_heldNoted = false; // said again the next time it fills up
     }
+}
+
+void QtSerialPort::NoticeInput() {
+    // readyRead also fires inside a transaction's event passes: the owner decides when
+    // it is idle. Many arrivals before the owner got round to it are one notice.
+    if (!m_inputNotifier || m_inputNoticePending)
+        return;
+    m_inputNoticePending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_inputNoticePending = false;
+            if (Usable() && m_inputNotifier)
+                m_inputNotifier();
+        },
+        Qt::QueuedConnection);
+}
+
+ByteString QtSerialPort::TakeWaiting(std::size_t maxCount) {
+    ByteString out;
+    if (!Usable() || maxCount == 0)
+        return out;
+    TakeBuffered(out, maxCount, false);
+#if defined(Q_OS_UNIX)
+    // Then what the system holds, a chunk at a time: the descriptor is non-blocking, so
+    // an empty line ends the loop at once.
+    Byte chunk[4096];
+    while (out.size() < maxCount) {
+        const std::size_t want = std::min(sizeof chunk, maxCount - out.size());
+        const ssize_t n = ::read(Descriptor(), chunk, want);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // nothing more now; a hang-up is left to the next wait to notice
+        out.insert(out.end(), chunk, chunk + n);
+        m_readErrors = 0;
+    }
+#endif
+    return out;
+}
+
+std::optional<ModemLines> QtSerialPort::ReadModemLines() {
+    if (!Usable())
+        return std::nullopt;
+#if defined(Q_OS_UNIX)
+    // A pseudo-terminal has no modem lines and refuses the request.
+    int bits = 0;
+    if (::ioctl(Descriptor(), TIOCMGET, &bits) != 0)
+        return std::nullopt;
+    return ModemLines{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0,
+                      (bits & TIOCM_RNG) != 0};
+#else
+    return std::nullopt;
+#endif
 }
 
 void QtSerialPort::TakeBuffered(ByteString& out, std::size_t maxCount, bool fromSystem) {

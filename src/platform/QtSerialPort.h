@@ -43,6 +43,13 @@ class QtSerialPort : public QObject, public SerialPort {
     bool TakeDeviceLost() override;
     std::string OpenNote() const override { return m_openNote; }
 
+    ByteString TakeWaiting(std::size_t maxCount) override;
+    // Told through the port's own readyRead, so only while the event loop runs.
+    void SetInputNotifier(std::function<void()> notify) override {
+        m_inputNotifier = std::move(notify);
+    }
+    std::optional<ModemLines> ReadModemLines() override;
+
     // Called once when a loss is noticed outside a read (while the window is idle),
     // so the owner can close the link right away instead of at the next command.
     // It is queued to the event loop, never called from inside a port operation.
@@ -68,6 +75,7 @@ class QtSerialPort : public QObject, public SerialPort {
     // what the system holds into the port's buffer. False when nothing new came.
     bool WaitForInput(SteadyTime deadline);
     void NoteHeldInput();
+    void NoticeInput();
     // Moves up to maxCount bytes to `out`: those the port holds, then with `fromSystem`
     // those the system holds.
     void TakeBuffered(ByteString& out, std::size_t maxCount, bool fromSystem = true);
@@ -99,6 +107,8 @@ class QtSerialPort : public QObject, public SerialPort {
     std::function<void()> m_lossNotifier;
     std::function<void(std::string_view)> m_notice;
     bool m_heldNoted = false;
+    std::function<void()> m_inputNotifier;
+    bool m_inputNoticePending = false;
 
     struct Counters {
         int frame = 0;
