@@ -197,6 +197,7 @@ void ComPortProtocol::Subnegotiation(ByteString& answer) {
         if (value.size() == 1) {
             // A line without a carrier signal never shows one: only its fall after it
             // was there means the device at the far end went away.
+            m_modemState = value[0];
             const bool carrier = (value[0] & kModemStateCarrier) != 0;
             if (carrier)
                 m_carrierSeen = true;

@@ -62,6 +62,9 @@ inline constexpr Byte kLineStateFraming = 0x08;
 inline constexpr Byte kLineStateParity = 0x04;
 inline constexpr Byte kLineStateOverrun = 0x02;
 inline constexpr Byte kModemStateCarrier = 0x80;
+inline constexpr Byte kModemStateRing = 0x40;
+inline constexpr Byte kModemStateDsr = 0x20;
+inline constexpr Byte kModemStateCts = 0x10;
 inline constexpr Byte kModemStateCarrierDelta = 0x08;
 
 class ComPortProtocol {
@@ -90,6 +93,8 @@ class ComPortProtocol {
     unsigned TakeLineErrors();
     // True once the server reported the carrier gone after it had been there.
     bool CarrierLost() const { return m_carrierLost; }
+    // The modem state byte of the server's last NOTIFY-MODEMSTATE; empty until one came.
+    std::optional<Byte> ModemState() const { return m_modemState; }
 
   private:
     enum class State { Data, Iac, Option, Sub, SubIac };
@@ -112,6 +117,7 @@ class ComPortProtocol {
     unsigned m_lineErrors = 0;
     bool m_carrierSeen = false;
     bool m_carrierLost = false;
+    std::optional<Byte> m_modemState;
 };
 
 } // namespace q7

@@ -17,6 +17,24 @@ constexpr std::size_t kLoggedBytes = 67;
 // A wait with the window live sleeps in slices this long between event rounds.
 constexpr int kWaitSliceMs = 10;
 
+// The hex of a logged byte string, cut after kLoggedBytes with "...".
+std::string LoggedHex(std::span<const Byte> bytes) {
+    if (bytes.size() <= kLoggedBytes)
+        return HexOfBytes(bytes);
+    std::string hex = HexOfBytes(bytes.first(kLoggedBytes));
+    hex += "...";
+    return hex;
+}
+
+// A sendcmd that counts as running until it returns, however it returns.
+struct TransactionScope {
+    int& depth;
+    explicit TransactionScope(int& d) : depth(d) { ++depth; }
+    ~TransactionScope() { --depth; }
+    TransactionScope(const TransactionScope&) = delete;
+    TransactionScope& operator=(const TransactionScope&) = delete;
+};
+
 Outcome OutcomeOfReply(const ByteString& reply) {
     if (reply.empty())
         return Outcome::NoResponse;
@@ -38,6 +56,17 @@ void ApplyOrientation(LinkState& link) {
 
 std::string DeviceLostText(const std::string& portName) {
     return "Device lost on " + portName + ": the port was closed";
+}
+
+std::string WaitingInputText(std::span<const Byte> bytes, bool capped) {
+    std::string line = "Received outside a command: " + std::to_string(bytes.size()) +
+                       (bytes.size() == 1 ? " byte" : " bytes");
+    if (capped)
+        line += " or more";
+    line += " [";
+    line += LoggedHex(bytes);
+    line += ']';
+    return line;
 }
 
 int LineTimeMs(std::size_t bytes, int baud) {
@@ -86,6 +115,37 @@ bool Engine::CheckDeviceLost() {
     if (m_defaultLog)
         m_defaultLog(DeviceLostText(m_link.portName));
     return true;
+}
+
+std::size_t Engine::LogWaitingInput() {
+    if (m_transactionDepth > 0 || m_shutDown || !PortOpen())
+        return 0;
+    // A device that keeps sending is taken a bounded slice at a time; what is left
+    // waits for the next notice.
+    constexpr int kSlices = 16;
+    std::size_t taken = 0;
+    for (int i = 0; i < kSlices; ++i) {
+        const ByteString bytes = m_svc.port.TakeWaiting(kWaitingInputBytes);
+        if (bytes.empty())
+            break;
+        taken += bytes.size();
+        const bool capped = bytes.size() >= kWaitingInputBytes;
+        if (m_defaultLog)
+            m_defaultLog(WaitingInputText(bytes, capped));
+        if (!capped)
+            break;
+    }
+    return taken;
+}
+
+ByteString Engine::TakeWaitingInput(const SendOptions& options, const LogSink& sink) {
+    ByteString bytes = m_svc.port.TakeWaiting(kWaitingInputBytes);
+    if (bytes.empty())
+        return bytes;
+    const LogSink& to = options.log && sink ? sink : m_defaultLog;
+    if (to)
+        to(WaitingInputText(bytes, bytes.size() >= kWaitingInputBytes));
+    return bytes;
 }
 
 void Engine::StopWaits(bool forGood) {
@@ -178,8 +238,12 @@ Transaction Engine::sendcmd(const CommandBytes& command, const SendOptions& opti
         return t;
     }
 
-    if (PortOpen())
+    const TransactionScope running(m_transactionDepth);
+    if (PortOpen()) {
+        // What came since the last transaction is shown before it is dropped.
+        t.unrequested = TakeWaitingInput(options, sink);
         m_svc.port.Discard();
+    }
 
     const OpcodeEntry entry = LookupOpcode(command);
     t.expectedLength = entry.replyLength;
@@ -243,13 +307,7 @@ Transaction Engine::SimulateDetached(const CommandBytes& command) {
 
 void Engine::LogTransaction(const OpcodeEntry& entry, std::span<const Byte> sent,
                             const Transaction& t, const SendOptions& options, const LogSink& sink) {
-    std::string hex;
-    if (sent.size() > kLoggedBytes) {
-        hex = HexOfBytes(sent.first(kLoggedBytes));
-        hex += "...";
-    } else {
-        hex = HexOfBytes(sent);
-    }
+    const std::string hex = LoggedHex(sent);
     std::string line;
     line.reserve(entry.name.size() + hex.size() + 32);
     line += entry.name;

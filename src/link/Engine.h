@@ -63,6 +63,21 @@ class Engine {
     bool StopRequested() const { return m_stopRequested; }
     bool ShutDown() const { return m_shutDown; }
 
+    // Reads what has come while no transaction runs (the window idle between commands)
+    // and logs it to the default log as a line of its own. Does nothing inside a
+    // transaction or without a port. Returns the bytes taken.
+    std::size_t LogWaitingInput();
+    bool InTransaction() const { return m_transactionDepth > 0; }
+    // Who hears of input that came while nobody read it (the port's notice, queued to
+    // the event loop); empty: nobody.
+    void SetIdleInputNotifier(std::function<void()> notify) {
+        m_svc.port.SetInputNotifier(std::move(notify));
+    }
+    // The port's modem line states now; empty without a port or when it reports none.
+    std::optional<ModemLines> ReadModemLines() {
+        return PortOpen() ? m_svc.port.ReadModemLines() : std::nullopt;
+    }
+
     // Waits ms milliseconds with the window live (painted, Pause and close act); ends
     // early only when the waits are stopped.
     void WaitWithEvents(int ms);
@@ -118,6 +133,9 @@ class Engine {
     void LogTransaction(const OpcodeEntry& entry, std::span<const Byte> sent,
                         const Transaction& transaction, const SendOptions& options,
                         const LogSink& sink);
+    // Takes what waits before a command (bounded) and logs it, to the transaction's
+    // sink when it logs, else to the default log.
+    ByteString TakeWaitingInput(const SendOptions& options, const LogSink& sink);
     // The elapsed time in the locale's form; most lines repeat the last value (always
     // 0.000 without a port), so the last text is kept.
     const std::string& ElapsedText(double seconds);
@@ -133,6 +151,7 @@ class Engine {
     std::function<Byte()> m_controlKeyMask;
     std::function<void(const Transaction&)> m_observer;
     bool m_linkLost = false;
+    int m_transactionDepth = 0; // sendcmd nests (the card-backed simulation)
     bool m_stopRequested = false;
     bool m_shutDown = false;
 
@@ -146,6 +165,15 @@ class Engine {
 
 // The log text of a device that vanished under an open port.
 std::string DeviceLostText(const std::string& portName);
+
+// Input taken in one read while no transaction was waiting for it, at most this much
+// at once.
+inline constexpr std::size_t kWaitingInputBytes = 64 * 1024;
+
+// The log line of bytes that came outside a transaction: "Received outside a command:
+// 3 bytes [06 41 42]", the hex cut as a command's is; "or more" when `capped` (the read
+// stopped at kWaitingInputBytes).
+std::string WaitingInputText(std::span<const Byte> bytes, bool capped);
 
 // How long `bytes` take on the line at `baud` (10 bits a byte: start, 8 data, stop),
 // rounded up to whole milliseconds.

@@ -4,9 +4,11 @@
 
 #include "link/Bytes.h"
 #include "link/Color.h"
+#include "link/ModemLines.h"
 #include "link/Result.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +78,21 @@ class SerialPort {
     // What the last Open changed in the driver that the log should tell (the receive
     // latency turned down); empty when nothing.
     virtual std::string OpenNote() const { return {}; }
+
+    // Input that has already come, up to maxCount bytes, taken without waiting: what
+    // arrived while no transaction was reading. A port that cannot tell takes nothing,
+    // and the discard before the next command drops it as before.
+    virtual ByteString TakeWaiting(std::size_t maxCount) {
+        (void)maxCount;
+        return {};
+    }
+    // Called, queued to the event loop and never from inside a port operation, when
+    // input arrives that nobody has read yet; one call stands for every arrival since
+    // the last one. Ports without an event loop never call it.
+    virtual void SetInputNotifier(std::function<void()> notify) { (void)notify; }
+    // CTS, DSR, DCD and RI as the device reports them now; empty when it reports none
+    // (a pseudo-terminal, a raw network bridge) or the port is closed.
+    virtual std::optional<ModemLines> ReadModemLines() { return std::nullopt; }
 };
 
 // "Let the user interface process pending events."

@@ -38,6 +38,9 @@ struct Transaction {
     bool moduleAsked = false;
     // The reply length the opcode table expects of the command.
     long expectedLength = 0;
+    // Bytes that had come before the command, outside any transaction, and that the
+    // discard before it would have dropped unseen; logged as a line of their own.
+    ByteString unrequested;
 
     // An answer to this command is at hand, from the module or made up on the PC.
     bool HasReply() const { return !reply.empty(); }

@@ -30,6 +30,16 @@ class AnySerialPort : public SerialPort {
     void SetRts(bool on) override { m_active->SetRts(on); }
     unsigned ReadAndClearLineErrors() override { return m_active->ReadAndClearLineErrors(); }
     bool TakeDeviceLost() override { return m_active->TakeDeviceLost(); }
+    std::string OpenNote() const override { return m_active->OpenNote(); }
+
+    ByteString TakeWaiting(std::size_t maxCount) override {
+        return m_active->TakeWaiting(maxCount);
+    }
+    void SetInputNotifier(std::function<void()> notify) override {
+        m_local.SetInputNotifier(notify);
+        m_network.SetInputNotifier(std::move(notify));
+    }
+    std::optional<ModemLines> ReadModemLines() override { return m_active->ReadModemLines(); }
 
     // Where both kinds watch for idle input and losses (LocalSerialPort::SetDescriptorWatch).
     void SetDescriptorWatch(DescriptorWatch* watch) {

@@ -283,12 +283,58 @@ void LocalSerialPort::OnReadable() {
         return;
     }
     NoteHeldInput();
+    NoticeInput();
     // Beyond the cap a device that keeps sending waits in the system (a pipe's writer
     // blocks, a line's driver counts what it had to drop).
     if (m_held.size() >= kMaxHeldInput && m_watching && m_watchOn) {
         m_watching->SetEnabled(false);
         m_watchOn = false;
     }
+}
+
+void LocalSerialPort::NoticeInput() {
+    // The watch also fires inside a transaction's event passes: the owner decides when
+    // it is idle. Many arrivals before the owner got round to it are one notice.
+    if (!m_inputNotifier || m_inputNoticePending || m_watch == nullptr)
+        return;
+    m_inputNoticePending = true;
+    m_watch->Later([self = std::weak_ptr<LocalSerialPort*>(m_self)] {
+        const std::shared_ptr<LocalSerialPort*> alive = self.lock();
+        if (!alive)
+            return;
+        LocalSerialPort& port = **alive;
+        port.m_inputNoticePending = false;
+        if (port.Usable() && port.m_inputNotifier)
+            port.m_inputNotifier();
+    });
+}
+
+ByteString LocalSerialPort::TakeWaiting(std::size_t maxCount) {
+    ByteString out;
+    if (!Usable() || maxCount == 0)
+        return out;
+    TakeBuffered(out, maxCount, false);
+    // Then what the system holds, a chunk at a time: the descriptor is non-blocking, so
+    // an empty line ends the loop at once.
+    Byte chunk[4096];
+    while (out.size() < maxCount && Usable()) {
+        const std::size_t n = ReadSystem(chunk, std::min(sizeof chunk, maxCount - out.size()));
+        if (n == 0)
+            break; // nothing more now; a hang-up is left to the next wait to notice
+        out.insert(out.end(), chunk, chunk + n);
+    }
+    return out;
+}
+
+std::optional<ModemLines> LocalSerialPort::ReadModemLines() {
+    if (!Usable())
+        return std::nullopt;
+    // A pseudo-terminal has no modem lines and refuses the request.
+    int bits = 0;
+    if (::ioctl(m_fd, TIOCMGET, &bits) != 0)
+        return std::nullopt;
+    return ModemLines{(bits & TIOCM_CTS) != 0, (bits & TIOCM_DSR) != 0, (bits & TIOCM_CAR) != 0,
+                      (bits & TIOCM_RNG) != 0};
 }
 
 void LocalSerialPort::TakeHeld(ByteString& out, std::size_t maxCount) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,13 @@ class LocalSerialPort : public SerialPort {
     bool TakeDeviceLost() override;
     std::string OpenNote() const override { return m_openNote; }
 
+    ByteString TakeWaiting(std::size_t maxCount) override;
+    // Told through the watch, so only while its event loop runs.
+    void SetInputNotifier(std::function<void()> notify) override {
+        m_inputNotifier = std::move(notify);
+    }
+    std::optional<ModemLines> ReadModemLines() override;
+
     // Where idle input and losses are watched for (none: only reads look at the line).
     // Takes effect at the next Open; the watch must outlive the port.
     void SetDescriptorWatch(DescriptorWatch* watch) { m_watch = watch; }
@@ -78,6 +86,8 @@ class LocalSerialPort : public SerialPort {
     // The watch's call: takes what the system holds, up to the cap.
     void OnReadable();
     void NoteHeldInput();
+    // Queues one notice of unread input for the owner.
+    void NoticeInput();
     // Moves up to maxCount bytes to `out`: those the port holds, then with `fromSystem`
     // those the system holds.
     void TakeBuffered(ByteString& out, std::size_t maxCount, bool fromSystem = true);
@@ -114,6 +124,8 @@ class LocalSerialPort : public SerialPort {
     // Lets a queued loss notice see whether the port still exists.
     std::shared_ptr<LocalSerialPort*> m_self;
     std::function<void()> m_lossNotifier;
+    std::function<void()> m_inputNotifier;
+    bool m_inputNoticePending = false;
     std::function<void(std::string_view)> m_notice;
     ByteString m_held; // taken in while idle; the unread part starts at m_heldAt
     std::size_t m_heldAt = 0;

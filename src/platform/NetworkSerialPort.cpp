@@ -155,10 +155,12 @@ Status NetworkSerialPort::Open(const std::string& name) {
             Close();
             return Fail(std::move(why), EPROTONOSUPPORT);
         }
-        // Only the errors and the carrier are worth a notification.
+        // Only the errors and the modem lines are worth a notification: the carrier for a
+        // device that went away, all four for the status bar.
         const Byte lineMask[] = {kLineStateBreak | kLineStateFraming | kLineStateParity |
                                  kLineStateOverrun};
-        const Byte modemMask[] = {kModemStateCarrier | kModemStateCarrierDelta};
+        const Byte modemMask[] = {kModemStateCarrier | kModemStateRing | kModemStateDsr |
+                                  kModemStateCts | kModemStateCarrierDelta};
         ByteString setup = ComPortProtocol::Command(ComPortCommand::SetLineStateMask, lineMask);
         const ByteString modem =
             ComPortProtocol::Command(ComPortCommand::SetModemStateMask, modemMask);
@@ -493,6 +495,40 @@ void NetworkSerialPort::OnReadable() {
     // buffer now, so a dropped connection is noticed without waiting for a command.
     if (Usable())
         Pump(Steady::now());
+    // Line data nobody has read: the owner decides whether it is idle. One notice
+    // stands for every arrival until it has run.
+    if (Usable() && !m_input.empty() && m_inputNotifier && !m_inputNoticePending &&
+        m_watch != nullptr) {
+        m_inputNoticePending = true;
+        m_watch->Later([self = std::weak_ptr<NetworkSerialPort*>(m_self)] {
+            const std::shared_ptr<NetworkSerialPort*> alive = self.lock();
+            if (!alive)
+                return;
+            NetworkSerialPort& port = **alive;
+            port.m_inputNoticePending = false;
+            if (port.Usable() && port.m_inputNotifier)
+                port.m_inputNotifier();
+        });
+    }
+}
+
+ByteString NetworkSerialPort::TakeWaiting(std::size_t maxCount) {
+    ByteString out;
+    if (!Usable() || maxCount == 0)
+        return out;
+    Drain(Steady::now());
+    TakeBuffered(out, maxCount);
+    return out;
+}
+
+std::optional<ModemLines> NetworkSerialPort::ReadModemLines() {
+    if (!Usable() || m_scheme != PortScheme::Rfc2217)
+        return std::nullopt;
+    const std::optional<Byte> state = m_protocol.ModemState();
+    if (!state)
+        return std::nullopt;
+    return ModemLines{(*state & kModemStateCts) != 0, (*state & kModemStateDsr) != 0,
+                      (*state & kModemStateCarrier) != 0, (*state & kModemStateRing) != 0};
 }
 
 } // namespace q7

@@ -55,6 +55,14 @@ class NetworkSerialPort : public SerialPort {
     unsigned ReadAndClearLineErrors() override;
     bool TakeDeviceLost() override;
 
+    ByteString TakeWaiting(std::size_t maxCount) override;
+    void SetInputNotifier(std::function<void()> notify) override {
+        m_inputNotifier = std::move(notify);
+    }
+    // rfc2217: the lines of the server's last modem-state notification (none until the
+    // server sent one); tcp: none.
+    std::optional<ModemLines> ReadModemLines() override;
+
     // As LocalSerialPort: idle input and a connection that drops while idle are seen
     // through the watch (none: only reads look at the socket), taking effect at the next
     // Open; the loss notifier is called once, from the event loop.
@@ -108,6 +116,8 @@ class NetworkSerialPort : public SerialPort {
     ReadMode m_mode = ReadMode::Normal;
     int m_baud = 0;
     std::function<void()> m_lossNotifier;
+    std::function<void()> m_inputNotifier;
+    bool m_inputNoticePending = false;
 };
 
 } // namespace q7

@@ -61,6 +61,17 @@ void StepLog::OnTransaction(const Transaction& t) {
             m_firstFailed = m_lastLine;
         ++m_failedCommands;
     }
+    if (m_json && !t.unrequested.empty()) {
+        // What came before the command, outside any transaction: a record of its own, as
+        // it has a log line of its own.
+        JsonValue received;
+        received.Set("time", WallTimeNow())
+            .Set("type", "received")
+            .Set("bytes", HexOfBytes(t.unrequested))
+            .Set("count", static_cast<double>(t.unrequested.size()))
+            .Set("step", m_inStep ? JsonValue(m_current.index) : JsonValue());
+        m_json(received);
+    }
     if (m_json) {
         JsonValue record;
         record.Set("time", WallTimeNow())

@@ -143,6 +143,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
                                                                                   : Byte{0x00};
     });
     m_session.SetLog([this](std::string_view line) { LogLine(line); });
+    m_engine.SetIdleInputNotifier([this] { InputWaiting(); });
     m_simulator->orientationChanged = [this] { PanelGeometryChanged(); };
 
     // Start-up, in the order the window has always done it.
@@ -186,6 +187,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
 
 TForm1::~TForm1() {
     qApp->removeEventFilter(this);
+    m_engine.SetIdleInputNotifier({});
     m_engine.AttachSimulator(nullptr);
     m_engine.AttachScript(nullptr);
     m_panel.changed = nullptr;
@@ -502,6 +504,12 @@ bool TForm1::Guarded(const std::function<void()>& handler) {
     m_guard.Leave();
     // A stop ends only the operation that was waiting; the next one waits again.
     m_engine.ResumeWaits();
+    // Input that came after the handler's last reply was read is shown now, not only
+    // when the next command discards it.
+    if (m_inputWaiting) {
+        m_inputWaiting = false;
+        m_engine.LogWaitingInput();
+    }
     if (m_closeAfterWait) {
         m_closeAfterWait = false;
         Guarded([this] { Button3Click(); });
@@ -799,6 +807,9 @@ void TForm1::ShowOpenedLink(const std::string& entry, const std::string& statusL
                           m_speed->currentText()});
     ShowLinkInStatusBar(entry);
     m_statusLine->setText(QString::fromStdString(statusLine));
+    RefreshModemLines();
+    if (m_engine.PortOpen())
+        m_modemWatch->start();
     AskAboutRecordingOfAnotherClass();
 
     if (status)
@@ -910,6 +921,7 @@ void TForm1::Button3Click() {
 
 void TForm1::ClearModuleStatus() {
     m_statusLine->clear();
+    RefreshModemLines();
     m_status = StatusResult{};
     for (QCheckBox* box : m_statusBoxes)
         box->setChecked(false);
@@ -977,6 +989,23 @@ void TForm1::DeviceLost() {
     // While a handler runs, the guard shows the closed state once it has ended.
     if (m_engine.CheckDeviceLost() && !m_guard.Busy())
         ShowLostState();
+}
+
+void TForm1::InputWaiting() {
+    if (m_guard.Busy() || m_engine.InTransaction()) {
+        m_inputWaiting = true;
+        return;
+    }
+    m_engine.LogWaitingInput();
+}
+
+void TForm1::RefreshModemLines() {
+    const QString text = QString::fromStdString(ModemLinesText(m_engine.ReadModemLines()));
+    if (text != m_modemLines->text())
+        m_modemLines->setText(text);
+    m_modemLines->setVisible(!text.isEmpty());
+    if (!m_engine.PortOpen())
+        m_modemWatch->stop();
 }
 
 void TForm1::ShowLostState() {

@@ -142,6 +142,12 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void TearOff(std::optional<QPoint> at = std::nullopt);
     // A device vanished under the open port while the window was idle.
     void DeviceLost();
+    // The port has input nobody read: logged now when the window is idle, else once
+    // the running handler has ended.
+    void InputWaiting();
+    // The modem line states in the status bar, and the watch that keeps them current
+    // while a port is open (nothing for a port that cannot report them).
+    void RefreshModemLines();
     // Ends the wait in progress as if it had timed out and pauses a running script
     // (the "Stop" button of the status bar, Escape).
     void StopClick();
@@ -310,6 +316,9 @@ class TForm1 final : public QMainWindow, public PanelContext {
     QSplitter* m_splitter = nullptr;
     HexSendBox* m_hexBox = nullptr;
     QTimer* m_returnWatch = nullptr;
+    QLabel* m_modemLines = nullptr;
+    QTimer* m_modemWatch = nullptr;
+    bool m_inputWaiting = false; // noticed while a handler ran
 };
 
 } // namespace q7::ui

@@ -14,6 +14,7 @@
 
 #include <QBuffer>
 #include <QKeySequence>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QShortcut>
@@ -48,6 +49,18 @@ Status WritePngFile(const std::string& path, const QImage& image) {
 void TForm1::BuildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName("StatusBar");
+    m_modemLines = new QLabel(bar);
+    m_modemLines->setObjectName("LabelModemLines");
+    m_modemLines->setToolTip("The modem lines the port reports: CTS, DSR, DCD (carrier) and RI "
+                             "(ring), each + when on and - when off");
+    m_modemLines->hide();
+    bar->addPermanentWidget(m_modemLines);
+    // Polled: the lines change without a byte on the line, and the reading is one
+    // request to the driver.
+    m_modemWatch = new QTimer(this);
+    m_modemWatch->setObjectName("ModemLinesWatch");
+    m_modemWatch->setInterval(250);
+    connect(m_modemWatch, &QTimer::timeout, this, [this] { RefreshModemLines(); });
     m_stop = new QPushButton("Stop", bar);
     m_stop->setObjectName("ButtonStop");
     m_stop->setToolTip("End the wait in progress as if it had timed out: an autobaud, a "

@@ -257,10 +257,35 @@ TEST_F(SerialPortOnPty, LineControlAndErrorsAreHarmlessWithoutModemLines) {
     port.SetDtr(true);
     port.SetRts(true);
     EXPECT_EQ(port.ReadAndClearLineErrors(), 0u);
+    // It reports no modem line states rather than made-up ones.
+    EXPECT_FALSE(port.ReadModemLines().has_value());
     EXPECT_TRUE(port.IsOpen());
     EXPECT_FALSE(port.TakeDeviceLost());
     port.Write(ByteString{0x7A});
     EXPECT_EQ(peer.ReadFor(500ms, 1), ByteString{0x7A});
+}
+
+TEST_F(SerialPortOnPty, IdleInputIsNoticedOnceAndTakenWithoutWaiting) {
+    int notices = 0;
+    port.SetInputNotifier([&] { ++notices; });
+    EXPECT_TRUE(port.TakeWaiting(100).empty());
+    peer.Write({0x06, 0x41});
+    // The event loop moves the bytes into the port and queues one notice for them.
+    const auto until = std::chrono::steady_clock::now() + 2s;
+    while (notices == 0 && std::chrono::steady_clock::now() < until) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_EQ(notices, 1);
+    peer.Write({0x42});
+    ASSERT_TRUE(Arrived(1));
+    // Held by the port and held by the system, up to the count, in order.
+    EXPECT_EQ(port.TakeWaiting(2), (ByteString{0x06, 0x41}));
+    EXPECT_EQ(port.TakeWaiting(100), ByteString{0x42});
+    EXPECT_TRUE(port.TakeWaiting(100).empty());
+    port.Close();
+    EXPECT_TRUE(port.TakeWaiting(100).empty());
+    EXPECT_FALSE(port.ReadModemLines().has_value());
 }
 
 TEST_F(SerialPortOnPty, ClosedPortDoesNothing) {

@@ -118,7 +118,8 @@ class FakeSerialPort : public q7::SerialPort {
     bool writeSettingsOk = true;
     std::function<ByteString(const ByteString& written)> respond;
     std::uint32_t replyDelayMs = 0;
-    std::string fixedSpeedReason; // non-empty: the speed cannot change
+    std::string fixedSpeedReason;             // non-empty: the speed cannot change
+    std::optional<q7::ModemLines> modemLines; // empty: the port reports none
 
     // Observations.
     bool open = false;
@@ -197,6 +198,23 @@ class FakeSerialPort : public q7::SerialPort {
         m_lostPending = false;
         return l;
     }
+    ByteString TakeWaiting(std::size_t maxCount) override {
+        ByteString got;
+        while (open && !lost && !m_input.empty() && m_input.front().at <= m_clock.now &&
+               got.size() < maxCount) {
+            got.push_back(m_input.front().b);
+            m_input.pop_front();
+        }
+        return got;
+    }
+    void SetInputNotifier(std::function<void()> notify) override {
+        inputNotifier = std::move(notify);
+    }
+    std::optional<q7::ModemLines> ReadModemLines() override {
+        return open && !lost ? modemLines : std::nullopt;
+    }
+    // What the owner set to hear of idle input; a test calls it as the event loop would.
+    std::function<void()> inputNotifier;
 
   private:
     struct Pending {

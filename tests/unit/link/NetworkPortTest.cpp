@@ -126,9 +126,13 @@ TEST(ComPortProtocol, ServerReportsBecomeRatesErrorsAndALostCarrier) {
     EXPECT_EQ(protocol.TakeLineErrors(), 0u);
 
     // No carrier at all is a line without one; a carrier that falls is a device gone.
+    // The last modem state is kept for the status bar; none until the first report.
+    EXPECT_FALSE(protocol.ModemState().has_value());
     protocol.Receive(Bytes({tn::kIac, tn::kSb, 44, 107, 0x00, tn::kIac, tn::kSe}), data, answer);
     EXPECT_FALSE(protocol.CarrierLost());
-    protocol.Receive(Bytes({tn::kIac, tn::kSb, 44, 107, 0x80, tn::kIac, tn::kSe}), data, answer);
+    EXPECT_EQ(protocol.ModemState(), Byte{0x00});
+    protocol.Receive(Bytes({tn::kIac, tn::kSb, 44, 107, 0xB0, tn::kIac, tn::kSe}), data, answer);
+    EXPECT_EQ(protocol.ModemState(), Byte{0xB0}); // DCD, DSR and CTS
     protocol.Receive(Bytes({tn::kIac, tn::kSb, 44, 107, 0x08, tn::kIac, tn::kSe}), data, answer);
     EXPECT_TRUE(protocol.CarrierLost());
 
