@@ -193,6 +193,7 @@ void LocalSerialPort::Close() {
 }
 
 void LocalSerialPort::ReleaseDevice() {
+    m_foundEmpty = false;
     m_watching.reset(); // before the descriptor goes: its number may come back at once
     m_watchOn = false;
     if (m_fd >= 0) {
@@ -211,6 +212,7 @@ bool LocalSerialPort::ReadSettings() {
 }
 
 bool LocalSerialPort::WriteSettings(int baud) {
+    m_foundEmpty = false;
     if (!Usable() || baud <= 0)
         return false;
     const bool ok = ApplyRawLine(m_fd, baud) == 0;
@@ -247,6 +249,7 @@ void LocalSerialPort::ResumeWatch() {
 
 std::size_t LocalSerialPort::ReadSystem(Byte* to, std::size_t count) {
     const ssize_t n = ::read(m_fd, to, count);
+    m_lastReadEmpty = n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK));
     if (n > 0) {
         m_readErrors = 0;
         return static_cast<std::size_t>(n);
@@ -261,6 +264,7 @@ std::size_t LocalSerialPort::ReadSystem(Byte* to, std::size_t count) {
 }
 
 void LocalSerialPort::OnReadable() {
+    m_foundEmpty = false;
     if (!Usable())
         return;
     if (m_heldAt > 0) {
@@ -311,6 +315,7 @@ void LocalSerialPort::NoticeInput() {
 
 ByteString LocalSerialPort::TakeWaiting(std::size_t maxCount) {
     ByteString out;
+    m_foundEmpty = false;
     if (!Usable() || maxCount == 0)
         return out;
     TakeBuffered(out, maxCount, false);
@@ -319,8 +324,14 @@ ByteString LocalSerialPort::TakeWaiting(std::size_t maxCount) {
     Byte chunk[4096];
     while (out.size() < maxCount && Usable()) {
         const std::size_t n = ReadSystem(chunk, std::min(sizeof chunk, maxCount - out.size()));
-        if (n == 0)
-            break; // nothing more now; a hang-up is left to the next wait to notice
+        if (n == 0) {
+            // Nothing more now; a hang-up is left to the next wait to notice.
+            if (m_lastReadEmpty && out.empty() && HeldInput() == 0) {
+                m_foundEmpty = true;
+                m_foundEmptyAt = Steady::now();
+            }
+            break;
+        }
         out.insert(out.end(), chunk, chunk + n);
     }
     return out;
@@ -408,6 +419,7 @@ ByteString LocalSerialPort::ReadQuick(std::size_t count) {
 }
 
 ByteString LocalSerialPort::Read(int maxCount) {
+    m_foundEmpty = false;
     if (!Usable() || maxCount <= 0)
         return {};
     const auto count = static_cast<std::size_t>(maxCount);
@@ -420,6 +432,7 @@ std::chrono::milliseconds LocalSerialPort::SendAllowance(long long bytes) const 
 }
 
 int LocalSerialPort::Write(std::span<const Byte> bytes) {
+    m_foundEmpty = false;
     if (!Usable() || bytes.empty())
         return 0;
     // A command in one call as a rule; what the system does not take at once waits for
@@ -453,6 +466,14 @@ int LocalSerialPort::Write(std::span<const Byte> bytes) {
 void LocalSerialPort::Discard() {
     if (!Usable())
         return;
+    // The engine looks at waiting input right before it discards: when that look found
+    // the line empty a moment ago, looking again would only cost a call. Later than that,
+    // or after anything else, it looks as usual.
+    if (m_foundEmpty) {
+        m_foundEmpty = false;
+        if (HeldInput() == 0 && Steady::now() - m_foundEmptyAt < kEmptyLookValid)
+            return;
+    }
     // The usual case, nothing waiting, costs one non-blocking read instead of a flush
     // of both directions.
     if (HeldInput() == 0) {
@@ -470,6 +491,7 @@ void LocalSerialPort::Discard() {
 }
 
 void LocalSerialPort::Flush() {
+    m_foundEmpty = false;
     if (!Usable())
         return;
     // Writes hand everything to the driver; wait, bounded, until it has sent its queue on

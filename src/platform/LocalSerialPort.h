@@ -96,6 +96,9 @@ class LocalSerialPort : public SerialPort {
     // One read of the descriptor into `to`; the bytes read, 0 for none (a failed read
     // is counted towards a loss).
     std::size_t ReadSystem(Byte* to, std::size_t count);
+    // A discard that follows this soon on a look at waiting input that found the line
+    // empty needs no look of its own.
+    static constexpr std::chrono::microseconds kEmptyLookValid{20};
     ByteString ReadNormal(std::size_t count);
     ByteString ReadQuick(std::size_t count);
     // Time the line needs for `bytes` at the current speed, plus a second.
@@ -127,6 +130,9 @@ class LocalSerialPort : public SerialPort {
     std::function<void()> m_inputNotifier;
     bool m_inputNoticePending = false;
     std::function<void(std::string_view)> m_notice;
+    bool m_lastReadEmpty = false; // the last read found nothing (and no error)
+    bool m_foundEmpty = false;    // the last operation was a look that found the line empty
+    SteadyTime m_foundEmptyAt{};
     ByteString m_held; // taken in while idle; the unread part starts at m_heldAt
     std::size_t m_heldAt = 0;
     bool m_heldNoted = false;

@@ -377,6 +377,26 @@ TEST_F(UnwatchedSerialPortOnPty, ReadsTakeWhatWaitsWithoutAnEventLoop) {
     EXPECT_TRUE(port.Read(10).empty());
 }
 
+// Right before a command the engine looks at waiting input and then discards. Only a
+// discard at once on a look that found nothing is spared its own look: bytes that come
+// after the look are still dropped by a discard that comes later.
+TEST_F(UnwatchedSerialPortOnPty, DiscardAfterAnEmptyLookStillDropsWhatCameSince) {
+    EXPECT_TRUE(port.TakeWaiting(100).empty());
+    peer.Write({0x15, 0x15});
+    ASSERT_TRUE(Arrived(2));
+    std::this_thread::sleep_for(1ms); // well past the moment the look stands for
+    port.Discard();
+    port.SetReadMode(q7::ReadMode::Quick);
+    EXPECT_TRUE(port.Read(10).empty());
+    port.SetReadMode(q7::ReadMode::Normal);
+    // At once on an empty look, with nothing come since: nothing to drop, the link works.
+    EXPECT_TRUE(port.TakeWaiting(100).empty());
+    port.Discard();
+    peer.Write({0x06});
+    ASSERT_TRUE(Arrived(1));
+    EXPECT_EQ(port.Read(1), ByteString{0x06});
+}
+
 TEST_F(UnwatchedSerialPortOnPty, VanishedDeviceIsFoundByTheNextRead) {
     int notified = 0;
     port.SetLossNotifier([&] { ++notified; });
