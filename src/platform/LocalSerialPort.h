@@ -96,9 +96,6 @@ class LocalSerialPort : public SerialPort {
     // One read of the descriptor into `to`; the bytes read, 0 for none (a failed read
     // is counted towards a loss).
     std::size_t ReadSystem(Byte* to, std::size_t count);
-    // A discard that follows this soon on a look at waiting input that found the line
-    // empty needs no look of its own.
-    static constexpr std::chrono::microseconds kEmptyLookValid{20};
     ByteString ReadNormal(std::size_t count);
     ByteString ReadQuick(std::size_t count);
     // Time the line needs for `bytes` at the current speed, plus a second.

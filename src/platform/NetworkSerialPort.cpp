@@ -201,6 +201,7 @@ void NetworkSerialPort::DropWatch() {
 }
 
 void NetworkSerialPort::ReleaseSocket() {
+    m_foundEmpty = false;
     DropWatch();
     if (m_fd >= 0) {
         ::close(m_fd);
@@ -213,6 +214,7 @@ bool NetworkSerialPort::ReadSettings() {
 }
 
 bool NetworkSerialPort::WriteSettings(int baud) {
+    m_foundEmpty = false;
     if (!Usable() || baud <= 0)
         return false;
     if (m_scheme == PortScheme::Tcp) {
@@ -374,6 +376,7 @@ std::chrono::milliseconds NetworkSerialPort::SendAllowance(long long bytes) cons
 }
 
 int NetworkSerialPort::Write(std::span<const Byte> bytes) {
+    m_foundEmpty = false;
     if (!Usable() || bytes.empty())
         return 0;
     const auto deadline = Steady::now() + SendAllowance(static_cast<long long>(bytes.size()));
@@ -414,6 +417,7 @@ ByteString NetworkSerialPort::ReadQuick(std::size_t count) {
 }
 
 ByteString NetworkSerialPort::Read(int maxCount) {
+    m_foundEmpty = false;
     if (!Usable() || maxCount <= 0)
         return {};
     const auto count = static_cast<std::size_t>(maxCount);
@@ -423,6 +427,13 @@ ByteString NetworkSerialPort::Read(int maxCount) {
 void NetworkSerialPort::Discard() {
     if (!Usable())
         return;
+    // As the local port: right after a look that found nothing, looking again would only
+    // cost a call.
+    if (m_foundEmpty) {
+        m_foundEmpty = false;
+        if (m_input.empty() && Steady::now() - m_foundEmptyAt < kEmptyLookValid)
+            return;
+    }
     Drain(Steady::now());
     const bool stale = !m_input.empty();
     m_input.clear();
@@ -437,6 +448,7 @@ void NetworkSerialPort::Discard() {
 }
 
 void NetworkSerialPort::Flush() {
+    m_foundEmpty = false;
     if (!Usable())
         return;
     // Writes already handed everything to the socket; wait until it has sent it too.
@@ -456,6 +468,7 @@ void NetworkSerialPort::Flush() {
 }
 
 void NetworkSerialPort::SetDtr(bool on) {
+    m_foundEmpty = false;
     if (!Usable() || m_scheme != PortScheme::Rfc2217)
         return;
     SendRaw(ComPortProtocol::Control(on ? ComPortControl::DtrOn : ComPortControl::DtrOff),
@@ -463,6 +476,7 @@ void NetworkSerialPort::SetDtr(bool on) {
 }
 
 void NetworkSerialPort::SetRts(bool on) {
+    m_foundEmpty = false;
     if (!Usable() || m_scheme != PortScheme::Rfc2217)
         return;
     SendRaw(ComPortProtocol::Control(on ? ComPortControl::RtsOn : ComPortControl::RtsOff),
@@ -491,6 +505,7 @@ bool NetworkSerialPort::TakeDeviceLost() {
 }
 
 void NetworkSerialPort::OnReadable() {
+    m_foundEmpty = false;
     // Idle input (a late reply, a notification, the far end closing): taken into the
     // buffer now, so a dropped connection is noticed without waiting for a command.
     if (Usable())
@@ -514,9 +529,14 @@ void NetworkSerialPort::OnReadable() {
 
 ByteString NetworkSerialPort::TakeWaiting(std::size_t maxCount) {
     ByteString out;
+    m_foundEmpty = false;
     if (!Usable() || maxCount == 0)
         return out;
     Drain(Steady::now());
+    if (Usable() && m_input.empty()) {
+        m_foundEmpty = true;
+        m_foundEmptyAt = Steady::now();
+    }
     TakeBuffered(out, maxCount);
     return out;
 }

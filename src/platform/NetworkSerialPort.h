@@ -116,6 +116,8 @@ class NetworkSerialPort : public SerialPort {
     ReadMode m_mode = ReadMode::Normal;
     int m_baud = 0;
     std::function<void()> m_lossNotifier;
+    bool m_foundEmpty = false; // the last operation was a look that found nothing waiting
+    Steady::time_point m_foundEmptyAt{};
     std::function<void()> m_inputNotifier;
     bool m_inputNoticePending = false;
 };

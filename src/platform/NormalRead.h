@@ -14,6 +14,11 @@ namespace q7 {
 
 inline constexpr std::chrono::milliseconds kInterByteTimeout{300};
 
+// A discard that follows this soon on a look at waiting input that found nothing (the
+// engine does both right before each command) needs no look of its own; any later, or
+// after any other operation, it looks again.
+inline constexpr std::chrono::microseconds kEmptyLookValid{20};
+
 // take(out, count) moves up to count - out.size() held bytes into out; wait(deadline)
 // waits for input until deadline; usable() is false once the port is closed or lost.
 template <typename Take, typename Wait, typename Usable>

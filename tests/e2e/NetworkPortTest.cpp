@@ -327,4 +327,38 @@ TEST(NetworkPort, APeerThatNeverPausesFailsTheOpen) {
     }
 }
 
+// Right before a command the engine looks at waiting input and then discards: bytes that
+// come after a look that found nothing are still dropped by a discard that comes later.
+TEST(NetworkPort, DiscardAfterAnEmptyLookStillDropsWhatCameSince) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    q7::NetworkSerialPort port;
+    ASSERT_TRUE(port.Open("tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
+    const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+    ASSERT_GE(peer, 0);
+    const auto send = [peer](std::initializer_list<unsigned char> bytes) {
+        const std::vector<unsigned char> data(bytes);
+        ASSERT_EQ(::send(peer, data.data(), data.size(), MSG_NOSIGNAL),
+                  static_cast<ssize_t>(data.size()));
+        std::this_thread::sleep_for(5ms); // across the loopback, and past the look
+    };
+    EXPECT_TRUE(port.TakeWaiting(100).empty());
+    send({0x15, 0x15});
+    port.Discard();
+    port.SetReadMode(q7::ReadMode::Quick);
+    EXPECT_TRUE(port.Read(10).empty());
+    send({0x06});
+    EXPECT_EQ(port.Read(10), q7::ByteString{0x06});
+    port.Close();
+    ::close(peer);
+    ::close(listener);
+}
+
 } // namespace
