@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "connection/BundledRomOffer.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkReturn.h"
 #include "connection/LinkSequences.h"
@@ -180,6 +181,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
         ListPortsAtStart();
     }
     RestoreWindowPlace();
+    m_logColumn->RestoreLogToFile();
 
     qApp->installEventFilter(this);
 }
@@ -356,6 +358,7 @@ void TForm1::BuildLogColumn() {
     m_savePng = m_logColumn->SavePngButton();
     connect(m_logColumn, &LogColumn::statusMessage, this,
             [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });
+    m_logColumn->SetLogSink([this](std::string_view line) { LogLine(line); });
     connect(m_magnify, &QCheckBox::clicked, this, [this] { RunMagnifyLayout(); });
     OnClick(m_logColumn->SaveBmpButton(), [this] { SaveToBmpClick(); });
     OnClick(m_logColumn->SavePngButton(), [this] { SaveScreenClick(); });
@@ -689,6 +692,47 @@ void TForm1::AskAboutRecordingOfAnotherClass() {
         m_recordingClass = before;
 }
 
+void TForm1::OfferBundledRom() {
+    if (!m_settingsDialog)
+        return;
+    const std::optional<RomOffer> offer =
+        BundledRomOffer(m_engine.Link(), m_rom, m_settingsDialog->ToolFolder());
+    if (!offer)
+        return;
+    const std::string name = std::filesystem::path(offer->path).filename().string();
+    const QString key = "RomOffer/" + QString::fromStdString(ModuleKey(m_engine.Link()));
+    const QVariant remembered = m_memory.Value(key);
+    bool yes = false;
+    if (remembered.isValid()) {
+        yes = remembered.toBool();
+        if (yes)
+            LogLine("Simulation switched to " + name + " for this module, as answered before");
+    } else {
+        const std::string current =
+            m_rom.isLoaded
+                ? std::filesystem::path(m_settingsDialog->FirstRom()).filename().string() +
+                      " is for a " + PanelText(PanelOfRom(m_rom)) + " panel"
+                : "no ROM image is loaded";
+        yes = m_prompts.QuestionDefaultNo("This module has a " + PanelText(offer->module) +
+                                          " panel; the simulation's " + current +
+                                          ". Switch the simulation to the bundled " + name +
+                                          "? (The answer is kept for this module.)");
+        m_memory.SetValue(key, yes);
+    }
+    if (!yes)
+        return;
+    // As choosing it in Settings would, and in use at once: the module keeps the
+    // orientation it was opened in.
+    m_settingsDialog->UseRom(offer->path);
+    const int orientation = m_engine.Link().orientation;
+    const bool hadImage = m_rom.isLoaded;
+    // A simulation that the failed image turned off comes back with the good one.
+    if (LoadRomForOpen() && !hadImage)
+        m_engine.Settings().simulate = true;
+    m_engine.Link().orientation = orientation;
+    m_settingsDialog->SyncFromSettings();
+}
+
 void TForm1::RememberRecentPort(const std::string& entry) {
     if (entry.empty() || entry == kNoDisplay)
         return;
@@ -799,6 +843,8 @@ void TForm1::ShowOpenedLink(const std::string& entry, const std::string& statusL
                           m_speed->currentText()});
     ShowLinkInStatusBar(entry);
     m_statusLine->setText(QString::fromStdString(statusLine));
+    if (m_engine.PortOpen())
+        OfferBundledRom();
     AskAboutRecordingOfAnotherClass();
 
     if (status)
