@@ -42,7 +42,9 @@ RomPanel PanelOfModule(const LinkState& link) {
 }
 
 std::string PanelText(const RomPanel& panel) {
-    const auto side = [](int pixels) { return pixels < 0 ? std::string("?") : std::to_string(pixels); };
+    const auto side = [](int pixels) {
+        return pixels < 0 ? std::string("?") : std::to_string(pixels);
+    };
     return side(panel.horizontal) + " x " + side(panel.vertical);
 }
 

@@ -1,7 +1,7 @@
 #include "connection/BundledRomOffer.h"
 
-#include "sim/Resolution.h"
 #include "q7test/TempDir.h"
+#include "sim/Resolution.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@ class ToolFolder {
   public:
     ToolFolder() {
         fs::create_directories(Roms());
-        for (const char* name : {"Dv-96-K1", "Dv-128-K1", "Dv-160-K1", "Dv-320-K2",
-                                 "Vireon-240x320"})
+        for (const char* name :
+             {"Dv-96-K1", "Dv-128-K1", "Dv-160-K1", "Dv-320-K2", "Vireon-240x320"})
             fs::copy_file(fs::path(Q7_TEST_ROM_DIR) / (std::string(name) + ".Q7Rom"),
                           Roms() / (std::string(name) + ".Q7Rom"));
     }
@@ -76,13 +76,21 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         OfferCase{"sameModuleAsTheImage", {0x00, 0x11, 0x12, 0x28, 0x28}, "Dv-128-K1", true, ""},
         OfferCase{"classOneTakesTheImageNamedAfterNoModel",
-                  {0x01, 0x01, 0x12, 0x24, 0x32}, "Dv-128-K1", true, "Vireon-240x320"},
+                  {0x01, 0x01, 0x12, 0x24, 0x32},
+                  "Dv-128-K1",
+                  true,
+                  "Vireon-240x320"},
         OfferCase{"classTwoTakesItsModelsImage",
-                  {0x01, 0x01, 0x10, 0x24, 0x32}, "Dv-128-K1", true, "Dv-320-K2"},
-        OfferCase{"samePanelIsNoOtherPanel",
-                  {0x01, 0x01, 0x12, 0x24, 0x32}, "Dv-320-K2", true, ""},
+                  {0x01, 0x01, 0x10, 0x24, 0x32},
+                  "Dv-128-K1",
+                  true,
+                  "Dv-320-K2"},
+        OfferCase{"samePanelIsNoOtherPanel", {0x01, 0x01, 0x12, 0x24, 0x32}, "Dv-320-K2", true, ""},
         OfferCase{"smallPanelAfterALargeOne",
-                  {0x00, 0x11, 0x12, 0x60, 0x28}, "Vireon-240x320", true, "Dv-160-K1"},
+                  {0x00, 0x11, 0x12, 0x60, 0x28},
+                  "Vireon-240x320",
+                  true,
+                  "Dv-160-K1"},
         OfferCase{"noImageLoaded", {0x00, 0x11, 0x12, 0x96, 0x64}, "", true, "Dv-96-K1"},
         OfferCase{"panelNoImageHas", {0x00, 0x11, 0x12, 0x22, 0x76}, "Dv-128-K1", true, ""},
         OfferCase{"unknownResolution", {0x00, 0x11, 0x12, 0x28, 0x99}, "Dv-128-K1", true, ""},

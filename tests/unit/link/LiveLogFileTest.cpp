@@ -24,7 +24,6 @@ std::string Contents(const fs::path& path) {
     return text.str();
 }
 
-
 // One step of logging, done to the log in memory and to the file alike.
 struct Step {
     enum Kind { Append, Rewrite, Clear } kind;
@@ -68,24 +67,25 @@ TEST_P(LiveLogSequence, FileHoldsWhatTheSavedLogWouldHold) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LiveLogSequence,
-    ::testing::Values(
-        Sequence{"plain", {{Step::Append, "Open /dev/pts/3"}, {Step::Append, "Erase 0.000 [45]"}}},
-        Sequence{"progressLineTakesOneLine",
-                 {{Step::Append, "Sector test"},
-                  {Step::Rewrite, "Sector 1 of 3"},
-                  {Step::Rewrite, "Sector 2 of 3"},
-                  {Step::Rewrite, "Sector 3 of 3"},
-                  {Step::Append, "Done"}}},
-        Sequence{"rewriteOfEmptyLogAppends",
-                 {{Step::Rewrite, "Sector 1 of 2"}, {Step::Rewrite, "Sector 2 of 2"}}},
-        Sequence{"clearKeepsTheRecord",
-                 {{Step::Append, "before"},
-                  {Step::Clear},
-                  {Step::Rewrite, "after the clear"},
-                  {Step::Append, "next"}}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Lines, LiveLogSequence,
+                         ::testing::Values(Sequence{"plain",
+                                                    {{Step::Append, "Open /dev/pts/3"},
+                                                     {Step::Append, "Erase 0.000 [45]"}}},
+                                           Sequence{"progressLineTakesOneLine",
+                                                    {{Step::Append, "Sector test"},
+                                                     {Step::Rewrite, "Sector 1 of 3"},
+                                                     {Step::Rewrite, "Sector 2 of 3"},
+                                                     {Step::Rewrite, "Sector 3 of 3"},
+                                                     {Step::Append, "Done"}}},
+                                           Sequence{"rewriteOfEmptyLogAppends",
+                                                    {{Step::Rewrite, "Sector 1 of 2"},
+                                                     {Step::Rewrite, "Sector 2 of 2"}}},
+                                           Sequence{"clearKeepsTheRecord",
+                                                    {{Step::Append, "before"},
+                                                     {Step::Clear},
+                                                     {Step::Rewrite, "after the clear"},
+                                                     {Step::Append, "next"}}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LiveLogFile, AddsToAnExistingFile) {
     q7test::TempDir folder;
