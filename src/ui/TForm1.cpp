@@ -137,7 +137,9 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
       m_memory(QString::fromStdString(platform.configFolder)) {
     setObjectName("TForm1");
     setWindowTitle("Q7 Trellon");
-    resize(1024, 665);
+    // The widest tab pages fit without scrolling, and the window with its frame fits a
+    // 1366 x 768 screen beside a desktop panel.
+    resize(1344, 680);
 
     m_engine.SetControlKeyMask([] {
         return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ? Byte{0x80}
@@ -245,7 +247,7 @@ void TForm1::BuildWindow() {
     BuildLogColumn();
     m_splitter->setStretchFactor(0, 70);
     m_splitter->setStretchFactor(1, 30);
-    m_splitter->setSizes({712, 288});
+    m_splitter->setSizes({1010, 310});
     ShowScreenArea(false);
 }
 
