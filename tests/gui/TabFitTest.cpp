@@ -7,6 +7,7 @@
 #include "WindowHarness.h"
 
 #include "ui/MultiRowTabs.h"
+#include "ui/panels/ColumnFlow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -16,8 +17,12 @@
 #include <QTest>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 #include <algorithm>
+#include <map>
+#include <vector>
 
 using q7::ByteString;
 
@@ -51,6 +56,54 @@ class TabFitTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // Page columns a (three groups) and b (one); each group 100 x 50 and the layout's
+    // margins 2, spacing 4. Where the groups go at each width, as "column: groups".
+    void columnGoesOnBesideItselfWhileTheWidthAllows_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<int>("height");
+        // The page's own columns: 2 + 100 + 4 + 100 + 2 wide, 2 + 3 * 50 + 2 * 4 + 2 high.
+        QTest::newRow("own columns") << 208 << QStringList{"a1 a2 a3", "b1"} << 162;
+        QTest::newRow("narrower: squeezed, not split")
+            << 150 << QStringList{"a1 a2 a3", "b1"} << 162;
+        QTest::newRow("room for a third column") << 312 << QStringList{"a1 a2", "a3", "b1"} << 108;
+        QTest::newRow("room for four") << 420 << QStringList{"a1", "a2", "a3", "b1"} << 54;
+    }
+    void columnGoesOnBesideItselfWhileTheWidthAllows() {
+        QFETCH(int, width);
+        QFETCH(QStringList, columns);
+        QFETCH(int, height);
+        QWidget page;
+        auto* flow = new q7::ui::kit::ColumnFlowLayout(&page);
+        std::vector<QWidget*> groups;
+        for (const char* name : {"a1", "a2", "a3", "", "b1"}) {
+            if (!*name) {
+                flow->NextColumn();
+                continue;
+            }
+            auto* group = new QWidget(&page);
+            group->setObjectName(name);
+            group->setFixedSize(100, 50);
+            flow->addWidget(group);
+            groups.push_back(group);
+        }
+        QCOMPARE(flow->heightForWidth(width), height);
+        page.resize(width, height);
+        flow->setGeometry(QRect(0, 0, width, height));
+        // Groups that share a left edge share a column; columns read left to right.
+        std::map<int, QStringList> byLeft;
+        for (QWidget* group : groups)
+            byLeft[group->x()] << group->objectName();
+        QStringList shown;
+        for (const auto& [left, names] : byLeft)
+            shown << names.join(' ');
+        QCOMPARE(shown, columns);
+        // A group hidden gives its room to the others.
+        groups[0]->hide();
+        groups[1]->hide();
+        QCOMPARE(flow->heightForWidth(208), 54); // a3 and b1 side by side
+    }
+
     void startSizeFitsASmallScreen() {
         WindowHarness h;
         h.Create();
