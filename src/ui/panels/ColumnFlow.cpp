@@ -111,8 +111,7 @@ const ColumnFlowLayout::Arrangement& ColumnFlowLayout::Fit(int width) const {
         std::vector<int> limits;
         for (std::size_t i = 0; i < m_items.size(); ++i) {
             int run = -kSpacing;
-            for (std::size_t j = i; j < m_items.size() && m_pageColumn[j] == m_pageColumn[i];
-                 ++j) {
+            for (std::size_t j = i; j < m_items.size() && m_pageColumn[j] == m_pageColumn[i]; ++j) {
                 if (m_items[j]->isEmpty())
                     continue;
                 run += kSpacing + m_items[j]->sizeHint().height();
@@ -173,7 +172,8 @@ void ColumnFlowLayout::setGeometry(const QRect& rect) {
         lack += l;
     if (a.squeezed && lack > 0)
         for (std::size_t c = 0; c < widths.size(); ++c)
-            widths[c] += static_cast<int>(std::min<long long>(lacking[c], spare * lacking[c] / lack));
+            widths[c] +=
+                static_cast<int>(std::min<long long>(lacking[c], spare * lacking[c] / lack));
 
     int x = rect.x() + kMargin;
     for (std::size_t c = 0; c < a.columns.size(); ++c) {
