@@ -94,7 +94,7 @@ Status LiveLogFile::Append(std::string_view line) {
 
 Status LiveLogFile::ReplaceLast(std::string_view line) {
     if (m_lastStart) {
-        if (const Status cut = CutBackTo(*m_lastStart); !cut)
+        if (Status cut = CutBackTo(*m_lastStart); !cut)
             return cut;
     }
     return Append(line);
