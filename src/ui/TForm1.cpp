@@ -702,8 +702,11 @@ void TForm1::OfferBundledRom() {
     if (!offer)
         return;
     const std::string name = std::filesystem::path(offer->path).filename().string();
-    const QString key = "RomOffer/" + QString::fromStdString(ModuleKey(m_engine.Link()));
-    const QVariant remembered = m_memory.Value(key);
+    const std::string module = ModuleKey(m_engine.Link());
+    const QString key = "RomOffer/" + QString::fromStdString(module);
+    const auto thisRun = m_romAnswers.find(module);
+    const QVariant remembered =
+        thisRun != m_romAnswers.end() ? QVariant(thisRun->second) : m_memory.Value(key);
     bool yes = false;
     if (remembered.isValid()) {
         yes = remembered.toBool();
@@ -721,6 +724,7 @@ void TForm1::OfferBundledRom() {
                                           "? (The answer is kept for this module.)");
         m_memory.SetValue(key, yes);
     }
+    m_romAnswers[module] = yes;
     if (!yes)
         return;
     // As choosing it in Settings would, and in use at once: the module keeps the

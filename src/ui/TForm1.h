@@ -24,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -271,6 +272,9 @@ class TForm1 final : public QMainWindow, public PanelContext {
     QString m_portsPendingEntry;
     DeviceCapabilities m_caps;
     StatusResult m_status;
+    // This run's answers to the ROM image offer, by module (kept also when nothing
+    // can be remembered between runs).
+    std::map<std::string, bool> m_romAnswers;
 
     std::string m_byIdFolder;
     WindowMemory m_memory;

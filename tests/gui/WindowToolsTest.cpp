@@ -737,6 +737,18 @@ class WindowToolsTest : public QObject {
                                              "this module, as answered before";
                              }),
                  answer);
+
+        // Without a configuration folder the answer holds for the run.
+        WindowHarness plain;
+        QVERIFY(plain.InstallRom());
+        QVERIFY(plain.InstallRom("Vireon-240x320.Q7Rom"));
+        RespondAsClass1(plain);
+        plain.Create();
+        plain.prompts.questionAnswers.push_back(answer);
+        openModule(plain);
+        Click(plain, "Button3");
+        openModule(plain);
+        QCOMPARE(plain.prompts.questions.size(), std::size_t{1});
     }
 
     void logLinesSelectCopySearchAndFollow() {
