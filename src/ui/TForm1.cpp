@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "connection/BundledRomOffer.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkReturn.h"
 #include "connection/LinkSequences.h"
@@ -136,7 +137,9 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
       m_memory(QString::fromStdString(platform.configFolder)) {
     setObjectName("TForm1");
     setWindowTitle("Q7 Trellon");
-    resize(1024, 665);
+    // The widest tab pages fit without scrolling, and the window with its frame fits a
+    // 1366 x 768 screen beside a desktop panel.
+    resize(1344, 680);
 
     m_engine.SetControlKeyMask([] {
         return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ? Byte{0x80}
@@ -181,6 +184,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
         ListPortsAtStart();
     }
     RestoreWindowPlace();
+    m_logColumn->RestoreLogToFile();
 
     qApp->installEventFilter(this);
 }
@@ -245,7 +249,7 @@ void TForm1::BuildWindow() {
     BuildLogColumn();
     m_splitter->setStretchFactor(0, 70);
     m_splitter->setStretchFactor(1, 30);
-    m_splitter->setSizes({712, 288});
+    m_splitter->setSizes({1010, 310});
     ShowScreenArea(false);
 }
 
@@ -358,6 +362,7 @@ void TForm1::BuildLogColumn() {
     m_savePng = m_logColumn->SavePngButton();
     connect(m_logColumn, &LogColumn::statusMessage, this,
             [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });
+    m_logColumn->SetLogSink([this](std::string_view line) { LogLine(line); });
     connect(m_magnify, &QCheckBox::clicked, this, [this] { RunMagnifyLayout(); });
     OnClick(m_logColumn->SaveBmpButton(), [this] { SaveToBmpClick(); });
     OnClick(m_logColumn->SavePngButton(), [this] { SaveScreenClick(); });
@@ -697,6 +702,51 @@ void TForm1::AskAboutRecordingOfAnotherClass() {
         m_recordingClass = before;
 }
 
+void TForm1::OfferBundledRom() {
+    if (!m_settingsDialog)
+        return;
+    const std::optional<RomOffer> offer =
+        BundledRomOffer(m_engine.Link(), m_rom, m_settingsDialog->ToolFolder());
+    if (!offer)
+        return;
+    const std::string name = std::filesystem::path(offer->path).filename().string();
+    const std::string module = ModuleKey(m_engine.Link());
+    const QString key = "RomOffer/" + QString::fromStdString(module);
+    const auto thisRun = m_romAnswers.find(module);
+    const QVariant remembered =
+        thisRun != m_romAnswers.end() ? QVariant(thisRun->second) : m_memory.Value(key);
+    bool yes = false;
+    if (remembered.isValid()) {
+        yes = remembered.toBool();
+        if (yes)
+            LogLine("Simulation switched to " + name + " for this module, as answered before");
+    } else {
+        const std::string current =
+            m_rom.isLoaded
+                ? std::filesystem::path(m_settingsDialog->FirstRom()).filename().string() +
+                      " is for a " + PanelText(PanelOfRom(m_rom)) + " panel"
+                : "no ROM image is loaded";
+        yes = m_prompts.QuestionDefaultNo("This module has a " + PanelText(offer->module) +
+                                          " panel; the simulation's " + current +
+                                          ". Switch the simulation to the bundled " + name +
+                                          "? (The answer is kept for this module.)");
+        m_memory.SetValue(key, yes);
+    }
+    m_romAnswers[module] = yes;
+    if (!yes)
+        return;
+    // As choosing it in Settings would, and in use at once: the module keeps the
+    // orientation it was opened in.
+    m_settingsDialog->UseRom(offer->path);
+    const int orientation = m_engine.Link().orientation;
+    const bool hadImage = m_rom.isLoaded;
+    // A simulation that the failed image turned off comes back with the good one.
+    if (LoadRomForOpen() && !hadImage)
+        m_engine.Settings().simulate = true;
+    m_engine.Link().orientation = orientation;
+    m_settingsDialog->SyncFromSettings();
+}
+
 void TForm1::RememberRecentPort(const std::string& entry) {
     if (entry.empty() || entry == kNoDisplay)
         return;
@@ -808,8 +858,10 @@ void TForm1::ShowOpenedLink(const std::string& entry, const std::string& statusL
     ShowLinkInStatusBar(entry);
     m_statusLine->setText(QString::fromStdString(statusLine));
     RefreshModemLines();
-    if (m_engine.PortOpen())
+    if (m_engine.PortOpen()) {
         m_modemWatch->start();
+        OfferBundledRom();
+    }
     AskAboutRecordingOfAnotherClass();
 
     if (status)

@@ -24,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -223,6 +224,10 @@ class TForm1 final : public QMainWindow, public PanelContext {
     // After an Open: a recording made on a module of another device class is started
     // anew, or kept, as the user answers.
     void AskAboutRecordingOfAnotherClass();
+    // After an Open on a port: a module whose panel the simulation's ROM image is not
+    // for, with a bundled image for its panel, is offered that image once; the answer
+    // is remembered per module and given again at its next Open.
+    void OfferBundledRom();
     // Keeps an opened port for the port box's list (the last eight).
     void RememberRecentPort(const std::string& entry);
     // The window's size and place, the splitter and the torn-off screen, kept between
@@ -273,6 +278,9 @@ class TForm1 final : public QMainWindow, public PanelContext {
     QString m_portsPendingEntry;
     DeviceCapabilities m_caps;
     StatusResult m_status;
+    // This run's answers to the ROM image offer, by module (kept also when nothing
+    // can be remembered between runs).
+    std::map<std::string, bool> m_romAnswers;
 
     std::string m_byIdFolder;
     WindowMemory m_memory;

@@ -92,7 +92,7 @@ class MainWindowTest : public QObject {
         h.systemPorts = {"/dev/ttyS3", "/dev/ttyS1"};
         h.Create();
         QCOMPARE(h.form->windowTitle(), QString("Q7 Trellon"));
-        QCOMPARE(h.form->size(), QSize(1024, 665));
+        QCOMPARE(h.form->size(), QSize(1344, 680));
         auto* port = h.Find<QComboBox>("ComboBox1");
         QCOMPARE(port->count(), 3);
         QCOMPARE(port->itemText(0), QString("/dev/ttyS1"));
