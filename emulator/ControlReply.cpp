@@ -41,21 +41,12 @@ std::size_t Utf8Length(std::string_view text, std::size_t i) {
 }
 
 void Append(std::string& out, const q7::JsonValue& value) {
-    switch (value.GetKind()) {
-    case q7::JsonValue::Kind::String:
+    // Replies carry strings, numbers and flags; the rest is written as the reader's
+    // writer would.
+    if (value.IsString())
         out += ReplyQuote(value.AsString());
-        break;
-    case q7::JsonValue::Kind::Bool:
-    case q7::JsonValue::Kind::Number:
-    case q7::JsonValue::Kind::Null:
+    else
         out += q7::WriteJson(value);
-        break;
-    case q7::JsonValue::Kind::Array:
-    case q7::JsonValue::Kind::Object:
-        // No reply carries one; written as the reader's writer would.
-        out += q7::WriteJson(value);
-        break;
-    }
 }
 
 } // namespace

@@ -98,7 +98,8 @@ bool NumbersReadAsC(const std::function<const char*(const char*)>& env) {
     const std::string_view lang = get("LANG");
     const std::string_view numeric = all.empty() ? get("LC_NUMERIC") : all;
     const std::string_view messages = all.empty() ? get("LC_MESSAGES") : all;
-    if (!ReadsAsC(numeric.empty() ? lang : numeric) || !ReadsAsC(messages.empty() ? lang : messages))
+    if (!ReadsAsC(numeric.empty() ? lang : numeric) ||
+        !ReadsAsC(messages.empty() ? lang : messages))
         return false;
     std::string_view languages = get("LANGUAGE");
     while (!languages.empty()) {

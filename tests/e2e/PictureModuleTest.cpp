@@ -1,8 +1,8 @@
 // The pictures and PNG files reach the runner through a module loaded on first use; a
 // missing module fails each picture step with a message and writes nothing.
 
-#include "platform/LoadedModule.h"
 #include "platform/PictureModule.h"
+#include "platform/LoadedModule.h"
 #include "platform/StandardFolders.h"
 
 #include "q7test/TempDir.h"
@@ -17,8 +17,8 @@ namespace {
 q7::RgbImage Stripes() {
     q7::RgbImage image{3, 2, {}};
     for (int i = 0; i < 6; ++i)
-        image.pixels.push_back(q7::PcColor{static_cast<std::uint8_t>(40 * i), 7,
-                                           static_cast<std::uint8_t>(255 - i)});
+        image.pixels.push_back(
+            q7::PcColor{static_cast<std::uint8_t>(40 * i), 7, static_cast<std::uint8_t>(255 - i)});
     return image;
 }
 

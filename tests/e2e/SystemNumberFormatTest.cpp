@@ -1,9 +1,9 @@
 // The runner's numbers without Qt: the same texts as the window's, which come from Qt's
 // locale data.
 
+#include "platform/SystemNumberFormat.h"
 #include "platform/QtNumberFormat.h"
 #include "platform/StandardFolders.h"
-#include "platform/SystemNumberFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +78,7 @@ TEST_P(NumbersReadAsCCases, FollowsTheVariablesQtReads) {
 INSTANTIATE_TEST_SUITE_P(
     Environments, NumbersReadAsCCases,
     ::testing::Values(
-        Environment{"NothingSet", {}, true},
-        Environment{"CUtf8", {{"LANG", "C.UTF-8"}}, true},
+        Environment{"NothingSet", {}, true}, Environment{"CUtf8", {{"LANG", "C.UTF-8"}}, true},
         Environment{"UsEnglish", {{"LANG", "en_US.UTF-8"}}, true},
         Environment{"German", {{"LANG", "de_DE.UTF-8"}}, false},
         Environment{"AllOverridesLang", {{"LC_ALL", "de_DE"}, {"LANG", "en_US"}}, false},
