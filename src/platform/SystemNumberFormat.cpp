@@ -1,7 +1,7 @@
 #include "platform/SystemNumberFormat.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
@@ -26,12 +26,14 @@ bool ReadsAsC(std::string_view name) {
     return false;
 }
 
-// Digits of value (not negative) with `decimals` fraction digits, as printf writes them.
+// Digits of value (not negative, finite) with `decimals` fraction digits, exactly
+// rounded as printf would write them.
 std::string Printed(double value, int decimals) {
-    const int size = std::snprintf(nullptr, 0, "%.*f", decimals, value);
-    std::string text(static_cast<std::size_t>(size) + 1, '\0');
-    std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
-    text.pop_back();
+    // The largest double has 309 digits before the point.
+    std::string text(static_cast<std::size_t>(decimals) + 320, '\0');
+    const auto [end, ec] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                         std::chars_format::fixed, decimals);
+    text.resize(ec == std::errc() ? static_cast<std::size_t>(end - text.data()) : 0);
     return text;
 }
 
