@@ -8,9 +8,9 @@
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
 #include "platform/QtPrompts.h"
-#include "platform/QtToneOutput.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
+#include "platform/ToneModule.h"
 #include "ui/StartProbe.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
@@ -79,7 +79,8 @@ int main(int argc, char** argv) {
     q7::QtPrompts prompts;
     q7::QtNumberFormat numbers;
     q7::AnySerialPort port; // a device, rfc2217:// or tcp://
-    q7::QtToneOutput tone;
+    // The sound libraries load with the first note, not at start.
+    q7::LoadedToneOutput tone(q7::ToneModuleFolders(toolFolder));
 
     q7::ui::WindowPlatform platform{port,
                                     pump,
