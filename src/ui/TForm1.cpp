@@ -364,8 +364,8 @@ void TForm1::BuildLogColumn() {
 }
 
 void TForm1::BuildTabs() {
-    // Each page scrolls inside its tab, so a wide panel never widens the window.
-    std::vector<QWidget*> pages;
+    // Each page scrolls inside its tab, so a wide panel never widens the window. The
+    // pages stay empty until BuildTabPages.
     for (const TabInfo& info : kTabs) {
         auto* scroller = new QScrollArea;
         scroller->setObjectName(QString("Scroll") + info.name);
@@ -375,10 +375,41 @@ void TForm1::BuildTabs() {
         page->setObjectName(QString("Tab") + info.name);
         scroller->setWidget(page);
         m_tabs->AddPage(scroller, info.caption);
-        pages.push_back(page);
+        m_pages.push_back(page);
     }
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        kTabs[i].build(pages[i], *this);
+
+    const auto tab = [this](const char* name) {
+        const QWidget* page = m_tabs->findChild<QWidget*>(name);
+        return page ? m_tabs->IndexOf(page->parentWidget()->parentWidget()) : -1;
+    };
+    const auto addTab = [this](int index, VisibilityPredicate rule) {
+        if (index >= 0)
+            m_visibility.push_back({std::move(rule), nullptr, index, {}});
+    };
+    for (const char* name :
+         {"TabGraphicsPt1", "TabGraphicsPt2", "TabTextFunctions", "TabScriptCommands"})
+        addTab(tab(name), RuleFor(Visible::Display));
+    addTab(tab("TabGeneral"), RuleFor(Visible::DisplayOrFat));
+    addTab(tab("TabTouch"), RuleFor(Visible::Class1));
+    addTab(tab("TabIO"), RuleFor(Visible::Class1));
+    addTab(tab("TabFat"), RuleFor(Visible::Fat));
+    addTab(tab("TabRawSD"), RuleFor(Visible::Raw));
+    addTab(tab("TabVariableManipulation"), RuleFor(Visible::Variables));
+    addTab(tab("TabVariableOutput"), RuleFor(Visible::Variables));
+    addTab(tab("TabDollarCommands"), RuleFor(Visible::Extended));
+    addTab(tab("TabSound"),
+           [](const VisibilityState& s) { return s.deviceType != 3 && s.caps.fat; });
+}
+
+void TForm1::BuildTabPages() {
+    // The panels are most of the window's widgets, and hidden until the first Open: the
+    // window starts without them. Built later they end as they would have at start, in
+    // the closed layout (nothing can have changed them, as they did not exist).
+    if (m_tabPagesBuilt)
+        return;
+    m_tabPagesBuilt = true;
+    for (std::size_t i = 0; i < m_pages.size(); ++i)
+        kTabs[i].build(m_pages[i], *this);
 
     // The window's own groups that no panel placed go to the end of their page.
     const struct {
@@ -403,27 +434,9 @@ void TForm1::BuildTabs() {
         layout->addWidget(CreateShellGroup(home.group, page));
     }
 
-    const auto tab = [this](const char* name) {
-        const QWidget* page = m_tabs->findChild<QWidget*>(name);
-        return page ? m_tabs->IndexOf(page->parentWidget()->parentWidget()) : -1;
-    };
-    const auto addTab = [this](int index, VisibilityPredicate rule) {
-        if (index >= 0)
-            m_visibility.push_back({std::move(rule), nullptr, index, {}});
-    };
-    for (const char* name :
-         {"TabGraphicsPt1", "TabGraphicsPt2", "TabTextFunctions", "TabScriptCommands"})
-        addTab(tab(name), RuleFor(Visible::Display));
-    addTab(tab("TabGeneral"), RuleFor(Visible::DisplayOrFat));
-    addTab(tab("TabTouch"), RuleFor(Visible::Class1));
-    addTab(tab("TabIO"), RuleFor(Visible::Class1));
-    addTab(tab("TabFat"), RuleFor(Visible::Fat));
-    addTab(tab("TabRawSD"), RuleFor(Visible::Raw));
-    addTab(tab("TabVariableManipulation"), RuleFor(Visible::Variables));
-    addTab(tab("TabVariableOutput"), RuleFor(Visible::Variables));
-    addTab(tab("TabDollarCommands"), RuleFor(Visible::Extended));
-    addTab(tab("TabSound"),
-           [](const VisibilityState& s) { return s.deviceType != 3 && s.caps.fat; });
+    ApplyTooltips(m_tabs);
+    ResetToggles();
+    ApplyVisibility();
 }
 
 QWidget* TForm1::CreateShellGroup(ShellGroup group, QWidget* parent) {
@@ -767,6 +780,7 @@ void TForm1::RefillFonts(const std::vector<std::string>& entries) {
 }
 
 void TForm1::Button1Click() {
+    BuildTabPages(); // before the link, as at start: Open may reach the panels
     EnsurePortList();
     const std::string entry = PortEntry().toStdString();
     const OpenRequest request{entry, m_speed->currentText().toStdString()};
@@ -896,6 +910,8 @@ void TForm1::SetTouchButtonsEnabled(bool enabled) {
 }
 
 void TForm1::SetConnectedLayout(bool closed) {
+    if (!closed)
+        BuildTabPages();
     m_open->setEnabled(closed);
     m_port->setEnabled(closed);
     m_close->setEnabled(!closed);

@@ -160,6 +160,16 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void ShowManual();
     void ShowAbout();
 
+    // The command panels are built when first needed: at the first Open (they are hidden
+    // until then), or at a lookup of a control by name.
+    void BuildTabPages();
+    bool TabPagesBuilt() const { return m_tabPagesBuilt; }
+    // A control of the window by object name, whatever has been built yet.
+    template <typename T> T* Control(const QString& name) {
+        BuildTabPages();
+        return findChild<T*>(name);
+    }
+
     LogList* Log() const { return m_log; }
     ScreenView* View() const { return m_view; }
     MultiRowTabs* Tabs() const { return m_tabs; }
@@ -285,6 +295,8 @@ class TForm1 final : public QMainWindow, public PanelContext {
     std::vector<QPointer<QWidget>> m_copyDisplayButtons;
     std::vector<std::function<void(int)>> m_orientationSelectors;
     std::array<QWidget*, 4> m_shellGroups{};
+    std::vector<QWidget*> m_pages; // the tab pages, in the order of kTabs
+    bool m_tabPagesBuilt = false;
 
     PortComboBox* m_port = nullptr;
     QComboBox* m_speed = nullptr;

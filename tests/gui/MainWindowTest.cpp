@@ -129,6 +129,47 @@ class MainWindowTest : public QObject {
         QVERIFY(h.Find<QWidget>("TabTests")->findChild<QPushButton*>("Button98"));
     }
 
+    // The panels are built when first needed, by the first Open or by a lookup of one of
+    // their controls, and then stand as they would have at start.
+    void panelsAreBuiltWhenFirstNeeded_data() {
+        QTest::addColumn<bool>("byOpen");
+        QTest::newRow("first Open") << true;
+        QTest::newRow("lookup") << false;
+    }
+    void panelsAreBuiltWhenFirstNeeded() {
+        QFETCH(bool, byOpen);
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create(/*extended=*/true);
+        q7::ui::TForm1& form = *h.form;
+        QVERIFY(!form.TabPagesBuilt());
+        QVERIFY(!form.findChild<QWidget*>("Button37"));
+        // Sent from the connection bar before then: recorded, and the recording stays.
+        QTest::mouseClick(form.findChild<QPushButton*>("ButtonSendNull"), Qt::LeftButton);
+        if (byOpen) {
+            form.findChild<QComboBox*>("ComboBox1")->setEditText("No Display");
+            QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+            QVERIFY(form.findChild<QPushButton*>("Button3")->isEnabled());
+        } else {
+            QVERIFY(form.Control<QPushButton>("Button37"));
+        }
+        QVERIFY(form.TabPagesBuilt());
+        QCOMPARE(form.Script().recorded, ByteString{0x00});
+        QCOMPARE(form.findChild<QLabel*>("LabelScriptAddress")->text(),
+                 QString("No Script Loaded"));
+        QCOMPARE(form.findChild<QLabel*>("LabelScriptCounter")->text(), QString("Counter: 0"));
+        // Their tooltips, their place in the visibility table, the window's own groups, the
+        // touch buttons and the toggles.
+        auto* autobaud = form.findChild<QPushButton*>("Button98");
+        QVERIFY(autobaud);
+        QVERIFY(!autobaud->toolTip().isEmpty());
+        QVERIFY(Shown(autobaud)); // extended layout
+        for (const char* name : kTouchButtons)
+            QVERIFY2(!form.findChild<QWidget*>(name)->isEnabled(), name);
+        QVERIFY(form.findChild<QAbstractButton*>("SpeedButton1")->isChecked());
+        QVERIFY(!form.findChild<QAbstractButton*>("SpeedButton4")->isChecked());
+    }
+
     void noSystemPortSelectsNothing() {
         WindowHarness h;
         h.Create();
