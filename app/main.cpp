@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,23 @@ std::vector<std::string> SystemPorts() {
     std::sort(ports.begin(), ports.end());
     return ports;
 }
+
+// The system's serial ports, the first time as listed on a thread of their own while the
+// window is built and painted (the system's enumeration takes as long as a good part of
+// the start), every later time listed afresh.
+class PortLister {
+  public:
+    PortLister() : m_first(std::async(std::launch::async, SystemPorts)) {}
+
+    std::vector<std::string> operator()() {
+        if (m_first.valid())
+            return m_first.get();
+        return SystemPorts();
+    }
+
+  private:
+    std::future<std::vector<std::string>> m_first;
+};
 
 } // namespace
 
@@ -71,6 +89,7 @@ int main(int argc, char** argv) {
                      q7::CommandLineUsage(args.empty() ? "q7trellon" : args[0]).c_str());
         return 2;
     }
+    PortLister listPorts;
     const bool extended = options.extended;
     const std::string toolFolder = q7::ToolFolder();
 
@@ -88,7 +107,7 @@ int main(int argc, char** argv) {
                                     prompts,
                                     numbers,
                                     tone,
-                                    SystemPorts,
+                                    [&listPorts] { return listPorts(); },
                                     toolFolder,
                                     q7::kSerialByIdFolder,
                                     q7::UserConfigFolder(),
