@@ -66,6 +66,10 @@ constexpr const char* kInstructions2 =
     "For Tarnix devices also select the initial speed.   Then click Open                        "
     "                               See the manual for more information.";
 
+// The command panels are built this long after the window first painted, a page at a
+// time, unless an Open or a lookup needs them sooner.
+constexpr int kPanelsAfterFirstPaintMs = 500;
+
 // The "Device Status" boxes in the order of the group.
 enum StatusBox { BoxProtectedFat, BoxRaw, BoxFat, BoxUsd, BoxV2Images, BoxOnly1stLine };
 
@@ -376,6 +380,7 @@ void TForm1::BuildTabs() {
         scroller->setWidget(page);
         m_tabs->AddPage(scroller, info.caption);
         m_pages.push_back(page);
+        m_pageBuilt.push_back(false);
     }
 
     const auto tab = [this](const char* name) {
@@ -401,6 +406,13 @@ void TForm1::BuildTabs() {
            [](const VisibilityState& s) { return s.deviceType != 3 && s.caps.fat; });
 }
 
+void TForm1::BuildTabPage(std::size_t index) {
+    if (m_pageBuilt[index])
+        return;
+    m_pageBuilt[index] = true;
+    kTabs[index].build(m_pages[index], *this);
+}
+
 void TForm1::BuildTabPages() {
     // The panels are most of the window's widgets, and hidden until the first Open: the
     // window starts without them. Built later they end as they would have at start, in
@@ -409,7 +421,7 @@ void TForm1::BuildTabPages() {
         return;
     m_tabPagesBuilt = true;
     for (std::size_t i = 0; i < m_pages.size(); ++i)
-        kTabs[i].build(m_pages[i], *this);
+        BuildTabPage(i);
 
     // The window's own groups that no panel placed go to the end of their page.
     const struct {
@@ -437,6 +449,20 @@ void TForm1::BuildTabPages() {
     ApplyTooltips(m_tabs);
     ResetToggles();
     ApplyVisibility();
+}
+
+void TForm1::BuildTabPagesWhileIdle() {
+    if (m_tabPagesBuilt)
+        return;
+    // One page a pass (its widgets are polished in the same pass, before the next): the
+    // window keeps answering, and the first Open need not wait for the panels.
+    const auto next = std::find(m_pageBuilt.begin(), m_pageBuilt.end(), false);
+    if (next == m_pageBuilt.end()) {
+        BuildTabPages();
+        return;
+    }
+    BuildTabPage(static_cast<std::size_t>(next - m_pageBuilt.begin()));
+    QTimer::singleShot(0, this, [this] { BuildTabPagesWhileIdle(); });
 }
 
 QWidget* TForm1::CreateShellGroup(ShellGroup group, QWidget* parent) {
@@ -1217,6 +1243,10 @@ void TForm1::DockBack(ScreenView* view) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == this && event->type() == QEvent::Paint && !m_portsListed)
         QTimer::singleShot(0, this, [this] { EnsurePortList(); });
+    if (watched == this && event->type() == QEvent::Paint && !m_idleBuildArmed) {
+        m_idleBuildArmed = true;
+        QTimer::singleShot(kPanelsAfterFirstPaintMs, this, [this] { BuildTabPagesWhileIdle(); });
+    }
     if (watched == m_screenHost && event->type() == QEvent::Resize) {
         RunMagnifyLayout();
         return false;

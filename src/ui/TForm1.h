@@ -161,7 +161,8 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void ShowAbout();
 
     // The command panels are built when first needed: at the first Open (they are hidden
-    // until then), or at a lookup of a control by name.
+    // until then), at a lookup of a control by name, or else in idle time soon after the
+    // window first painted.
     void BuildTabPages();
     bool TabPagesBuilt() const { return m_tabPagesBuilt; }
     // A control of the window by object name, whatever has been built yet.
@@ -191,7 +192,10 @@ class TForm1 final : public QMainWindow, public PanelContext {
     // The closed layout's instructions and picture.
     void BuildInstructions(QVBoxLayout* column);
     void BuildLogColumn();
+    // The tab pages, empty; BuildTabPages fills them.
     void BuildTabs();
+    void BuildTabPage(std::size_t index);
+    void BuildTabPagesWhileIdle();
     void ApplyVisibility();
     void RunQueryStatus();
     // Shows the flags and card status of a status query already made.
@@ -296,7 +300,9 @@ class TForm1 final : public QMainWindow, public PanelContext {
     std::vector<std::function<void(int)>> m_orientationSelectors;
     std::array<QWidget*, 4> m_shellGroups{};
     std::vector<QWidget*> m_pages; // the tab pages, in the order of kTabs
-    bool m_tabPagesBuilt = false;
+    std::vector<bool> m_pageBuilt;
+    bool m_tabPagesBuilt = false; // every page, and what the window adds to them
+    bool m_idleBuildArmed = false;
 
     PortComboBox* m_port = nullptr;
     QComboBox* m_speed = nullptr;

@@ -81,6 +81,9 @@ void OpenClass1OnAPort(WindowHarness& h) {
 
 const char* const kTouchButtons[] = {"Button30", "Button63", "Button102"};
 
+// What builds the command panels first.
+enum BuiltBy { ByOpen, ByLookup, ByIdle };
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -130,14 +133,16 @@ class MainWindowTest : public QObject {
     }
 
     // The panels are built when first needed, by the first Open or by a lookup of one of
-    // their controls, and then stand as they would have at start.
+    // their controls, or else in idle time after the first paint, and then stand as they
+    // would have at start.
     void panelsAreBuiltWhenFirstNeeded_data() {
-        QTest::addColumn<bool>("byOpen");
-        QTest::newRow("first Open") << true;
-        QTest::newRow("lookup") << false;
+        QTest::addColumn<int>("by");
+        QTest::newRow("first Open") << int{ByOpen};
+        QTest::newRow("lookup") << int{ByLookup};
+        QTest::newRow("idle") << int{ByIdle};
     }
     void panelsAreBuiltWhenFirstNeeded() {
-        QFETCH(bool, byOpen);
+        QFETCH(int, by);
         WindowHarness h;
         QVERIFY(h.InstallRom());
         h.Create(/*extended=*/true);
@@ -146,12 +151,19 @@ class MainWindowTest : public QObject {
         QVERIFY(!form.findChild<QWidget*>("Button37"));
         // Sent from the connection bar before then: recorded, and the recording stays.
         QTest::mouseClick(form.findChild<QPushButton*>("ButtonSendNull"), Qt::LeftButton);
-        if (byOpen) {
+        switch (by) {
+        case ByOpen:
             form.findChild<QComboBox*>("ComboBox1")->setEditText("No Display");
             QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
             QVERIFY(form.findChild<QPushButton*>("Button3")->isEnabled());
-        } else {
+            break;
+        case ByLookup:
             QVERIFY(form.Control<QPushButton>("Button37"));
+            break;
+        case ByIdle:
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTRY_VERIFY(form.TabPagesBuilt());
+            break;
         }
         QVERIFY(form.TabPagesBuilt());
         QCOMPARE(form.Script().recorded, ByteString{0x00});
