@@ -67,6 +67,10 @@ constexpr const char* kInstructions2 =
     "For Tarnix devices also select the initial speed.   Then click Open                        "
     "                               See the manual for more information.";
 
+// The command panels are built this long after the window first painted, a page at a
+// time, unless an Open or a lookup needs them sooner.
+constexpr int kPanelsAfterFirstPaintMs = 500;
+
 // The "Device Status" boxes in the order of the group.
 enum StatusBox { BoxProtectedFat, BoxRaw, BoxFat, BoxUsd, BoxV2Images, BoxOnly1stLine };
 
@@ -371,8 +375,8 @@ void TForm1::BuildLogColumn() {
 }
 
 void TForm1::BuildTabs() {
-    // Each page scrolls inside its tab, so a wide panel never widens the window.
-    std::vector<QWidget*> pages;
+    // Each page scrolls inside its tab, so a wide panel never widens the window. The
+    // pages stay empty until BuildTabPages.
     for (const TabInfo& info : kTabs) {
         auto* scroller = new QScrollArea;
         scroller->setObjectName(QString("Scroll") + info.name);
@@ -382,10 +386,49 @@ void TForm1::BuildTabs() {
         page->setObjectName(QString("Tab") + info.name);
         scroller->setWidget(page);
         m_tabs->AddPage(scroller, info.caption);
-        pages.push_back(page);
+        m_pages.push_back(page);
+        m_pageBuilt.push_back(false);
     }
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        kTabs[i].build(pages[i], *this);
+
+    const auto tab = [this](const char* name) {
+        const QWidget* page = m_tabs->findChild<QWidget*>(name);
+        return page ? m_tabs->IndexOf(page->parentWidget()->parentWidget()) : -1;
+    };
+    const auto addTab = [this](int index, VisibilityPredicate rule) {
+        if (index >= 0)
+            m_visibility.push_back({std::move(rule), nullptr, index, {}});
+    };
+    for (const char* name :
+         {"TabGraphicsPt1", "TabGraphicsPt2", "TabTextFunctions", "TabScriptCommands"})
+        addTab(tab(name), RuleFor(Visible::Display));
+    addTab(tab("TabGeneral"), RuleFor(Visible::DisplayOrFat));
+    addTab(tab("TabTouch"), RuleFor(Visible::Class1));
+    addTab(tab("TabIO"), RuleFor(Visible::Class1));
+    addTab(tab("TabFat"), RuleFor(Visible::Fat));
+    addTab(tab("TabRawSD"), RuleFor(Visible::Raw));
+    addTab(tab("TabVariableManipulation"), RuleFor(Visible::Variables));
+    addTab(tab("TabVariableOutput"), RuleFor(Visible::Variables));
+    addTab(tab("TabDollarCommands"), RuleFor(Visible::Extended));
+    addTab(tab("TabSound"),
+           [](const VisibilityState& s) { return s.deviceType != 3 && s.caps.fat; });
+}
+
+void TForm1::BuildTabPage(std::size_t index) {
+    if (m_pageBuilt[index])
+        return;
+    m_pageBuilt[index] = true;
+    kTabs[index].build(m_pages[index], *this);
+}
+
+void TForm1::BuildTabPages() {
+    // The panels are most of the window's widgets, and hidden until the first Open: the
+    // window starts without them. Built later they end as they would have at start, in
+    // the closed layout (nothing can have changed them, as they did not exist).
+    if (m_tabPagesBuilt)
+        return;
+    m_tabPagesBuilt = true;
+    for (std::size_t i = 0; i < m_pages.size(); ++i)
+        BuildTabPage(i);
 
     // The window's own groups that no panel placed go to the end of their page.
     const struct {
@@ -410,27 +453,23 @@ void TForm1::BuildTabs() {
         layout->addWidget(CreateShellGroup(home.group, page));
     }
 
-    const auto tab = [this](const char* name) {
-        const QWidget* page = m_tabs->findChild<QWidget*>(name);
-        return page ? m_tabs->IndexOf(page->parentWidget()->parentWidget()) : -1;
-    };
-    const auto addTab = [this](int index, VisibilityPredicate rule) {
-        if (index >= 0)
-            m_visibility.push_back({std::move(rule), nullptr, index, {}});
-    };
-    for (const char* name :
-         {"TabGraphicsPt1", "TabGraphicsPt2", "TabTextFunctions", "TabScriptCommands"})
-        addTab(tab(name), RuleFor(Visible::Display));
-    addTab(tab("TabGeneral"), RuleFor(Visible::DisplayOrFat));
-    addTab(tab("TabTouch"), RuleFor(Visible::Class1));
-    addTab(tab("TabIO"), RuleFor(Visible::Class1));
-    addTab(tab("TabFat"), RuleFor(Visible::Fat));
-    addTab(tab("TabRawSD"), RuleFor(Visible::Raw));
-    addTab(tab("TabVariableManipulation"), RuleFor(Visible::Variables));
-    addTab(tab("TabVariableOutput"), RuleFor(Visible::Variables));
-    addTab(tab("TabDollarCommands"), RuleFor(Visible::Extended));
-    addTab(tab("TabSound"),
-           [](const VisibilityState& s) { return s.deviceType != 3 && s.caps.fat; });
+    ApplyTooltips(m_tabs);
+    ResetToggles();
+    ApplyVisibility();
+}
+
+void TForm1::BuildTabPagesWhileIdle() {
+    if (m_tabPagesBuilt)
+        return;
+    // One page a pass (its widgets are polished in the same pass, before the next): the
+    // window keeps answering, and the first Open need not wait for the panels.
+    const auto next = std::find(m_pageBuilt.begin(), m_pageBuilt.end(), false);
+    if (next == m_pageBuilt.end()) {
+        BuildTabPages();
+        return;
+    }
+    BuildTabPage(static_cast<std::size_t>(next - m_pageBuilt.begin()));
+    QTimer::singleShot(0, this, [this] { BuildTabPagesWhileIdle(); });
 }
 
 QWidget* TForm1::CreateShellGroup(ShellGroup group, QWidget* parent) {
@@ -825,6 +864,7 @@ void TForm1::RefillFonts(const std::vector<std::string>& entries) {
 }
 
 void TForm1::Button1Click() {
+    BuildTabPages(); // before the link, as at start: Open may reach the panels
     EnsurePortList();
     const std::string entry = PortEntry().toStdString();
     const OpenRequest request{entry, m_speed->currentText().toStdString()};
@@ -959,6 +999,8 @@ void TForm1::SetTouchButtonsEnabled(bool enabled) {
 }
 
 void TForm1::SetConnectedLayout(bool closed) {
+    if (!closed)
+        BuildTabPages();
     m_open->setEnabled(closed);
     m_port->setEnabled(closed);
     m_close->setEnabled(!closed);
@@ -1282,6 +1324,10 @@ void TForm1::DockBack(ScreenView* view) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == this && event->type() == QEvent::Paint && !m_portsListed)
         QTimer::singleShot(0, this, [this] { EnsurePortList(); });
+    if (watched == this && event->type() == QEvent::Paint && !m_idleBuildArmed) {
+        m_idleBuildArmed = true;
+        QTimer::singleShot(kPanelsAfterFirstPaintMs, this, [this] { BuildTabPagesWhileIdle(); });
+    }
     if (watched == m_screenHost && event->type() == QEvent::Resize) {
         RunMagnifyLayout();
         return false;

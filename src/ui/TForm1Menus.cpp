@@ -90,6 +90,7 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::ClickIfAvailable(const char* objectName) {
+    // Not Control(): panels not built yet are on tabs not shown yet.
     auto* button = findChild<QAbstractButton*>(objectName);
     if (!button || !button->isEnabled() || button->isHidden())
         return;
