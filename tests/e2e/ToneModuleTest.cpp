@@ -1,8 +1,8 @@
 // The speaker's tone output loaded on the first note from the tool folder, as the window
 // and the runner load it; without the module a note is silent and still lasts its time.
 
-#include "platform/LoadedModule.h"
 #include "platform/ToneModule.h"
+#include "platform/LoadedModule.h"
 
 #include <chrono>
 #include <string>
