@@ -4,6 +4,7 @@
 #include "ControlReply.h"
 #include "PngImage.h"
 
+#include "link/Bytes.h"
 #include "link/WholeFile.h"
 #include "json/Json.h"
 
@@ -59,19 +60,10 @@ q7::Result<ByteString> Hex(const JsonValue& request, const char* key, std::size_
     // Counted in bytes: a character outside ASCII is no digit whatever its length.
     if (!value.IsString() || text.size() % 2 != 0 || text.size() > 2 * most)
         return bad();
-    const auto digit = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     ByteString bytes;
     for (std::size_t i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = digit(text[i + 1]);
+        const int high = q7::HexDigitValue(text[i]);
+        const int low = q7::HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return bad();
         bytes.push_back(static_cast<Byte>(high << 4 | low));
