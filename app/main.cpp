@@ -5,13 +5,14 @@
 
 #include "connection/CommandLine.h"
 #include "platform/AnySerialPort.h"
+#include "platform/LoadedModule.h"
 #include "platform/QtDescriptorWatch.h"
 #include "platform/QtEventPump.h"
 #include "platform/QtNumberFormat.h"
 #include "platform/QtPrompts.h"
-#include "platform/QtToneOutput.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
+#include "platform/ToneModule.h"
 #include "ui/StartProbe.h"
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
@@ -24,6 +25,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,23 @@ std::vector<std::string> SystemPorts() {
     std::sort(ports.begin(), ports.end());
     return ports;
 }
+
+// The system's serial ports, the first time as listed on a thread of their own while the
+// window is built and painted (the system's enumeration takes as long as a good part of
+// the start), every later time listed afresh.
+class PortLister {
+  public:
+    PortLister() : m_first(std::async(std::launch::async, SystemPorts)) {}
+
+    std::vector<std::string> operator()() {
+        if (m_first.valid())
+            return m_first.get();
+        return SystemPorts();
+    }
+
+  private:
+    std::future<std::vector<std::string>> m_first;
+};
 
 } // namespace
 
@@ -72,6 +91,7 @@ int main(int argc, char** argv) {
                      q7::CommandLineUsage(args.empty() ? "q7trellon" : args[0]).c_str());
         return 2;
     }
+    PortLister listPorts;
     const bool extended = options.extended;
     const std::string toolFolder = q7::ToolFolder();
 
@@ -82,7 +102,8 @@ int main(int argc, char** argv) {
     q7::QtDescriptorWatch watch; // idle input and losses while the window waits for the user
     q7::AnySerialPort port;      // a device, rfc2217:// or tcp://
     port.SetDescriptorWatch(&watch);
-    q7::QtToneOutput tone;
+    // The sound libraries load with the first note, not at start.
+    q7::LoadedToneOutput tone(q7::ModuleFolders(toolFolder));
 
     q7::ui::WindowPlatform platform{port,
                                     pump,
@@ -90,7 +111,7 @@ int main(int argc, char** argv) {
                                     prompts,
                                     numbers,
                                     tone,
-                                    SystemPorts,
+                                    [&listPorts] { return listPorts(); },
                                     toolFolder,
                                     q7::kSerialByIdFolder,
                                     q7::UserConfigFolder(),

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QMainWindow>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
@@ -55,5 +56,31 @@ void BM_LogLine(benchmark::State& state) {
     state.counters["text_bytes_per_line"] = static_cast<double>(std::string(kLine).size());
 }
 BENCHMARK(BM_LogLine)->Arg(10)->Arg(2'000'000);
+
+// The same with "Log to File" on: each line also written and flushed to a file in the
+// system's temporary folder.
+void BM_LogLineToFile(benchmark::State& state) {
+    QTemporaryDir folder;
+    QMainWindow window;
+    auto* log = new q7::ui::LogList(&window);
+    window.setCentralWidget(log);
+    window.resize(400, 300);
+    window.show();
+    auto file = q7::LiveLogFile::Open((folder.path() + "/live.log").toStdString());
+    if (!file) {
+        state.SkipWithError(file.Message().c_str());
+        return;
+    }
+    log->SetLiveFile(std::move(file).Value());
+    QApplication::processEvents();
+    for (auto _ : state) {
+        log->LogLine(kLine);
+        QApplication::processEvents();
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (!log->LiveFile())
+        state.SkipWithError("a write to the log file failed");
+}
+BENCHMARK(BM_LogLineToFile);
 
 } // namespace

@@ -231,6 +231,14 @@ void BM_WindowStartExtended(benchmark::State& state) {
 }
 BENCHMARK(BM_WindowStartExtended)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
 
+// Opening No Display at once (--port): the command panels are built then, not in idle
+// time after the start, so this is what a start that needs them right away costs. The
+// bare window opens nothing; its figures are the same reference as above.
+void BM_WindowStartAndOpen(benchmark::State& state) {
+    WindowBesideBare(state, {"--port", "No Display"});
+}
+BENCHMARK(BM_WindowStartAndOpen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(31);
+
 } // namespace
 
 int main(int argc, char** argv) {

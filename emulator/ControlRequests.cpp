@@ -1,12 +1,12 @@
 #include "ControlRequests.h"
 
+#include "Base64.h"
+#include "ControlReply.h"
 #include "PngImage.h"
 
-#include <QByteArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QSaveFile>
-#include <QString>
+#include "link/Bytes.h"
+#include "link/WholeFile.h"
+#include "json/Json.h"
 
 #include <cmath>
 #include <optional>
@@ -14,23 +14,28 @@
 namespace q7emu {
 namespace {
 
-QJsonObject Ok() {
-    return QJsonObject{{"ok", true}};
-}
+using q7::JsonValue;
 
-std::string Text(const QJsonObject& reply) {
-    return QJsonDocument(reply).toJson(QJsonDocument::Compact).toStdString();
+ControlReply Ok() {
+    return ControlReply().Set("ok", true);
 }
 
 std::string Error(const std::string& message) {
-    return Text(QJsonObject{{"ok", false}, {"error", QString::fromStdString(message)}});
+    return ControlReply().Set("ok", false).Set("error", message).Text();
+}
+
+// The member under key; a missing one reads as null.
+const JsonValue& Member(const JsonValue& request, const char* key) {
+    static const JsonValue kMissing;
+    const JsonValue* value = request.Find(key);
+    return value != nullptr ? *value : kMissing;
 }
 
 // A whole number in [low, high] under key, or a refusal naming the key.
-q7::Result<long> Whole(const QJsonObject& request, const char* key, long low, long high) {
-    const QJsonValue value = request.value(key);
-    const double d = value.toDouble(std::nan(""));
-    if (!value.isDouble() || std::floor(d) != d || d < static_cast<double>(low) ||
+q7::Result<long> Whole(const JsonValue& request, const char* key, long low, long high) {
+    const JsonValue& value = Member(request, key);
+    const double d = value.AsNumber();
+    if (!value.IsNumber() || std::floor(d) != d || d < static_cast<double>(low) ||
         d > static_cast<double>(high)) {
         return q7::Fail(std::string("\"") + key + "\" must be a whole number, " +
                         std::to_string(low) + " to " + std::to_string(high));
@@ -38,37 +43,27 @@ q7::Result<long> Whole(const QJsonObject& request, const char* key, long low, lo
     return static_cast<long>(d);
 }
 
-q7::Result<bool> Flag(const QJsonObject& request, const char* key) {
-    const QJsonValue value = request.value(key);
-    if (!value.isBool())
+q7::Result<bool> Flag(const JsonValue& request, const char* key) {
+    const JsonValue& value = Member(request, key);
+    if (!value.IsBool())
         return q7::Fail(std::string("\"") + key + "\" must be true or false");
-    return value.toBool();
+    return value.AsBool();
 }
 
-q7::Result<ByteString> Hex(const QJsonObject& request, const char* key, std::size_t most) {
-    const QJsonValue value = request.value(key);
-    const QString text = value.toString();
+q7::Result<ByteString> Hex(const JsonValue& request, const char* key, std::size_t most) {
+    const JsonValue& value = Member(request, key);
+    const std::string& text = value.AsString();
     const auto bad = [&]() -> q7::Result<ByteString> {
         return q7::Fail(std::string("\"") + key + "\" must be hex digits, at most " +
                         std::to_string(most) + " bytes");
     };
-    if (!value.isString() || text.size() % 2 != 0 ||
-        static_cast<std::size_t>(text.size()) > 2 * most)
+    // Counted in bytes: a character outside ASCII is no digit whatever its length.
+    if (!value.IsString() || text.size() % 2 != 0 || text.size() > 2 * most)
         return bad();
-    const auto digit = [](QChar c) -> int {
-        const char16_t u = c.unicode();
-        if (u >= '0' && u <= '9')
-            return u - '0';
-        if (u >= 'a' && u <= 'f')
-            return u - 'a' + 10;
-        if (u >= 'A' && u <= 'F')
-            return u - 'A' + 10;
-        return -1;
-    };
     ByteString bytes;
-    for (qsizetype i = 0; i < text.size(); i += 2) {
-        const int high = digit(text[i]);
-        const int low = digit(text[i + 1]);
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        const int high = q7::HexDigitValue(text[i]);
+        const int low = q7::HexDigitValue(text[i + 1]);
         if (high < 0 || low < 0)
             return bad();
         bytes.push_back(static_cast<Byte>(high << 4 | low));
@@ -77,7 +72,7 @@ q7::Result<ByteString> Hex(const QJsonObject& request, const char* key, std::siz
 }
 
 // A point on the panel, in its current orientation.
-q7::Result<std::pair<int, int>> Point(const QJsonObject& request, const ModuleScreen& screen) {
+q7::Result<std::pair<int, int>> Point(const JsonValue& request, const ModuleScreen& screen) {
     const q7::SimPanel& panel = screen.Panel();
     const long w = screen.HasPanel() ? panel.Width() : 65536;
     const long h = screen.HasPanel() ? panel.Height() : 65536;
@@ -90,7 +85,7 @@ q7::Result<std::pair<int, int>> Point(const QJsonObject& request, const ModuleSc
     return std::pair{static_cast<int>(*x), static_cast<int>(*y)};
 }
 
-std::optional<Byte> JoystickButton(const QString& key) {
+std::optional<Byte> JoystickButton(const std::string& key) {
     if (key == "up")
         return kJoystickUp;
     if (key == "down")
@@ -104,43 +99,37 @@ std::optional<Byte> JoystickButton(const QString& key) {
     return std::nullopt;
 }
 
-QByteArray Rgb(const q7::SimPanel& panel) {
-    QByteArray rgb;
-    rgb.reserve(static_cast<qsizetype>(panel.Pixels().size()) * 3);
+ByteString Rgb(const q7::SimPanel& panel) {
+    ByteString rgb;
+    rgb.reserve(panel.Pixels().size() * 3);
     for (const q7::PcColor& c : panel.Pixels()) {
-        rgb.append(static_cast<char>(c.r));
-        rgb.append(static_cast<char>(c.g));
-        rgb.append(static_cast<char>(c.b));
+        rgb.push_back(c.r);
+        rgb.push_back(c.g);
+        rgb.push_back(c.b);
     }
     return rgb;
 }
 
 // The PNG goes to a temporary file beside the target and is renamed into place, so
 // whoever waits for the reply finds the whole file or none.
-q7::Status WritePng(const q7::SimPanel& panel, const QString& path) {
+q7::Status WritePng(const q7::SimPanel& panel, const std::string& path) {
     const q7::Result<q7::ByteString> png = EncodePng(panel);
     if (!png)
-        return q7::Fail("cannot write " + path.toStdString() + ": " + png.Message());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return q7::Fail("cannot write " + path.toStdString() + ": " +
-                        file.errorString().toStdString());
-    const auto size = static_cast<qint64>(png->size());
-    if (file.write(reinterpret_cast<const char*>(png->data()), size) != size) {
-        file.cancelWriting();
-        return q7::Fail("cannot write " + path.toStdString() + ": " +
-                        file.errorString().toStdString());
-    }
-    if (!file.commit())
-        return q7::Fail("cannot write " + path.toStdString() + ": " +
-                        file.errorString().toStdString());
-    return q7::Success();
+        return q7::Fail("cannot write " + path + ": " + png.Message());
+    q7::Status written = q7::WriteFileWhole(path, *png);
+    if (written)
+        return written;
+    // The file layer's message names the file already; replies begin in lower case.
+    std::string message = written.Message();
+    if (!message.empty() && message[0] == 'C')
+        message[0] = 'c';
+    return q7::Fail(message);
 }
 
-std::string Touch(const QString& op, const QJsonObject& request, ControlTarget& target) {
+std::string Touch(const std::string& op, const JsonValue& request, ControlTarget& target) {
     if (op == "up") {
         target.input.Touch(TouchKind::Release, target.input.TouchX(), target.input.TouchY());
-        return Text(Ok());
+        return Ok().Text();
     }
     const auto at = Point(request, target.screen);
     if (!at)
@@ -152,37 +141,37 @@ std::string Touch(const QString& op, const QJsonObject& request, ControlTarget& 
     } else {
         target.input.Touch(op == "down" ? TouchKind::Press : TouchKind::Move, x, y);
     }
-    return Text(Ok());
+    return Ok().Text();
 }
 
-std::string Fault(const QJsonObject& request, ControlTarget& target) {
-    const QJsonValue name = request.value("name");
-    if (!name.isString() || name.toString().isEmpty())
+std::string Fault(const JsonValue& request, ControlTarget& target) {
+    const JsonValue& name = Member(request, "name");
+    if (!name.IsString() || name.AsString().empty())
         return Error("\"name\" must name a fault");
     const auto on = Flag(request, "on");
     if (!on)
         return Error(on.Message());
     std::string value;
-    const QJsonValue given = request.value("value");
-    if (given.isString()) {
-        value = given.toString().toStdString();
-    } else if (given.isDouble()) {
-        const double d = given.toDouble();
+    const JsonValue& given = Member(request, "value");
+    if (given.IsString()) {
+        value = given.AsString();
+    } else if (given.IsNumber()) {
+        const double d = given.AsNumber();
         if (std::floor(d) != d || d < 0 || d > 1e15)
             return Error("\"value\" must be text or a whole number, 0 or more");
         value = std::to_string(static_cast<long long>(d));
-    } else if (!given.isUndefined() && !given.isNull()) {
+    } else if (!given.IsNull()) {
         return Error("\"value\" must be text or a whole number");
     }
     const q7::Status set =
-        target.faults.Set(name.toString().toStdString(), value, *on, target.model.CommandCount());
+        target.faults.Set(name.AsString(), value, *on, target.model.CommandCount());
     if (!set)
         return Error(set.Message());
     target.model.SetFaults(target.faults.Current());
-    return Text(Ok());
+    return Ok().Text();
 }
 
-std::string Card(const QString& op, const QJsonObject& request, ControlTarget& target) {
+std::string Card(const std::string& op, const JsonValue& request, ControlTarget& target) {
     const auto on = Flag(request, op == "card" ? "inserted" : "on");
     if (!on)
         return Error(on.Message());
@@ -191,10 +180,10 @@ std::string Card(const QString& op, const QJsonObject& request, ControlTarget& t
     target.model.SetCardState(state);
     if (target.cardChanged)
         target.cardChanged();
-    return Text(Ok());
+    return Ok().Text();
 }
 
-std::string Registers(const QString& op, const QJsonObject& request, ControlTarget& target) {
+std::string Registers(const std::string& op, const JsonValue& request, ControlTarget& target) {
     ModuleRegisters& registers = target.model.EditRegisters();
     if (op == "card_register") {
         // No bytes: the register read is refused, as with --csd refuse.
@@ -202,7 +191,7 @@ std::string Registers(const QString& op, const QJsonObject& request, ControlTarg
         if (!csd)
             return Error(csd.Message());
         registers.csd = *csd;
-        return Text(Ok());
+        return Ok().Text();
     }
     const auto page = Whole(request, "page", 0, ModuleRegisters::kFlashPages - 1);
     if (!page)
@@ -215,54 +204,52 @@ std::string Registers(const QString& op, const QJsonObject& request, ControlTarg
                                                                 ModuleRegisters::kFlashPageBytes);
     std::fill_n(at, ModuleRegisters::kFlashPageBytes, Byte{0xFF});
     std::copy(bytes->begin(), bytes->end(), at);
-    return Text(Ok());
+    return Ok().Text();
 }
 
-std::string Screen(const QString& op, const QJsonObject& request, ControlTarget& target) {
+std::string Screen(const std::string& op, const JsonValue& request, ControlTarget& target) {
     if (!target.screen.HasPanel())
         return Error("this model has no panel");
     const q7::SimPanel& panel = target.screen.Panel();
-    QJsonObject reply = Ok();
+    ControlReply reply = Ok();
     if (op == "screenshot") {
-        const QJsonValue png = request.value("png");
-        if (!png.isString() || png.toString().isEmpty())
+        const JsonValue& png = Member(request, "png");
+        if (!png.IsString() || png.AsString().empty())
             return Error("\"png\" must be a file path");
-        const q7::Status written = WritePng(panel, png.toString());
+        const q7::Status written = WritePng(panel, png.AsString());
         if (!written)
             return Error(written.Message());
-        reply.insert("png", png);
+        reply.Set("png", png.AsString());
     } else {
-        reply.insert("rgb", QString::fromLatin1(Rgb(panel).toBase64()));
+        reply.Set("rgb", Base64(Rgb(panel)));
     }
-    reply.insert("width", panel.Width());
-    reply.insert("height", panel.Height());
-    return Text(reply);
+    reply.Set("width", panel.Width());
+    reply.Set("height", panel.Height());
+    return reply.Text();
 }
 
 } // namespace
 
 std::string HandleControlRequest(std::string_view line, ControlTarget& target) {
-    QJsonParseError parseError{};
-    const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray(line.data(), static_cast<qsizetype>(line.size())), &parseError);
-    if (parseError.error != QJsonParseError::NoError)
-        return Error("not JSON: " + parseError.errorString().toStdString());
-    if (!document.isObject())
+    const q7::JsonParse parsed = q7::ParseJson(line);
+    if (!parsed.value)
+        return Error("not JSON: " + parsed.error);
+    const JsonValue& request = *parsed.value;
+    if (!request.IsObject())
         return Error("a request is a JSON object");
-    const QJsonObject request = document.object();
-    const QJsonValue opValue = request.value("op");
-    if (!opValue.isString())
+    const JsonValue& opValue = Member(request, "op");
+    if (!opValue.IsString())
         return Error("a request needs \"op\"");
-    const QString op = opValue.toString();
+    const std::string& op = opValue.AsString();
     if (op == "touch" || op == "down" || op == "move" || op == "up")
         return Touch(op, request, target);
     if (op == "joystick") {
-        const auto button = JoystickButton(request.value("key").toString());
+        const auto button = JoystickButton(Member(request, "key").AsString());
         if (!button)
             return Error("\"key\" must be up, down, left, right or press");
         target.input.Joystick(*button, true);
         target.input.Joystick(*button, false);
-        return Text(Ok());
+        return Ok().Text();
     }
     if (op == "screenshot" || op == "screen")
         return Screen(op, request, target);
@@ -274,18 +261,18 @@ std::string HandleControlRequest(std::string_view line, ControlTarget& target) {
         return Registers(op, request, target);
     if (op == "counters") {
         const LineCounters& c = target.counters;
-        QJsonObject reply = Ok();
-        reply.insert("commands", static_cast<double>(c.commands));
-        reply.insert("bytes_in", static_cast<double>(c.bytesIn));
-        reply.insert("bytes_out", static_cast<double>(c.bytesOut));
-        reply.insert("last_command", QString::fromStdString(c.lastCommand));
-        return Text(reply);
+        ControlReply reply = Ok();
+        reply.Set("commands", static_cast<double>(c.commands));
+        reply.Set("bytes_in", static_cast<double>(c.bytesIn));
+        reply.Set("bytes_out", static_cast<double>(c.bytesOut));
+        reply.Set("last_command", c.lastCommand);
+        return reply.Text();
     }
     if (op == "quit") {
         target.quit = true;
-        return Text(Ok());
+        return Ok().Text();
     }
-    return Error("unknown op \"" + op.toStdString() + "\"");
+    return Error("unknown op \"" + op + "\"");
 }
 
 } // namespace q7emu

@@ -2,14 +2,12 @@
 
 #include "connection/RomList.h"
 #include "link/Engine.h"
-#include "link/PacedEventPump.h"
 #include "platform/AnySerialPort.h"
-#include "platform/QtEventPump.h"
-#include "platform/QtImageFiles.h"
-#include "platform/QtNumberFormat.h"
-#include "platform/QtPictureLoader.h"
+#include "platform/LoadedModule.h"
+#include "platform/PictureModule.h"
 #include "platform/StandardFolders.h"
 #include "platform/SteadyClock.h"
+#include "platform/SystemNumberFormat.h"
 #include "platform/ToneModule.h"
 #include "runner/Runner.h"
 #include "runner/RunnerOptions.h"
@@ -17,12 +15,17 @@
 #include "runner/ScriptTextTool.h"
 #include "sim/WavTone.h"
 
-#include <QCoreApplication>
-
 #include <iostream>
 #include <memory>
 
 namespace {
+
+// The runner runs no event loop: its ports read their own descriptors and have no watch,
+// so nothing is ever queued for one.
+class NoEvents : public q7::EventPump {
+  public:
+    void ProcessEvents() override {}
+};
 
 // Message boxes become "message: <text>" lines on stderr; nothing ever waits for a user.
 class ConsolePrompts : public q7::Prompts {
@@ -51,11 +54,6 @@ class ConsolePrompts : public q7::Prompts {
 } // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
-    // The window's name: the user's configuration folder (the ROM list of an installed
-    // copy) is the window's.
-    QCoreApplication::setApplicationName("Q7 Trellon");
-    QCoreApplication::setApplicationVersion(Q7_VERSION_TEXT);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.emplace_back(argv[i]);
@@ -88,14 +86,15 @@ int main(int argc, char** argv) {
         }
     }
 
-    q7::AnySerialPort port; // a device, rfc2217:// or tcp://
+    // What needs a large library (pictures, sound, a locale's numbers) comes from a
+    // module of ours loaded when it is first used.
+    const std::string toolFolder = q7::ToolFolder();
+    const std::vector<std::string> moduleFolders = q7::ModuleFolders(toolFolder);
+    q7::AnySerialPort port; // a device, rfc2217:// or tcp://, given no watch
     q7::SteadyClock clock;
-    // Nothing here needs the loop after every command (the ports read their own
-    // descriptors): a pass now and then serves what it still carries.
-    q7::QtEventPump loop;
-    q7::PacedEventPump pump(loop, clock);
+    NoEvents pump;
     ConsolePrompts prompts(output);
-    q7::QtNumberFormat numbers;
+    q7::SystemNumberFormat numbers(moduleFolders);
     std::unique_ptr<q7::WavTone> wav;
     std::unique_ptr<q7::LoadedToneOutput> speaker;
     q7::ToneGenerator* tone = nullptr;
@@ -103,11 +102,10 @@ int main(int argc, char** argv) {
         wav = std::make_unique<q7::WavTone>();
         tone = wav.get();
     } else {
-        speaker = std::make_unique<q7::LoadedToneOutput>(q7::ToneModuleFolders(q7::ToolFolder()));
+        speaker = std::make_unique<q7::LoadedToneOutput>(moduleFolders);
         tone = speaker.get();
     }
 
-    const std::string toolFolder = q7::ToolFolder();
     // The list the settings dialog reads.
     const std::string romListFile = q7::LocateRomList(toolFolder, q7::UserConfigFolder()).read;
     q7::Session session(q7::Services{port, pump, clock, prompts, numbers}, *tone);
@@ -120,9 +118,8 @@ int main(int argc, char** argv) {
         [&](const std::string& text) { output.Message(text); },
     };
     port.Local().SetNoticeLog([&](std::string_view line) { output.Line(line); });
-    q7::QtImageFiles images;
-    env.images = &images;
-    q7::QtPictureLoader pictures;
+    q7::LoadedPictures pictures(moduleFolders);
+    env.images = &pictures;
     env.pictures = &pictures;
     env.sessionIn = &std::cin;
     env.sessionOut = &std::cout;

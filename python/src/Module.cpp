@@ -882,6 +882,8 @@ PYBIND11_MODULE(_q7trellon, m) {
         .def_readonly("failed", &LinkTransaction::failed)
         .def_readonly("module_asked", &LinkTransaction::moduleAsked)
         .def_readonly("log_line", &LinkTransaction::logLine)
+        .def_property_readonly("unrequested",
+                               [](const LinkTransaction& t) { return ToBytes(t.unrequested); })
         .def("__repr__", [](const LinkTransaction& t) {
             return "<Transaction " + t.outcome + " " + std::to_string(t.seconds) + " s>";
         });

@@ -253,6 +253,7 @@ LinkTransaction PythonLink::Send(const CommandBytes& command, std::optional<int>
     out.failed = t.Failed();
     out.moduleAsked = t.moduleAsked;
     out.logLine = std::move(m_lastTransactionLine);
+    out.unrequested = t.unrequested;
     return out;
 }
 

@@ -47,6 +47,8 @@ struct LinkTransaction {
     bool failed = false;
     bool moduleAsked = false;
     std::string logLine; // empty when the command logged nothing
+    // What came before the command outside any transaction (logged as its own line).
+    ByteString unrequested;
 };
 
 struct LinkInfo {

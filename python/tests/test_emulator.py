@@ -1,6 +1,8 @@
 """The Emulator context manager and its run-time control (skipped where the emulator
 has no --control)."""
 
+import time
+
 import pytest
 
 import q7trellon
@@ -82,6 +84,22 @@ def test_a_fault_switched_on_and_off(controlled):
     finally:
         emu.fault("silent", on=False)
     assert link.send_hex("45").outcome == "Ack"
+
+
+@needs_control
+def test_a_late_reply_is_logged_before_the_next_command(controlled):
+    emu, link = controlled
+    emu.fault("delay", value=300, on=True)
+    try:
+        assert link.send_hex("45").outcome == "No response"  # its time-out is 100 ms
+        time.sleep(0.5)  # the Ack comes meanwhile, with no command waiting for it
+    finally:
+        emu.fault("delay", on=False)
+    t = link.send_hex("45")
+    assert (t.outcome, t.unrequested) == ("Ack", b"\x06")
+    line = "Received outside a command: 1 byte [06]"
+    assert link.log[-2:] == [line, t.log_line]
+    assert link.send_hex("45").unrequested == b""
 
 
 @needs_control

@@ -50,7 +50,38 @@ std::string ResolutionText(const char* label, int pixels) {
                         : std::string(label) + std::to_string(pixels);
 }
 
+// The modules told apart by their width alone.
+constexpr KnownModel kKnownModels[] = {
+    {96, 0, "Dv-96-K1"}, {128, 0, "Dv-128-K1"}, {160, 0, "Dv-160-K1"}, {240, 2, "Dv-320-K2"}};
+
+// Firmware 17 or later with a side above 255 is class 1 whatever the width, and has
+// no model name.
+bool IsClassOneBySize(const LinkState& link) {
+    return link.firmwareRevision >= 17 &&
+           (link.horizontalResolution > 255 || link.verticalResolution > 255);
+}
+
 } // namespace
+
+const KnownModel* ModelOfWidth(int width) {
+    for (const KnownModel& model : kKnownModels)
+        if (model.width == width)
+            return &model;
+    return nullptr;
+}
+
+std::span<const KnownModel> KnownModels() {
+    return kKnownModels;
+}
+
+std::string ModelName(const LinkState& link) {
+    if (link.deviceType != 0 && link.deviceType != 1)
+        return {};
+    if (IsClassOneBySize(link))
+        return {};
+    const KnownModel* model = ModelOfWidth(link.width);
+    return model ? model->name : std::string();
+}
 
 std::string IdentifyFromRom(LinkState& link, const RomImage& rom) {
     link.horizontalResolution = ResolutionFromCode(rom.hResCode);
@@ -102,21 +133,11 @@ IdentifyResult IdentifyOnPort(Engine& engine, const LogSink& log,
         // an unknown code is reported on the side it ends up on, never as "-1".
         line += ResolutionText("   H res: ", link.width);
         line += ResolutionText("   V res: ", link.height);
-        if (link.firmwareRevision >= 17 &&
-            (link.horizontalResolution > 255 || link.verticalResolution > 255)) {
+        if (IsClassOneBySize(link)) {
             link.deviceClass = 1;
-        } else if (link.width == 96) {
-            link.deviceClass = 0;
-            line += "  Dv-96-K1";
-        } else if (link.width == 128) {
-            link.deviceClass = 0;
-            line += "  Dv-128-K1";
-        } else if (link.width == 160) {
-            link.deviceClass = 0;
-            line += "  Dv-160-K1";
-        } else if (link.width == 240) {
-            link.deviceClass = 2;
-            line += "  Dv-320-K2";
+        } else if (const KnownModel* model = ModelOfWidth(link.width)) {
+            link.deviceClass = model->deviceClass;
+            line += std::string("  ") + model->name;
         } else {
             if (log)
                 log("Unrecognised Device");

@@ -7,12 +7,26 @@
 #include "sim/RomImage.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace q7 {
 
 inline constexpr std::size_t kVersionReplySize = 5;
+
+// A module that the version reply names by its panel width (in the orientation it
+// starts in), with the device class that width gives.
+struct KnownModel {
+    int width = 0;
+    int deviceClass = 0;
+    const char* name = "";
+};
+const KnownModel* ModelOfWidth(int width);
+std::span<const KnownModel> KnownModels();
+// The model name of a module identified on a port ("Dv-128-K1"); empty for a class-1
+// module, another device type, or a width no model has.
+std::string ModelName(const LinkState& link);
 
 // No Display mode, with a loaded ROM image. Returns the status line.
 std::string IdentifyFromRom(LinkState& link, const RomImage& rom);

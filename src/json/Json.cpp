@@ -85,40 +85,6 @@ bool operator==(const JsonValue& a, const JsonValue& b) {
 
 namespace {
 
-// Length of the UTF-8 sequence at text[i] if it is a valid one (no overlong forms, no
-// surrogates, nothing above U+10FFFF), else 0.
-std::size_t Utf8Length(std::string_view text, std::size_t i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    const unsigned char c = byte(i);
-    if (c < 0x80)
-        return 1;
-    std::size_t n = 0;
-    std::uint32_t cp = 0;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2;
-        cp = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3;
-        cp = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4;
-        cp = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + n > text.size())
-        return 0;
-    for (std::size_t k = 1; k < n; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (byte(i + k) & 0x3F);
-    }
-    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return n;
-}
-
 void AppendUtf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out += static_cast<char>(cp);
@@ -302,7 +268,7 @@ class Reader {
             if (static_cast<unsigned char>(c) < 0x20)
                 return Error("no control character inside a string");
             if (c != '\\') {
-                const std::size_t n = Utf8Length(m_text, m_at);
+                const std::size_t n = Utf8SequenceLength(m_text, m_at);
                 if (n == 0)
                     return Error("valid UTF-8");
                 out.append(m_text.substr(m_at, n));
@@ -495,7 +461,7 @@ std::string JsonQuote(std::string_view text) {
             std::snprintf(buffer, sizeof buffer, "\\u%04x", c);
             out += buffer;
             ++i;
-        } else if (const std::size_t n = Utf8Length(text, i); n > 0) {
+        } else if (const std::size_t n = Utf8SequenceLength(text, i); n > 0) {
             out.append(text.substr(i, n));
             i += n;
         } else {
@@ -505,6 +471,38 @@ std::string JsonQuote(std::string_view text) {
     }
     out += '"';
     return out;
+}
+
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80)
+        return 1;
+    std::size_t n = 0;
+    std::uint32_t cp = 0;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2;
+        cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3;
+        cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4;
+        cp = c & 0x07;
+    } else {
+        return 0;
+    }
+    if (i + n > text.size())
+        return 0;
+    for (std::size_t k = 1; k < n; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        cp = (cp << 6) | (byte(i + k) & 0x3F);
+    }
+    static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        return 0;
+    return n;
 }
 
 } // namespace q7

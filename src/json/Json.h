@@ -94,4 +94,8 @@ std::string WriteJson(const JsonValue& value);
 // are not valid UTF-8 become U+FFFD, so the line stays valid JSON whatever a module sent.
 std::string JsonQuote(std::string_view text);
 
+// The length of the well-formed UTF-8 sequence that starts at text[i] (1 to 4; no
+// overlong forms, surrogates or values above U+10FFFF), or 0 when none starts there.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+
 } // namespace q7

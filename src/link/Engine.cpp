@@ -118,7 +118,8 @@ bool Engine::CheckDeviceLost() {
 }
 
 std::size_t Engine::LogWaitingInput() {
-    if (m_transactionDepth > 0 || m_shutDown || !PortOpen())
+    // Nobody to show them to: they wait for the next command, which logs them.
+    if (m_transactionDepth > 0 || m_shutDown || !PortOpen() || !m_defaultLog)
         return 0;
     // A device that keeps sending is taken a bounded slice at a time; what is left
     // waits for the next notice.
@@ -130,8 +131,7 @@ std::size_t Engine::LogWaitingInput() {
             break;
         taken += bytes.size();
         const bool capped = bytes.size() >= kWaitingInputBytes;
-        if (m_defaultLog)
-            m_defaultLog(WaitingInputText(bytes, capped));
+        m_defaultLog(WaitingInputText(bytes, capped));
         if (!capped)
             break;
     }

@@ -65,7 +65,7 @@ class Engine {
 
     // Reads what has come while no transaction runs (the window idle between commands)
     // and logs it to the default log as a line of its own. Does nothing inside a
-    // transaction or without a port. Returns the bytes taken.
+    // transaction, without a port or without a default log. Returns the bytes taken.
     std::size_t LogWaitingInput();
     bool InTransaction() const { return m_transactionDepth > 0; }
     // Who hears of input that came while nobody read it (the port's notice, queued to

@@ -4,6 +4,7 @@
 // say where the folders are.
 
 #include <string>
+#include <string_view>
 
 namespace q7 {
 
@@ -11,8 +12,15 @@ namespace q7 {
 std::string ToolFolder();
 // The user's configuration folder of this application; empty when the system has none.
 std::string UserConfigFolder();
-// The user's documents and pictures folders; empty when the system has none.
+// The user's documents and pictures folders; empty when the system has none. (These two
+// come with Qt: only the window asks for them.)
 std::string DocumentsFolder();
 std::string PicturesFolder();
+
+// The parts of UserConfigFolder, for the tests: the folder for those values of
+// XDG_CONFIG_HOME and HOME (null when unset), and a path with "." and ".." taken out,
+// repeated and trailing separators dropped, as the window's Qt tidies the home folder.
+std::string ConfigFolderFor(const char* xdgConfigHome, const char* home);
+std::string CleanFolderPath(std::string_view path);
 
 } // namespace q7

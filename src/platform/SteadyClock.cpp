@@ -1,15 +1,30 @@
 #include "platform/SteadyClock.h"
 
-#include <QTime>
-
 #include <cmath>
+#include <ctime>
 #include <thread>
 
 namespace q7 {
 
 namespace {
 constexpr double kSecondsPerDay = 86400.0;
+
+// The local time of day to the millisecond below, the time zone read afresh (it may
+// have changed since the last reading).
+double LocalTimeOfDay() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    ::tzset();
+    std::tm local{};
+    const std::time_t seconds = now.tv_sec;
+    if (::localtime_r(&seconds, &local) == nullptr)
+        return TimeOfDayAfter(static_cast<double>(seconds), 0);
+    const long long ms =
+        ((local.tm_hour * 60LL + local.tm_min) * 60 + local.tm_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<double>(ms) / 1000.0;
 }
+
+} // namespace
 
 double TimeOfDayAfter(double anchorSeconds, double elapsedSeconds) {
     const double t = std::fmod(anchorSeconds + elapsedSeconds, kSecondsPerDay);
@@ -31,7 +46,7 @@ void SteadyClock::SleepMs(int ms) {
 double SteadyClock::TimeOfDaySeconds() {
     const auto now = std::chrono::steady_clock::now();
     if (!m_anchored || now - m_anchorSteady >= kTimeOfDayRefresh) {
-        m_anchorSeconds = QTime::currentTime().msecsSinceStartOfDay() / 1000.0;
+        m_anchorSeconds = LocalTimeOfDay();
         m_anchorSteady = now;
         m_anchored = true;
         return m_anchorSeconds;

@@ -3,9 +3,11 @@
 // that may play notes (the runner) loads the sound libraries only when it does. Without
 // the module, or when it fails to load, notes are silent and still last their time.
 
+#include "platform/LoadedModule.h"
 #include "sim/ToneGenerator.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,13 +36,9 @@ class LoadedToneOutput : public ToneGenerator {
 
     std::vector<std::string> m_folders;
     bool m_tried = false;
-    void* m_handle = nullptr;
+    std::optional<LoadedModule> m_module;
     std::unique_ptr<ToneGenerator> m_output;
     std::string m_error;
 };
-
-// Where the module lies: beside the executable in a build folder, in ../lib/q7trellon/
-// once installed.
-std::vector<std::string> ToneModuleFolders(const std::string& toolFolder);
 
 } // namespace q7

@@ -45,6 +45,7 @@ LogColumn::LogColumn(SimPanel& panel, Prompts& prompts, WindowMemory& memory,
     column->setSpacing(8);
     BuildLogRows(column);
     BuildScreenRows(column, panel);
+    connect(m_log, &LogList::liveFileFailed, this, [this](const QString& m) { LogFileFailed(m); });
 }
 
 void LogColumn::BuildLogRows(QVBoxLayout* column) {
@@ -137,6 +138,91 @@ void LogColumn::SaveLog() {
         m_prompts.Message(written.Message());
     else
         emit statusMessage("Log saved to " + QString::fromStdString(path.string()), 4000);
+}
+
+} // namespace q7::ui
+
+namespace q7::ui {
+
+namespace {
+
+const char* const kLogToFileKey = "Log/toFile";
+const char* const kLogFileKey = "Log/file";
+
+} // namespace
+
+void LogColumn::Log(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    const std::string_view line(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+    if (m_logSink)
+        m_logSink(line);
+    else
+        m_log->LogLine(line);
+}
+
+bool LogColumn::LogToFile() const {
+    return m_log->LiveFile() != nullptr;
+}
+
+void LogColumn::SetLogToFile(bool on) {
+    if (!on) {
+        if (const LiveLogFile* file = m_log->LiveFile())
+            emit statusMessage("Log to file ended: " + QString::fromStdString(file->Path()), 4000);
+        m_log->SetLiveFile(std::nullopt);
+        m_memory.SetValue(kLogToFileKey, false);
+        emit logToFileChanged(false);
+        return;
+    }
+    // The dialog remembers its folder; the first time it starts where "Save Log" does.
+    const auto chosen = m_prompts.SaveFile("Log to File", FileFilter{"Log as text", "*.txt;*.log"},
+                                           m_saveFolder, false);
+    if (!chosen || !StartLogFile(*chosen, true)) {
+        emit logToFileChanged(LogToFile());
+        return;
+    }
+    m_memory.SetValue(kLogFileKey, QString::fromStdString(*chosen));
+    m_memory.SetValue(kLogToFileKey, true);
+    emit logToFileChanged(true);
+}
+
+void LogColumn::RestoreLogToFile() {
+    const std::string path = m_memory.Value(kLogFileKey).toString().toStdString();
+    if (!m_memory.Value(kLogToFileKey, false).toBool() || path.empty())
+        return;
+    if (!StartLogFile(path, false)) {
+        m_memory.SetValue(kLogToFileKey, false);
+        emit logToFileChanged(false);
+        return;
+    }
+    emit logToFileChanged(true);
+}
+
+bool LogColumn::StartLogFile(const std::string& path, bool chosenNow) {
+    Result<LiveLogFile> file = LiveLogFile::Open(path);
+    if (!file) {
+        // Just chosen: the user waits for an answer. At start: no box in the way.
+        if (chosenNow) {
+            m_prompts.Message(file.Message());
+        } else {
+            const QString text = "Log to file is off: " + QString::fromStdString(file.Message());
+            Log(text);
+            emit statusMessage(text, 0);
+        }
+        return false;
+    }
+    m_log->SetLiveFile(std::move(file).Value());
+    emit statusMessage("Logging to " + QString::fromStdString(path), 4000);
+    return true;
+}
+
+void LogColumn::LogFileFailed(const QString& message) {
+    // The file went first, so this line stays in memory; the setting goes off with
+    // it, and the user turns it on again once the disk has room.
+    const QString text = "Log to file stopped: " + message;
+    Log(text);
+    emit statusMessage(text, 0);
+    m_memory.SetValue(kLogToFileKey, false);
+    emit logToFileChanged(false);
 }
 
 } // namespace q7::ui

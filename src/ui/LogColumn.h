@@ -4,6 +4,7 @@
 // column's (they work at any time, also while a command waits); saving the screen,
 // the magnify layout and tearing the screen off are the window's.
 
+#include "link/LogModel.h"
 #include "link/Services.h"
 #include "sim/SimPanel.h"
 
@@ -33,6 +34,9 @@ class LogColumn : public QWidget {
               QWidget* parent = nullptr);
 
     LogList* Log() const { return m_log; }
+    // Where the column's own lines go (the window's log, with its clock); unset: the
+    // list directly.
+    void SetLogSink(LogSink sink) { m_logSink = std::move(sink); }
     QCheckBox* Times() const { return m_times; }
     QCheckBox* Magnify() const { return m_magnify; }
     QPushButton* SaveBmpButton() const { return m_saveBmp; }
@@ -45,17 +49,31 @@ class LogColumn : public QWidget {
 
     // "Save Log...": text, or CSV when the name ends in .csv.
     void SaveLog();
+    // "Log to File": on asks for the file (added to, never replaced) and writes every
+    // line from then on; off stops. Both are remembered.
+    void SetLogToFile(bool on);
+    // At start: goes on writing to the file of the last run when it was on.
+    void RestoreLogToFile();
+    bool LogToFile() const;
 
   signals:
     // A short note for the window's status bar, shown for `ms` milliseconds.
     void statusMessage(const QString& text, int ms);
+    // "Log to File" went on or off (also when a write failed).
+    void logToFileChanged(bool on);
 
   private:
     void BuildLogRows(QVBoxLayout* column);
     void BuildScreenRows(QVBoxLayout* column, SimPanel& panel);
+    // Starts writing to path; false (and said why) when it cannot be opened.
+    bool StartLogFile(const std::string& path, bool chosenNow);
+    void LogFileFailed(const QString& message);
+
+    void Log(const QString& text);
 
     Prompts& m_prompts;
     WindowMemory& m_memory;
+    LogSink m_logSink;
     std::string m_saveFolder;
     LogList* m_log = nullptr;
     QLineEdit* m_search = nullptr;

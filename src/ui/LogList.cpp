@@ -123,17 +123,43 @@ void LogList::Frame() {
 
 void LogList::LogLine(std::string_view text, std::uint32_t msOfDay, const LineFields* fields) {
     m_model.Append(text, msOfDay, fields);
+    WriteLive(text, msOfDay, false);
     m_frame->Request();
 }
 
 void LogList::RewriteLastLine(std::string_view text, std::uint32_t msOfDay,
                               const LineFields* fields) {
+    const bool wasEmpty = m_model.Empty();
     m_model.ReplaceLast(text, msOfDay, fields); // appends to an empty log
+    WriteLive(text, msOfDay, !wasEmpty);
     m_frame->Request();
+}
+
+void LogList::SetLiveFile(std::optional<LiveLogFile> file) {
+    m_liveFile = std::move(file);
+}
+
+void LogList::WriteLive(std::string_view text, std::uint32_t msOfDay, bool rewrite) {
+    if (!m_liveFile)
+        return;
+    std::string shown;
+    if (m_showTimes) {
+        shown = TimeOfDayText(msOfDay) + ' ';
+        shown += text;
+        text = shown;
+    }
+    const Status written = rewrite ? m_liveFile->ReplaceLast(text) : m_liveFile->Append(text);
+    if (written)
+        return;
+    // Stopped before anyone is told: the message is logged too, and must not come here.
+    m_liveFile.reset();
+    emit liveFileFailed(QString::fromStdString(written.Message()));
 }
 
 void LogList::ClearLog() {
     m_model.Clear();
+    if (m_liveFile)
+        m_liveFile->ForgetLast();
     m_selected = -1;
     m_follow = true;
     m_frame->Request();

@@ -10,11 +10,13 @@
 // user put it until they scroll back down. One line can be selected (click, arrow keys)
 // and copied (Ctrl+C, the context menu).
 
+#include "link/LiveLogFile.h"
 #include "link/LogModel.h"
 
 #include <QAbstractScrollArea>
 
 #include <array>
+#include <optional>
 
 namespace q7::ui {
 
@@ -52,6 +54,12 @@ class LogList : public QAbstractScrollArea {
     // Brings the scroll bars and the view up to date now instead of at the next frame.
     void ShowPending();
 
+    // From now on every line also goes to `file` as it is logged, as shown (with its
+    // time when times are shown); nullopt: to no file. A write that fails ends it:
+    // liveFileFailed says why, once, and the log in memory goes on as before.
+    void SetLiveFile(std::optional<LiveLogFile> file);
+    const LiveLogFile* LiveFile() const { return m_liveFile ? &*m_liveFile : nullptr; }
+
     // "hh:mm:ss.zzz " in front of each line.
     void SetShowTimes(bool show);
     bool ShowTimes() const { return m_showTimes; }
@@ -66,6 +74,9 @@ class LogList : public QAbstractScrollArea {
     // Selects the next line after the selection (before it, backwards) that holds
     // `text`, ignoring case, wrapping around; false when no line does.
     bool Find(const QString& text, bool forward = true);
+
+  signals:
+    void liveFileFailed(const QString& message);
 
   protected:
     void paintEvent(QPaintEvent* event) override;
@@ -88,8 +99,10 @@ class LogList : public QAbstractScrollArea {
     void ScrollToEnd();
     QString ShownText(std::size_t line) const;
     int TimeWidth() const;
+    void WriteLive(std::string_view text, std::uint32_t msOfDay, bool rewrite);
 
     LogModel m_model;
+    std::optional<LiveLogFile> m_liveFile;
     FrameThrottle* m_frame = nullptr;
     int m_lineHeight = 16;
     int m_ascent = 12;

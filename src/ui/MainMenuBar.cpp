@@ -38,6 +38,14 @@ MainMenuBar::MainMenuBar(const MenuActions& actions, QWidget* parent) : QMenuBar
         times->setChecked(logTimes->isChecked());
         connect(logTimes, &QCheckBox::toggled, times, &QAction::setChecked);
     }
+    if (actions.logToFile) {
+        QAction* toFile = action(settings, "ActionLogToFile", "Log to &File...", QKeySequence(),
+                                 actions.logToFile);
+        toFile->setCheckable(true);
+        toFile->setChecked(actions.logToFileOn);
+        toFile->setToolTip("Write every log line to a file as it is logged, so a crash or a "
+                           "long run keeps its record");
+    }
     if (actions.wholeZoom) {
         QAction* zoom = action(settings, "ActionWholeZoom", "&Whole-Number Zoom", QKeySequence(),
                                actions.wholeZoom);

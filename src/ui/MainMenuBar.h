@@ -18,6 +18,10 @@ struct MenuActions {
     std::function<void()> manual;
     std::function<void()> about;
     QCheckBox* logTimes = nullptr;
+    // "Log to File": checked at start as given; the window keeps the check mark right
+    // (a failed write turns it off) through the action's object name.
+    std::function<void(bool)> logToFile;
+    bool logToFileOn = false;
     // "Whole-Number Zoom": checked at start as given, then toggled by the user.
     std::function<void(bool)> wholeZoom;
     bool wholeZoomOn = false;

@@ -1,5 +1,6 @@
 #include "ui/TForm1.h"
 
+#include "connection/BundledRomOffer.h"
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkReturn.h"
 #include "connection/LinkSequences.h"
@@ -65,6 +66,10 @@ constexpr const char* kInstructions1 =
 constexpr const char* kInstructions2 =
     "For Tarnix devices also select the initial speed.   Then click Open                        "
     "                               See the manual for more information.";
+
+// The command panels are built this long after the window first painted, a page at a
+// time, unless an Open or a lookup needs them sooner.
+constexpr int kPanelsAfterFirstPaintMs = 500;
 
 // The "Device Status" boxes in the order of the group.
 enum StatusBox { BoxProtectedFat, BoxRaw, BoxFat, BoxUsd, BoxV2Images, BoxOnly1stLine };
@@ -136,7 +141,9 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
       m_memory(QString::fromStdString(platform.configFolder)) {
     setObjectName("TForm1");
     setWindowTitle("Q7 Trellon");
-    resize(1024, 665);
+    // The widest tab pages fit without scrolling, and the window with its frame fits a
+    // 1366 x 768 screen beside a desktop panel.
+    resize(1344, 680);
 
     m_engine.SetControlKeyMask([] {
         return QGuiApplication::keyboardModifiers().testFlag(Qt::ControlModifier) ? Byte{0x80}
@@ -181,6 +188,7 @@ TForm1::TForm1(const WindowPlatform& platform, bool extended, QWidget* parent)
         ListPortsAtStart();
     }
     RestoreWindowPlace();
+    m_logColumn->RestoreLogToFile();
 
     qApp->installEventFilter(this);
 }
@@ -245,7 +253,7 @@ void TForm1::BuildWindow() {
     BuildLogColumn();
     m_splitter->setStretchFactor(0, 70);
     m_splitter->setStretchFactor(1, 30);
-    m_splitter->setSizes({712, 288});
+    m_splitter->setSizes({1010, 310});
     ShowScreenArea(false);
 }
 
@@ -358,6 +366,7 @@ void TForm1::BuildLogColumn() {
     m_savePng = m_logColumn->SavePngButton();
     connect(m_logColumn, &LogColumn::statusMessage, this,
             [this](const QString& text, int ms) { statusBar()->showMessage(text, ms); });
+    m_logColumn->SetLogSink([this](std::string_view line) { LogLine(line); });
     connect(m_magnify, &QCheckBox::clicked, this, [this] { RunMagnifyLayout(); });
     OnClick(m_logColumn->SaveBmpButton(), [this] { SaveToBmpClick(); });
     OnClick(m_logColumn->SavePngButton(), [this] { SaveScreenClick(); });
@@ -366,8 +375,8 @@ void TForm1::BuildLogColumn() {
 }
 
 void TForm1::BuildTabs() {
-    // Each page scrolls inside its tab, so a wide panel never widens the window.
-    std::vector<QWidget*> pages;
+    // Each page scrolls inside its tab, so a wide panel never widens the window. The
+    // pages stay empty until BuildTabPages.
     for (const TabInfo& info : kTabs) {
         auto* scroller = new QScrollArea;
         scroller->setObjectName(QString("Scroll") + info.name);
@@ -377,10 +386,49 @@ void TForm1::BuildTabs() {
         page->setObjectName(QString("Tab") + info.name);
         scroller->setWidget(page);
         m_tabs->AddPage(scroller, info.caption);
-        pages.push_back(page);
+        m_pages.push_back(page);
+        m_pageBuilt.push_back(false);
     }
-    for (std::size_t i = 0; i < pages.size(); ++i)
-        kTabs[i].build(pages[i], *this);
+
+    const auto tab = [this](const char* name) {
+        const QWidget* page = m_tabs->findChild<QWidget*>(name);
+        return page ? m_tabs->IndexOf(page->parentWidget()->parentWidget()) : -1;
+    };
+    const auto addTab = [this](int index, VisibilityPredicate rule) {
+        if (index >= 0)
+            m_visibility.push_back({std::move(rule), nullptr, index, {}});
+    };
+    for (const char* name :
+         {"TabGraphicsPt1", "TabGraphicsPt2", "TabTextFunctions", "TabScriptCommands"})
+        addTab(tab(name), RuleFor(Visible::Display));
+    addTab(tab("TabGeneral"), RuleFor(Visible::DisplayOrFat));
+    addTab(tab("TabTouch"), RuleFor(Visible::Class1));
+    addTab(tab("TabIO"), RuleFor(Visible::Class1));
+    addTab(tab("TabFat"), RuleFor(Visible::Fat));
+    addTab(tab("TabRawSD"), RuleFor(Visible::Raw));
+    addTab(tab("TabVariableManipulation"), RuleFor(Visible::Variables));
+    addTab(tab("TabVariableOutput"), RuleFor(Visible::Variables));
+    addTab(tab("TabDollarCommands"), RuleFor(Visible::Extended));
+    addTab(tab("TabSound"),
+           [](const VisibilityState& s) { return s.deviceType != 3 && s.caps.fat; });
+}
+
+void TForm1::BuildTabPage(std::size_t index) {
+    if (m_pageBuilt[index])
+        return;
+    m_pageBuilt[index] = true;
+    kTabs[index].build(m_pages[index], *this);
+}
+
+void TForm1::BuildTabPages() {
+    // The panels are most of the window's widgets, and hidden until the first Open: the
+    // window starts without them. Built later they end as they would have at start, in
+    // the closed layout (nothing can have changed them, as they did not exist).
+    if (m_tabPagesBuilt)
+        return;
+    m_tabPagesBuilt = true;
+    for (std::size_t i = 0; i < m_pages.size(); ++i)
+        BuildTabPage(i);
 
     // The window's own groups that no panel placed go to the end of their page.
     const struct {
@@ -405,27 +453,23 @@ void TForm1::BuildTabs() {
         layout->addWidget(CreateShellGroup(home.group, page));
     }
 
-    const auto tab = [this](const char* name) {
-        const QWidget* page = m_tabs->findChild<QWidget*>(name);
-        return page ? m_tabs->IndexOf(page->parentWidget()->parentWidget()) : -1;
-    };
-    const auto addTab = [this](int index, VisibilityPredicate rule) {
-        if (index >= 0)
-            m_visibility.push_back({std::move(rule), nullptr, index, {}});
-    };
-    for (const char* name :
-         {"TabGraphicsPt1", "TabGraphicsPt2", "TabTextFunctions", "TabScriptCommands"})
-        addTab(tab(name), RuleFor(Visible::Display));
-    addTab(tab("TabGeneral"), RuleFor(Visible::DisplayOrFat));
-    addTab(tab("TabTouch"), RuleFor(Visible::Class1));
-    addTab(tab("TabIO"), RuleFor(Visible::Class1));
-    addTab(tab("TabFat"), RuleFor(Visible::Fat));
-    addTab(tab("TabRawSD"), RuleFor(Visible::Raw));
-    addTab(tab("TabVariableManipulation"), RuleFor(Visible::Variables));
-    addTab(tab("TabVariableOutput"), RuleFor(Visible::Variables));
-    addTab(tab("TabDollarCommands"), RuleFor(Visible::Extended));
-    addTab(tab("TabSound"),
-           [](const VisibilityState& s) { return s.deviceType != 3 && s.caps.fat; });
+    ApplyTooltips(m_tabs);
+    ResetToggles();
+    ApplyVisibility();
+}
+
+void TForm1::BuildTabPagesWhileIdle() {
+    if (m_tabPagesBuilt)
+        return;
+    // One page a pass (its widgets are polished in the same pass, before the next): the
+    // window keeps answering, and the first Open need not wait for the panels.
+    const auto next = std::find(m_pageBuilt.begin(), m_pageBuilt.end(), false);
+    if (next == m_pageBuilt.end()) {
+        BuildTabPages();
+        return;
+    }
+    BuildTabPage(static_cast<std::size_t>(next - m_pageBuilt.begin()));
+    QTimer::singleShot(0, this, [this] { BuildTabPagesWhileIdle(); });
 }
 
 QWidget* TForm1::CreateShellGroup(ShellGroup group, QWidget* parent) {
@@ -697,6 +741,51 @@ void TForm1::AskAboutRecordingOfAnotherClass() {
         m_recordingClass = before;
 }
 
+void TForm1::OfferBundledRom() {
+    if (!m_settingsDialog)
+        return;
+    const std::optional<RomOffer> offer =
+        BundledRomOffer(m_engine.Link(), m_rom, m_settingsDialog->ToolFolder());
+    if (!offer)
+        return;
+    const std::string name = std::filesystem::path(offer->path).filename().string();
+    const std::string module = ModuleKey(m_engine.Link());
+    const QString key = "RomOffer/" + QString::fromStdString(module);
+    const auto thisRun = m_romAnswers.find(module);
+    const QVariant remembered =
+        thisRun != m_romAnswers.end() ? QVariant(thisRun->second) : m_memory.Value(key);
+    bool yes = false;
+    if (remembered.isValid()) {
+        yes = remembered.toBool();
+        if (yes)
+            LogLine("Simulation switched to " + name + " for this module, as answered before");
+    } else {
+        const std::string current =
+            m_rom.isLoaded
+                ? std::filesystem::path(m_settingsDialog->FirstRom()).filename().string() +
+                      " is for a " + PanelText(PanelOfRom(m_rom)) + " panel"
+                : "no ROM image is loaded";
+        yes = m_prompts.QuestionDefaultNo("This module has a " + PanelText(offer->module) +
+                                          " panel; the simulation's " + current +
+                                          ". Switch the simulation to the bundled " + name +
+                                          "? (The answer is kept for this module.)");
+        m_memory.SetValue(key, yes);
+    }
+    m_romAnswers[module] = yes;
+    if (!yes)
+        return;
+    // As choosing it in Settings would, and in use at once: the module keeps the
+    // orientation it was opened in.
+    m_settingsDialog->UseRom(offer->path);
+    const int orientation = m_engine.Link().orientation;
+    const bool hadImage = m_rom.isLoaded;
+    // A simulation that the failed image turned off comes back with the good one.
+    if (LoadRomForOpen() && !hadImage)
+        m_engine.Settings().simulate = true;
+    m_engine.Link().orientation = orientation;
+    m_settingsDialog->SyncFromSettings();
+}
+
 void TForm1::RememberRecentPort(const std::string& entry) {
     if (entry.empty() || entry == kNoDisplay)
         return;
@@ -775,6 +864,7 @@ void TForm1::RefillFonts(const std::vector<std::string>& entries) {
 }
 
 void TForm1::Button1Click() {
+    BuildTabPages(); // before the link, as at start: Open may reach the panels
     EnsurePortList();
     const std::string entry = PortEntry().toStdString();
     const OpenRequest request{entry, m_speed->currentText().toStdString()};
@@ -808,8 +898,10 @@ void TForm1::ShowOpenedLink(const std::string& entry, const std::string& statusL
     ShowLinkInStatusBar(entry);
     m_statusLine->setText(QString::fromStdString(statusLine));
     RefreshModemLines();
-    if (m_engine.PortOpen())
+    if (m_engine.PortOpen()) {
         m_modemWatch->start();
+        OfferBundledRom();
+    }
     AskAboutRecordingOfAnotherClass();
 
     if (status)
@@ -907,6 +999,8 @@ void TForm1::SetTouchButtonsEnabled(bool enabled) {
 }
 
 void TForm1::SetConnectedLayout(bool closed) {
+    if (!closed)
+        BuildTabPages();
     m_open->setEnabled(closed);
     m_port->setEnabled(closed);
     m_close->setEnabled(!closed);
@@ -1230,6 +1324,10 @@ void TForm1::DockBack(ScreenView* view) {
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
     if (watched == this && event->type() == QEvent::Paint && !m_portsListed)
         QTimer::singleShot(0, this, [this] { EnsurePortList(); });
+    if (watched == this && event->type() == QEvent::Paint && !m_idleBuildArmed) {
+        m_idleBuildArmed = true;
+        QTimer::singleShot(kPanelsAfterFirstPaintMs, this, [this] { BuildTabPagesWhileIdle(); });
+    }
     if (watched == m_screenHost && event->type() == QEvent::Resize) {
         RunMagnifyLayout();
         return false;

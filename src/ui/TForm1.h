@@ -24,6 +24,7 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -166,6 +167,17 @@ class TForm1 final : public QMainWindow, public PanelContext {
     void ShowManual();
     void ShowAbout();
 
+    // The command panels are built when first needed: at the first Open (they are hidden
+    // until then), at a lookup of a control by name, or else in idle time soon after the
+    // window first painted.
+    void BuildTabPages();
+    bool TabPagesBuilt() const { return m_tabPagesBuilt; }
+    // A control of the window by object name, whatever has been built yet.
+    template <typename T> T* Control(const QString& name) {
+        BuildTabPages();
+        return findChild<T*>(name);
+    }
+
     LogList* Log() const { return m_log; }
     ScreenView* View() const { return m_view; }
     MultiRowTabs* Tabs() const { return m_tabs; }
@@ -187,7 +199,10 @@ class TForm1 final : public QMainWindow, public PanelContext {
     // The closed layout's instructions and picture.
     void BuildInstructions(QVBoxLayout* column);
     void BuildLogColumn();
+    // The tab pages, empty; BuildTabPages fills them.
     void BuildTabs();
+    void BuildTabPage(std::size_t index);
+    void BuildTabPagesWhileIdle();
     void ApplyVisibility();
     void RunQueryStatus();
     // Shows the flags and card status of a status query already made.
@@ -223,6 +238,10 @@ class TForm1 final : public QMainWindow, public PanelContext {
     // After an Open: a recording made on a module of another device class is started
     // anew, or kept, as the user answers.
     void AskAboutRecordingOfAnotherClass();
+    // After an Open on a port: a module whose panel the simulation's ROM image is not
+    // for, with a bundled image for its panel, is offered that image once; the answer
+    // is remembered per module and given again at its next Open.
+    void OfferBundledRom();
     // Keeps an opened port for the port box's list (the last eight).
     void RememberRecentPort(const std::string& entry);
     // The window's size and place, the splitter and the torn-off screen, kept between
@@ -273,6 +292,9 @@ class TForm1 final : public QMainWindow, public PanelContext {
     QString m_portsPendingEntry;
     DeviceCapabilities m_caps;
     StatusResult m_status;
+    // This run's answers to the ROM image offer, by module (kept also when nothing
+    // can be remembered between runs).
+    std::map<std::string, bool> m_romAnswers;
 
     std::string m_byIdFolder;
     WindowMemory m_memory;
@@ -291,6 +313,10 @@ class TForm1 final : public QMainWindow, public PanelContext {
     std::vector<QPointer<QWidget>> m_copyDisplayButtons;
     std::vector<std::function<void(int)>> m_orientationSelectors;
     std::array<QWidget*, 4> m_shellGroups{};
+    std::vector<QWidget*> m_pages; // the tab pages, in the order of kTabs
+    std::vector<bool> m_pageBuilt;
+    bool m_tabPagesBuilt = false; // every page, and what the window adds to them
+    bool m_idleBuildArmed = false;
 
     PortComboBox* m_port = nullptr;
     QComboBox* m_speed = nullptr;

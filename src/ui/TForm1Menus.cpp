@@ -12,6 +12,7 @@
 #include "ui/TForm1.h"
 #include "ui/TForm2.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QKeySequence>
 #include <QLabel>
@@ -89,6 +90,7 @@ void TForm1::BuildStatusBar() {
 }
 
 void TForm1::ClickIfAvailable(const char* objectName) {
+    // Not Control(): panels not built yet are on tabs not shown yet.
     auto* button = findChild<QAbstractButton*>(objectName);
     if (!button || !button->isEnabled() || button->isHidden())
         return;
@@ -118,6 +120,7 @@ void TForm1::BuildMenus() {
     actions.manual = [this] { ShowManual(); };
     actions.about = [this] { ShowAbout(); };
     actions.logTimes = m_logTimes;
+    actions.logToFile = [this](bool on) { m_logColumn->SetLogToFile(on); };
     actions.wholeZoomOn = m_memory.WholeZoom();
     actions.wholeZoom = [this](bool on) {
         m_memory.SetWholeZoom(on);
@@ -127,6 +130,8 @@ void TForm1::BuildMenus() {
     actions.reconnectSeconds = m_memory.ReconnectSeconds();
     actions.setReconnect = [this](int seconds) { m_memory.SetReconnectSeconds(seconds); };
     setMenuBar(new MainMenuBar(actions, this));
+    if (auto* toFile = menuBar()->findChild<QAction*>("ActionLogToFile"))
+        connect(m_logColumn, &LogColumn::logToFileChanged, toFile, &QAction::setChecked);
     AddButtonShortcuts(this, [this](const char* button) { ClickIfAvailable(button); });
 }
 

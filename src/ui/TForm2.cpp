@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace q7::ui {
@@ -182,6 +183,15 @@ Status TForm2::SaveRomList() {
     const QString folder = QFileInfo(QString::fromStdString(m_romListPath)).absolutePath();
     QDir().mkpath(folder); // the configuration folder of a first run; WriteFileWhole reports
     return WriteFileWhole(m_romListPath, RomListText(m_list.entries));
+}
+
+void TForm2::UseRom(const std::string& path) {
+    const auto at = std::find(m_list.entries.begin(), m_list.entries.end(), path);
+    if (at != m_list.entries.end())
+        MoveToTop(m_list, static_cast<int>(at - m_list.entries.begin()));
+    else
+        AddChosenFile(m_list, path);
+    ShowList();
 }
 
 void TForm2::BrowseClick() {

@@ -50,6 +50,10 @@ class TForm2 : public QDialog {
     // destructor does it when nobody has.
     void FormDestroy();
 
+    // Puts `path` at the top of the list, as choosing it with "..." does (an entry
+    // already there moves up instead of being added twice).
+    void UseRom(const std::string& path);
+
     // Handlers, public for the window and the tests.
     void BrowseClick();
     void RomListExit();

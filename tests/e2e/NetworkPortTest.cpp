@@ -9,6 +9,7 @@
 #include "connection/IdentifyDevice.h"
 #include "connection/LinkSequences.h"
 #include "link/OpenComm.h"
+#include "platform/NetworkSerialPort.h"
 #include "q7test/TempDir.h"
 
 #include <QCoreApplication>
@@ -29,7 +30,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -359,6 +362,101 @@ TEST(NetworkPort, DiscardAfterAnEmptyLookStillDropsWhatCameSince) {
     port.Close();
     ::close(peer);
     ::close(listener);
+}
+
+// A port server that accepts the serial port options, reports its modem lines at once
+// and, when told, sends line data while the tool is idle. It keeps what the tool sent.
+class ModemServer {
+  public:
+    ModemServer() {
+        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::listen(m_listen, 1) == 0 &&
+            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+            m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~ModemServer() {
+        Stop();
+        ::close(m_listen);
+    }
+    int Port() const { return m_port; }
+    void SendData() { m_sendData = true; }
+    void Stop() {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // What the tool sent, once the server has stopped.
+    const std::vector<unsigned char>& Received() const { return m_received; }
+
+  private:
+    void Serve() {
+        pollfd pfd{m_listen, POLLIN, 0};
+        if (::poll(&pfd, 1, 5000) <= 0)
+            return;
+        const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
+        // DO COM-PORT-OPTION, then NOTIFY-MODEMSTATE: carrier, DSR and CTS on, RI off.
+        const unsigned char hello[] = {255, 253, 44, 255, 250, 44, 107, 0xB0, 255, 240};
+        ::send(fd, hello, sizeof hello, MSG_NOSIGNAL);
+        while (!m_stop) {
+            if (m_sendData.exchange(false)) {
+                const unsigned char data[] = {0x41, 0x42};
+                ::send(fd, data, sizeof data, MSG_NOSIGNAL);
+            }
+            pollfd in{fd, POLLIN, 0};
+            if (::poll(&in, 1, 5) > 0) {
+                unsigned char buffer[256];
+                const ssize_t n = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+                if (n <= 0)
+                    break;
+                m_received.insert(m_received.end(), buffer, buffer + n);
+            }
+        }
+        ::close(fd);
+    }
+
+    int m_listen = -1;
+    int m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_sendData{false};
+    std::vector<unsigned char> m_received;
+    std::thread m_thread;
+};
+
+TEST(NetworkPort, ModemLinesAndIdleInputOfAPortServer) {
+    ModemServer server;
+    ASSERT_NE(server.Port(), 0);
+    q7::QtDescriptorWatch watch; // as the window has it
+    q7::NetworkSerialPort port;
+    port.SetDescriptorWatch(&watch);
+    const q7::Status opened = port.Open("rfc2217://127.0.0.1:" + std::to_string(server.Port()));
+    ASSERT_TRUE(opened.Ok()) << opened.Message();
+    const std::optional<q7::ModemLines> lines = port.ReadModemLines();
+    ASSERT_TRUE(lines.has_value());
+    EXPECT_EQ(*lines, (q7::ModemLines{.cts = true, .dsr = true, .dcd = true, .ri = false}));
+
+    int notices = 0;
+    port.SetInputNotifier([&] { ++notices; });
+    server.SendData();
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (notices == 0 && std::chrono::steady_clock::now() < until)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(port.TakeWaiting(100), (ByteString{0x41, 0x42}));
+    EXPECT_TRUE(port.TakeWaiting(100).empty());
+    port.Close();
+    EXPECT_FALSE(port.ReadModemLines().has_value());
+
+    // The tool asked to hear of all four lines, and of the carrier's changes.
+    server.Stop();
+    const std::vector<unsigned char> mask = {255, 250, 44, 11, 0xF8, 255, 240};
+    const std::vector<unsigned char>& sent = server.Received();
+    EXPECT_NE(std::search(sent.begin(), sent.end(), mask.begin(), mask.end()), sent.end());
 }
 
 } // namespace

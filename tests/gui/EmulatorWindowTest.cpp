@@ -100,7 +100,7 @@ struct EmulatorHarness {
         QTest::mouseClick(form->findChild<QPushButton*>("Button1"), Qt::LeftButton);
     }
 
-    template <typename T> T* Find(const char* name) const { return form->findChild<T*>(name); }
+    template <typename T> T* Find(const char* name) const { return form->Control<T>(name); }
     std::string LastLine() const { return LastLogLine(*form); }
     bool TabShown(const char* page) const { return ::TabShown(*form, page); }
     QString Trace() const {

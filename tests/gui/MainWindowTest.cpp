@@ -81,6 +81,9 @@ void OpenClass1OnAPort(WindowHarness& h) {
 
 const char* const kTouchButtons[] = {"Button30", "Button63", "Button102"};
 
+// What builds the command panels first.
+enum BuiltBy { ByOpen, ByLookup, ByIdle };
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -92,7 +95,7 @@ class MainWindowTest : public QObject {
         h.systemPorts = {"/dev/ttyS3", "/dev/ttyS1"};
         h.Create();
         QCOMPARE(h.form->windowTitle(), QString("Q7 Trellon"));
-        QCOMPARE(h.form->size(), QSize(1024, 665));
+        QCOMPARE(h.form->size(), QSize(1344, 680));
         auto* port = h.Find<QComboBox>("ComboBox1");
         QCOMPARE(port->count(), 3);
         QCOMPARE(port->itemText(0), QString("/dev/ttyS1"));
@@ -127,6 +130,56 @@ class MainWindowTest : public QObject {
         QVERIFY(h.Find<QWidget>("TabFat")->findChild<QPushButton*>("Button51"));
         QVERIFY(h.Find<QWidget>("TabRawSD")->findChild<QPushButton*>("Button51Raw"));
         QVERIFY(h.Find<QWidget>("TabTests")->findChild<QPushButton*>("Button98"));
+    }
+
+    // The panels are built when first needed, by the first Open or by a lookup of one of
+    // their controls, or else in idle time after the first paint, and then stand as they
+    // would have at start.
+    void panelsAreBuiltWhenFirstNeeded_data() {
+        QTest::addColumn<int>("by");
+        QTest::newRow("first Open") << int{ByOpen};
+        QTest::newRow("lookup") << int{ByLookup};
+        QTest::newRow("idle") << int{ByIdle};
+    }
+    void panelsAreBuiltWhenFirstNeeded() {
+        QFETCH(int, by);
+        WindowHarness h;
+        QVERIFY(h.InstallRom());
+        h.Create(/*extended=*/true);
+        q7::ui::TForm1& form = *h.form;
+        QVERIFY(!form.TabPagesBuilt());
+        QVERIFY(!form.findChild<QWidget*>("Button37"));
+        // Sent from the connection bar before then: recorded, and the recording stays.
+        QTest::mouseClick(form.findChild<QPushButton*>("ButtonSendNull"), Qt::LeftButton);
+        switch (by) {
+        case ByOpen:
+            form.findChild<QComboBox*>("ComboBox1")->setEditText("No Display");
+            QTest::mouseClick(form.findChild<QPushButton*>("Button1"), Qt::LeftButton);
+            QVERIFY(form.findChild<QPushButton*>("Button3")->isEnabled());
+            break;
+        case ByLookup:
+            QVERIFY(form.Control<QPushButton>("Button37"));
+            break;
+        case ByIdle:
+            QVERIFY(QTest::qWaitForWindowExposed(&form));
+            QTRY_VERIFY(form.TabPagesBuilt());
+            break;
+        }
+        QVERIFY(form.TabPagesBuilt());
+        QCOMPARE(form.Script().recorded, ByteString{0x00});
+        QCOMPARE(form.findChild<QLabel*>("LabelScriptAddress")->text(),
+                 QString("No Script Loaded"));
+        QCOMPARE(form.findChild<QLabel*>("LabelScriptCounter")->text(), QString("Counter: 0"));
+        // Their tooltips, their place in the visibility table, the window's own groups, the
+        // touch buttons and the toggles.
+        auto* autobaud = form.findChild<QPushButton*>("Button98");
+        QVERIFY(autobaud);
+        QVERIFY(!autobaud->toolTip().isEmpty());
+        QVERIFY(Shown(autobaud)); // extended layout
+        for (const char* name : kTouchButtons)
+            QVERIFY2(!form.findChild<QWidget*>(name)->isEnabled(), name);
+        QVERIFY(form.findChild<QAbstractButton*>("SpeedButton1")->isChecked());
+        QVERIFY(!form.findChild<QAbstractButton*>("SpeedButton4")->isChecked());
     }
 
     void noSystemPortSelectsNothing() {

@@ -1,10 +1,13 @@
-// Every tab page fits the window's width at its start size: no page needs a sideways
-// scroll bar, in the plain and the extended layout, with no display and on a class-1
-// module.
+// Every tab page fits the window at its start size, which fits a 1366 x 768 screen with a
+// desktop panel and window frame: with no display and on modules of class 0 and 1 (whose
+// panels show other controls), no page needs a scroll bar, sideways or down. The extended
+// layout adds groups to several pages: there they fit sideways, and the pages of the
+// added tests may scroll down.
 
 #include "WindowHarness.h"
 
 #include "ui/MultiRowTabs.h"
+#include "ui/panels/ColumnFlow.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -13,34 +16,135 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
+#include <map>
+#include <vector>
+
+#include <algorithm>
+#include <map>
+#include <vector>
+
 using q7::ByteString;
+
+namespace {
+
+// A class-0 module with a card, firmware 18: orientation, card status, sound.
+void RespondAsClass0(WindowHarness& h) {
+    h.port.respond = [](const ByteString& w) {
+        switch (w[0]) {
+        case 'V':
+            return ByteString{0x00, 0x11, 0x12, 0x28, 0x28};
+        case 'z':
+            return ByteString{0xA8};
+        default:
+            return ByteString{0x06};
+        }
+    };
+}
+
+// The room a 1366 x 768 screen leaves a window: a desktop panel of 48 pixels, and a
+// frame of a 32-pixel title bar and 4-pixel borders around the window's own area.
+constexpr int kScreenWidth = 1366;
+constexpr int kScreenHeight = 768;
+constexpr int kDesktopPanel = 48;
+constexpr int kTitleBar = 32;
+constexpr int kBorder = 4;
+
+} // namespace
 
 class TabFitTest : public QObject {
     Q_OBJECT
 
   private slots:
-    void everyTabFitsItsWidth_data() {
-        QTest::addColumn<bool>("extended");
-        QTest::addColumn<bool>("module");
-        QTest::newRow("no display") << false << false;
-        QTest::newRow("no display, extended") << true << false;
-        QTest::newRow("class-1 module") << false << true;
-        QTest::newRow("class-1 module, extended") << true << true;
+    // Page columns a (three groups) and b (one); each group 100 x 50 and the layout's
+    // margins 2, spacing 4. Where the groups go at each width, as "column: groups".
+    void columnGoesOnBesideItselfWhileTheWidthAllows_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<QStringList>("columns");
+        QTest::addColumn<int>("height");
+        // The page's own columns: 2 + 100 + 4 + 100 + 2 wide, 2 + 3 * 50 + 2 * 4 + 2 high.
+        QTest::newRow("own columns") << 208 << QStringList{"a1 a2 a3", "b1"} << 162;
+        QTest::newRow("narrower: squeezed, not split")
+            << 150 << QStringList{"a1 a2 a3", "b1"} << 162;
+        QTest::newRow("room for a third column") << 312 << QStringList{"a1 a2", "a3", "b1"} << 108;
+        QTest::newRow("room for four") << 420 << QStringList{"a1", "a2", "a3", "b1"} << 54;
     }
-    void everyTabFitsItsWidth() {
+    void columnGoesOnBesideItselfWhileTheWidthAllows() {
+        QFETCH(int, width);
+        QFETCH(QStringList, columns);
+        QFETCH(int, height);
+        QWidget page;
+        auto* flow = new q7::ui::kit::ColumnFlowLayout(&page);
+        std::vector<QWidget*> groups;
+        for (const char* name : {"a1", "a2", "a3", "", "b1"}) {
+            if (!*name) {
+                flow->NextColumn();
+                continue;
+            }
+            auto* group = new QWidget(&page);
+            group->setObjectName(name);
+            group->setFixedSize(100, 50);
+            flow->addWidget(group);
+            groups.push_back(group);
+        }
+        QCOMPARE(flow->heightForWidth(width), height);
+        page.resize(width, height);
+        flow->setGeometry(QRect(0, 0, width, height));
+        // Groups that share a left edge share a column; columns read left to right.
+        std::map<int, QStringList> byLeft;
+        for (QWidget* group : groups)
+            byLeft[group->x()] << group->objectName();
+        QStringList shown;
+        for (const auto& [left, names] : byLeft)
+            shown << names.join(' ');
+        QCOMPARE(shown, columns);
+        // A group hidden gives its room to the others.
+        groups[0]->hide();
+        groups[1]->hide();
+        QCOMPARE(flow->heightForWidth(208), 54); // a3 and b1 side by side
+    }
+
+    void startSizeFitsASmallScreen() {
+        WindowHarness h;
+        h.Create();
+        const QSize size = h.form->size();
+        QVERIFY2(size.width() + 2 * kBorder <= kScreenWidth,
+                 qPrintable(QString::number(size.width())));
+        QVERIFY2(size.height() + kTitleBar + 2 * kBorder <= kScreenHeight - kDesktopPanel,
+                 qPrintable(QString::number(size.height())));
+    }
+
+    void everyTabFitsTheStartSize_data() {
+        QTest::addColumn<bool>("extended");
+        QTest::addColumn<int>("module"); // -1: No Display, else the device class
+        for (const bool extended : {false, true}) {
+            const char* layout = extended ? ", extended" : "";
+            QTest::newRow(qPrintable(QString("no display%1").arg(layout))) << extended << -1;
+            QTest::newRow(qPrintable(QString("class-0 module%1").arg(layout))) << extended << 0;
+            QTest::newRow(qPrintable(QString("class-1 module%1").arg(layout))) << extended << 1;
+        }
+    }
+    void everyTabFitsTheStartSize() {
         QFETCH(bool, extended);
-        QFETCH(bool, module);
+        QFETCH(int, module);
         WindowHarness h;
         QVERIFY(h.InstallRom());
-        RespondAsClass1(h);
+        if (module == 0)
+            RespondAsClass0(h);
+        else
+            RespondAsClass1(h);
         h.Create(extended);
-        h.Find<QComboBox>("ComboBox1")->setEditText(module ? "/dev/pts/9" : "No Display");
+        const QSize start = h.form->size();
+        const bool down = !extended;
+        h.Find<QComboBox>("ComboBox1")->setEditText(module >= 0 ? "/dev/pts/9" : "No Display");
         QTest::mouseClick(h.Find<QPushButton>("Button1"), Qt::LeftButton);
         QVERIFY(h.prompts.messages.empty());
-        QCOMPARE(h.form->size(), QSize(1024, 665));
+        if (module >= 0)
+            QCOMPARE(h.form->DeviceClass(), module);
+        QCOMPARE(h.form->size(), start);
         q7::ui::MultiRowTabs* tabs = h.form->Tabs();
         int checked = 0;
-        QStringList tooWide;
+        QStringList tooBig;
         for (int i = 0; i < tabs->Count(); ++i) {
             if (!tabs->IsTabVisible(i))
                 continue;
@@ -48,15 +152,24 @@ class TabFitTest : public QObject {
             QApplication::processEvents();
             auto* area = qobject_cast<QScrollArea*>(tabs->Page(i));
             QVERIFY(area);
-            if (area->horizontalScrollBar()->isVisible())
-                tooWide << QString("%1 needs %2 of %3")
-                               .arg(area->objectName())
-                               .arg(area->widget()->minimumSizeHint().width())
-                               .arg(area->viewport()->width());
+            QWidget* content = area->widget();
+            const QSize has = area->maximumViewportSize();
+            const int width = std::max(has.width(), content->minimumSizeHint().width());
+            const QSize needs(width, content->hasHeightForWidth()
+                                         ? content->heightForWidth(width)
+                                         : content->minimumSizeHint().height());
+            if (area->horizontalScrollBar()->isVisible() ||
+                (down && area->verticalScrollBar()->isVisible()))
+                tooBig << QString("%1 needs %2 x %3 of %4 x %5")
+                              .arg(area->objectName())
+                              .arg(needs.width())
+                              .arg(needs.height())
+                              .arg(has.width())
+                              .arg(has.height());
             ++checked;
         }
         QVERIFY(checked > 0);
-        QVERIFY2(tooWide.isEmpty(), qPrintable(tooWide.join(", ")));
+        QVERIFY2(tooBig.isEmpty(), qPrintable(tooBig.join(", ")));
     }
 };
 

@@ -74,7 +74,7 @@ struct WindowHarness {
         form->show();
     }
 
-    template <typename T> T* Find(const char* name) const { return form->findChild<T*>(name); }
+    template <typename T> T* Find(const char* name) const { return form->Control<T>(name); }
 
     q7::LogModel::LineRange Lines() const { return form->Log()->Model().Lines(); }
     std::string LastLine() const { return LastLogLine(*form); }

@@ -34,8 +34,10 @@
 #include <QUrl>
 
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/resource.h>
 
 using q7::ByteString;
 namespace fs = std::filesystem;
@@ -80,6 +82,36 @@ void SendFromPump(WindowHarness& h, const ByteString& command,
     h.form->Send(command);
     h.pump.onPump = nullptr;
 }
+
+std::string ReadAll(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+// While it lives, no file of this process grows past `bytes` (a full disk, a quota):
+// the write that would fails instead of raising a signal.
+class FileSizeLimit {
+  public:
+    explicit FileSizeLimit(std::size_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_was);
+        m_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = m_was;
+        small.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_was);
+        std::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+  private:
+    rlimit m_was{};
+    void (*m_handler)(int) = nullptr;
+};
 
 void OpenNoDisplay(WindowHarness& h) {
     QVERIFY(h.InstallRom());
@@ -551,6 +583,172 @@ class WindowToolsTest : public QObject {
 #ifndef _WIN32
         QVERIFY(!saved.contains('\r'));
 #endif
+    }
+
+    void logToFileWritesEachLineAsItIsLogged() {
+        QTemporaryDir config;
+        const std::string folder = config.path().toStdString() + "/";
+        const QString path = config.path() + "/live.log";
+        const std::string end(q7::kPlatformLineEnd);
+        std::size_t before = 0;
+        {
+            WindowHarness h;
+            h.configFolder = folder;
+            QVERIFY(h.InstallRom());
+            h.Create();
+            auto* toFile = h.Find<QAction>("ActionLogToFile");
+            QVERIFY(toFile && toFile->isCheckable() && !toFile->isChecked());
+            h.Find<QCheckBox>("LogTimes")->setChecked(true);
+            const std::size_t first = h.form->Log()->Model().Size();
+            h.prompts.fileAnswers.push_back(path.toStdString());
+            toFile->trigger();
+            QVERIFY(toFile->isChecked());
+            QCOMPARE(h.prompts.fileTitles.back(), std::string("Log to File"));
+            h.Find<QComboBox>("ComboBox1")->setEditText("No Display");
+            Click(h, "Button1");
+            h.form->Send(ByteString{'C', 0x10, 0x10, 0x08, 0x00, 0x1F});
+            h.form->LogLine("Sector test");
+            h.form->RewriteLastLogLine("Sector 1 of 2");
+            h.form->RewriteLastLogLine("Sector 2 of 2");
+            // Written as it goes (nothing waits for the window to close), as "Save Log"
+            // writes the same lines.
+            const q7::LogModel& model = h.form->Log()->Model();
+            std::string expected;
+            for (std::size_t i = first; i < model.Size(); ++i)
+                expected +=
+                    q7::TimeOfDayText(model.TimeOfLine(i)) + ' ' + std::string(model.Line(i)) + end;
+            QCOMPARE(ReadAll(path), expected);
+            const QString saved = h.dir.path() + "/saved.txt";
+            h.prompts.fileAnswers.push_back(saved.toStdString());
+            Click(h, "SaveLog");
+            QVERIFY(ReadAll(saved).ends_with(expected));
+            before = expected.size();
+        }
+        // On at the next start, into the same file, without asking again.
+        WindowHarness next;
+        next.configFolder = folder;
+        QVERIFY(next.InstallRom());
+        next.Create();
+        auto* toFile = next.Find<QAction>("ActionLogToFile");
+        QVERIFY(toFile->isChecked());
+        QVERIFY(next.prompts.fileTitles.empty());
+        next.form->LogLine("second run");
+        QVERIFY(ReadAll(path).ends_with("second run" + end));
+        QVERIFY(ReadAll(path).size() > before);
+        toFile->trigger(); // off: the file keeps what it has
+        QVERIFY(!toFile->isChecked());
+        const std::string kept = ReadAll(path);
+        next.form->LogLine("not in the file");
+        QCOMPARE(ReadAll(path), kept);
+    }
+
+    void logToFileStopsOnceWhenAWriteFails() {
+        QTemporaryDir config;
+        const QString path = config.path() + "/live.log";
+        WindowHarness h;
+        h.configFolder = config.path().toStdString() + "/";
+        QVERIFY(h.InstallRom());
+        h.Create();
+        h.prompts.fileAnswers.push_back(path.toStdString());
+        auto* toFile = h.Find<QAction>("ActionLogToFile");
+        toFile->trigger();
+        // Past the size of the window's settings file, which is written meanwhile.
+        h.form->LogLine(std::string(5000, 'a'));
+        const std::string kept = ReadAll(path);
+        {
+            FileSizeLimit full(kept.size() + 10);
+            h.form->LogLine("a line longer than the ten bytes left");
+        }
+        const q7::LogModel& model = h.form->Log()->Model();
+        QCOMPARE(std::string(model.Line(model.Size() - 2)),
+                 std::string("a line longer than the ten bytes left"));
+        const std::string said(model.Back());
+        QVERIFY2(said.starts_with("Log to file stopped: Cannot write " + path.toStdString()),
+                 said.c_str());
+        QCOMPARE(h.form->statusBar()->currentMessage().toStdString(), said);
+        QVERIFY(!toFile->isChecked());
+        QCOMPARE(ReadAll(path), kept); // ends on its last whole line
+        h.form->LogLine("later");
+        QCOMPARE(ReadAll(path), kept);
+        QCOMPARE(std::string(model.Back()), std::string("later"));
+        QVERIFY(h.prompts.messages.empty());
+        // Off for the next start too, until the user turns it on again.
+        WindowHarness next;
+        next.configFolder = h.configFolder;
+        next.Create();
+        QVERIFY(!next.Find<QAction>("ActionLogToFile")->isChecked());
+    }
+
+    void bundledRomOfTheModulesPanelIsOfferedOnce_data() {
+        QTest::addColumn<bool>("answer");
+        QTest::newRow("yes") << true;
+        QTest::newRow("no") << false;
+    }
+    void bundledRomOfTheModulesPanelIsOfferedOnce() {
+        QFETCH(bool, answer);
+        QTemporaryDir config;
+        const auto openModule = [](WindowHarness& h) {
+            h.Find<QComboBox>("ComboBox1")->setEditText("/dev/pts/9");
+            Click(h, "Button1");
+            QVERIFY(h.port.open);
+        };
+        const auto setUp = [&config](WindowHarness& h) {
+            h.configFolder = config.path().toStdString() + "/";
+            QVERIFY(h.InstallRom());
+            QVERIFY(h.InstallRom("Vireon-240x320.Q7Rom"));
+            RespondAsClass1(h);
+            h.Create();
+        };
+        {
+            WindowHarness h;
+            setUp(h);
+            QVERIFY(QString::fromStdString(h.settings->FirstRom()).endsWith("Dv-128-K1.Q7Rom"));
+            h.prompts.questionAnswers.push_back(answer);
+            openModule(h);
+            QCOMPARE(h.prompts.questions.size(), std::size_t{1});
+            const QString asked = QString::fromStdString(h.prompts.questions.front());
+            QVERIFY2(asked.contains("240 x 320 panel") && asked.contains("Dv-128-K1.Q7Rom") &&
+                         asked.contains("128 x 128") && asked.contains("Vireon-240x320.Q7Rom"),
+                     qPrintable(asked));
+            // In use at once as Settings would have it; the module keeps its panel.
+            QCOMPARE(
+                QString::fromStdString(h.settings->FirstRom()).endsWith("Vireon-240x320.Q7Rom"),
+                answer);
+            QCOMPARE(h.form->Rom().large, answer);
+            QCOMPARE(h.form->Panel().Width(), 240);
+            QCOMPARE(h.form->Panel().Height(), 320);
+            // Asked once: the next Open of the module does not ask again.
+            Click(h, "Button3");
+            openModule(h);
+            QCOMPARE(h.prompts.questions.size(), std::size_t{1});
+        }
+        // The next run, with the default image again: the answer given stands.
+        WindowHarness next;
+        setUp(next);
+        openModule(next);
+        QVERIFY(next.prompts.questions.empty());
+        QCOMPARE(QString::fromStdString(next.settings->FirstRom()).endsWith("Vireon-240x320.Q7Rom"),
+                 answer);
+        QCOMPARE(next.form->Rom().large, answer);
+        const auto lines = next.Lines();
+        QCOMPARE(std::any_of(lines.begin(), lines.end(),
+                             [](const std::string& l) {
+                                 return l == "Simulation switched to Vireon-240x320.Q7Rom for "
+                                             "this module, as answered before";
+                             }),
+                 answer);
+
+        // Without a configuration folder the answer holds for the run.
+        WindowHarness plain;
+        QVERIFY(plain.InstallRom());
+        QVERIFY(plain.InstallRom("Vireon-240x320.Q7Rom"));
+        RespondAsClass1(plain);
+        plain.Create();
+        plain.prompts.questionAnswers.push_back(answer);
+        openModule(plain);
+        Click(plain, "Button3");
+        openModule(plain);
+        QCOMPARE(plain.prompts.questions.size(), std::size_t{1});
     }
 
     void logLinesSelectCopySearchAndFollow() {

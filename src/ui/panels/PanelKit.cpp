@@ -1,5 +1,7 @@
 #include "ui/panels/PanelKit.h"
 
+#include "ui/panels/ColumnFlow.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -219,26 +221,20 @@ void SendBuilt(PanelSender& ctx, const BuiltCommand& built, bool log, bool showO
     ctx.Send(built.bytes, options);
 }
 
-Columns::Columns(QWidget* page, int count) {
-    auto* row = new QHBoxLayout(page);
-    row->setContentsMargins(2, 2, 2, 2);
-    row->setSpacing(4);
-    for (int i = 0; i < count; ++i) {
-        auto* column = new QVBoxLayout;
-        column->setSpacing(4);
-        row->addLayout(column);
-        m_columns.push_back(column);
-    }
-    row->addStretch(1);
-}
+Columns::Columns(QWidget* page, int count)
+    : m_page(page), m_columns(static_cast<std::size_t>(count)) {}
 
 void Columns::Add(int column, QWidget* group) {
-    m_columns[static_cast<std::size_t>(column)]->addWidget(group);
+    m_columns[static_cast<std::size_t>(column)].push_back(group);
 }
 
 void Columns::Finish() {
-    for (QBoxLayout* column : m_columns)
-        column->addStretch(1);
+    auto* flow = new ColumnFlowLayout(m_page);
+    for (const std::vector<QWidget*>& column : m_columns) {
+        for (QWidget* group : column)
+            flow->addWidget(group);
+        flow->NextColumn();
+    }
 }
 
 } // namespace q7::ui::kit

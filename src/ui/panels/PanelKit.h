@@ -126,15 +126,18 @@ template <typename L> L* Tight(L* layout) {
     return layout;
 }
 
-// Columns of group boxes side by side, each column topped up with stretch.
+// Columns of group boxes side by side, at the top left of the page; a column taller
+// than the page's room goes on beside it (ColumnFlowLayout).
 class Columns {
   public:
     explicit Columns(QWidget* page, int count);
     void Add(int column, QWidget* group);
+    // Lays the groups out, column by column in the order they were added.
     void Finish();
 
   private:
-    std::vector<QBoxLayout*> m_columns;
+    QWidget* m_page;
+    std::vector<std::vector<QWidget*>> m_columns;
 };
 
 } // namespace q7::ui::kit

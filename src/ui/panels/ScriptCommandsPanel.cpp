@@ -303,10 +303,9 @@ void BuildScriptCommandsTab(QWidget* page, PanelContext& ctx) {
         refresh();
     };
 
-    // The start-up state: no script, counter 0, an empty recording.
-    script.setscrpstat(ScriptStatus::NoScript);
-    script.SetCounter(0);
-    ClearScript(script);
+    // The script as it stands: the window set its start-up state (no script, counter 0,
+    // an empty recording) when it started, and builds this page when first needed.
+    refresh();
 }
 
 } // namespace q7::ui

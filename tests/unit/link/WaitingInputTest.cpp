@@ -108,6 +108,14 @@ TEST_F(WaitingInput, IdleInputIsOneLinePerBurstAndNeverReadInsideATransaction) {
     ASSERT_EQ(w.log.lines.size(), 3u);
     EXPECT_EQ(w.log.lines[2].rfind("Received outside a command: 5 bytes [", 0), 0u);
 
+    // Without a log to show them in, they are left for the next command's line.
+    w.log.lines.clear();
+    e.SetDefaultLog({});
+    w.port.Feed({0x07});
+    EXPECT_EQ(e.LogWaitingInput(), 0u);
+    EXPECT_EQ(e.sendcmd({'E'}, SendOptions{}, own.Sink()).unrequested, ByteString{0x07});
+    e.SetDefaultLog(w.log.Sink());
+
     // Closed: nothing is read.
     w.log.lines.clear();
     w.port.Feed({0x01});

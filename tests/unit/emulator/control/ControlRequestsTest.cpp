@@ -1,6 +1,7 @@
 // The control requests against a module with its screen, its panel input and its
 // faults, as the emulator wires them; each request's happy path and malformed forms.
 #include "ControlRequests.h"
+#include "Base64.h"
 #include "EmulatorOptions.h"
 
 #include "q7test/ByteLists.h"
@@ -84,6 +85,55 @@ TEST_F(Controlled, RequestsThatAreNoRequestsAreRefused) {
     ExpectRefused(R"({"op":"dance"})", "unknown op \"dance\"");
 }
 
+// Clients compare and cut reply lines: members in name order, strings escaped only where
+// JSON needs it (control characters, quotes, backslashes), everything else as sent.
+struct ReplyCase {
+    const char* name;
+    std::string request;
+    std::string reply;
+};
+
+void PrintTo(const ReplyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+struct ReplyTexts : Controlled, testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(ReplyTexts, AreTheLinesClientsRead) {
+    EXPECT_EQ(q7emu::HandleControlRequest(GetParam().request, target), GetParam().reply);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Requests, ReplyTexts,
+    testing::Values(
+        ReplyCase{"Done", R"({"op":"up"})", R"({"ok":true})"},
+        ReplyCase{"NotAnObject", "[1,2]", R"({"error":"a request is a JSON object","ok":false})"},
+        ReplyCase{"NoOp", R"({"x":1})", R"({"error":"a request needs \"op\"","ok":false})"},
+        ReplyCase{"EscapedEcho", "{\"op\":\"d\\\"a\\\\b\\n\\t\\u0001\\u001f\\u007f/\xC3\xA9\"}",
+                  "{\"error\":\"unknown op \\\"d\\\"a\\\\b\\n\\t\\u0001\\u001f\x7F/\xC3\xA9\\\"\","
+                  "\"ok\":false}"},
+        ReplyCase{"PairedSurrogates", R"({"op":"\ud83d\ude00"})",
+                  "{\"error\":\"unknown op \\\"\xF0\x9F\x98\x80\\\"\",\"ok\":false}"},
+        ReplyCase{"WholeNumbersInAnyForm", R"({"op":"touch","x":5.0,"y":1e1})", R"({"ok":true})"},
+        ReplyCase{"NegativeZero", R"({"op":"touch","x":-0,"y":5})", R"({"ok":true})"},
+        ReplyCase{"OffThePanel", R"({"op":"touch","x":1.5,"y":5})",
+                  R"({"error":"\"x\" must be a whole number, 0 to 239","ok":false})"},
+        ReplyCase{"FaultNameEchoed", R"({"op":"fault","name":"gremlins\u0002","on":true})",
+                  R"({"error":"unknown fault \"gremlins\u0002\"","ok":false})"},
+        ReplyCase{"FaultValueNotWhole", R"({"op":"fault","name":"drop","value":1.5,"on":true})",
+                  R"({"error":"\"value\" must be text or a whole number, 0 or more","ok":false})"},
+        ReplyCase{"FaultValueOfNoKind", R"({"op":"fault","name":"drop","value":true,"on":true})",
+                  R"({"error":"\"value\" must be text or a whole number","ok":false})"},
+        ReplyCase{"FaultValueNull", R"({"op":"fault","name":"drop","value":null,"on":false})",
+                  R"({"ok":true})"},
+        ReplyCase{"FlagNotBool", R"({"op":"card","inserted":1})",
+                  R"({"error":"\"inserted\" must be true or false","ok":false})"},
+        ReplyCase{"HexOutsideAscii", "{\"op\":\"flash_page\",\"page\":3,\"hex\":\"0\xC3\xA9\"}",
+                  R"({"error":"\"hex\" must be hex digits, at most 512 bytes","ok":false})"},
+        ReplyCase{"Counters", R"({"op":"counters"})",
+                  R"({"bytes_in":0,"bytes_out":0,"commands":0,"last_command":"","ok":true})"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(Controlled, ATouchAnswersTheCommandWaitingForIt) {
     EXPECT_EQ(One(B({'o', 0x00})), B("held")); // wait for any touch
     // Off the panel, or not whole numbers: the command goes on waiting.
@@ -124,7 +174,10 @@ TEST_F(Controlled, AScreenshotIsWholeWhenTheReplyComes) {
     One(B({'L', 0x00, 0x00, 0x00, 0x00, 0x00, 0xEF, 0x01, 0x3F, 0x07, 0xE0})); // a green line
     const q7test::TempDir dir;
     const std::string path = dir.File("shot.png");
-    const QJsonObject reply = Ask(R"({"op":"screenshot","png":")" + path + "\"}");
+    const std::string request = R"({"op":"screenshot","png":")" + path + "\"}";
+    EXPECT_EQ(q7emu::HandleControlRequest(request, target),
+              R"({"height":320,"ok":true,"png":")" + path + R"(","width":240})");
+    const QJsonObject reply = Ask(request);
     ASSERT_TRUE(reply.value("ok").toBool()) << reply.value("error").toString().toStdString();
     EXPECT_EQ(reply.value("png").toString().toStdString(), path);
     EXPECT_EQ(reply.value("width").toInt(), 240);
@@ -159,6 +212,15 @@ TEST_F(Controlled, TheScreenComesAsRgbBytes) {
     ASSERT_TRUE(reply.value("ok").toBool());
     const QByteArray rgb = QByteArray::fromBase64(reply.value("rgb").toString().toLatin1());
     ASSERT_EQ(rgb.size(), 240 * 320 * 3);
+    // The base64 of every pixel, padded as any decoder expects.
+    QByteArray pixels;
+    for (const q7::PcColor& c : screen.Panel().Pixels())
+        pixels.append(static_cast<char>(c.r))
+            .append(static_cast<char>(c.g))
+            .append(static_cast<char>(c.b));
+    EXPECT_EQ(q7emu::HandleControlRequest(R"({"op":"screen"})", target),
+              R"({"height":320,"ok":true,"rgb":")" + pixels.toBase64().toStdString() +
+                  R"(","width":240})");
     const q7::PcColor last = screen.Panel().At(239, 319);
     EXPECT_EQ(static_cast<Byte>(rgb[rgb.size() - 3]), last.r);
     EXPECT_EQ(static_cast<Byte>(rgb[rgb.size() - 2]), last.g);
@@ -168,6 +230,16 @@ TEST_F(Controlled, TheScreenComesAsRgbBytes) {
     q7emu::ControlTarget noPanel{model, blind, input, faults, counters, nullptr};
     const std::string refused = q7emu::HandleControlRequest(R"({"op":"screen"})", noPanel);
     EXPECT_NE(refused.find("this model has no panel"), std::string::npos) << refused;
+}
+
+// Panels whose bytes do not come in threes end in padding.
+TEST(Base64, PadsTheLastBytes) {
+    const ByteString bytes = B("foobar");
+    const char* expected[] = {"", "Zg==", "Zm8=", "Zm9v", "Zm9vYg==", "Zm9vYmE=", "Zm9vYmFy"};
+    for (std::size_t n = 0; n <= bytes.size(); ++n)
+        EXPECT_EQ(q7emu::Base64(std::span(bytes.data(), n)), expected[n]) << n;
+    const ByteString high = {0xFF, 0xFE, 0x00, 0xFB};
+    EXPECT_EQ(q7emu::Base64(high), "//4A+w==");
 }
 
 TEST_F(Controlled, LineFaultsGoOnAndOff) {
