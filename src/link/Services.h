@@ -89,7 +89,9 @@ class SerialPort {
     // Called, queued to the event loop and never from inside a port operation, when
     // input arrives that nobody has read yet; one call stands for every arrival since
     // the last one. Ports without an event loop never call it.
-    virtual void SetInputNotifier(std::function<void()> notify) { (void)notify; }
+    // By value: the ports that notify keep the function.
+    // NOLINTNEXTLINE(performance-unnecessary-value-param)
+    virtual void SetInputNotifier(std::function<void()> /*notify*/) {}
     // CTS, DSR, DCD and RI as the device reports them now; empty when it reports none
     // (a pseudo-terminal, a raw network bridge) or the port is closed.
     virtual std::optional<ModemLines> ReadModemLines() { return std::nullopt; }
