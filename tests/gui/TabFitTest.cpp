@@ -1,8 +1,8 @@
 // Every tab page fits the window at its start size, which fits a 1366 x 768 screen with a
 // desktop panel and window frame: with no display and on modules of class 0 and 1 (whose
-// panels show other controls), no page needs a scroll bar, sideways or down. The extended
-// layout adds groups to several pages: there they fit sideways, and the pages of the
-// added tests may scroll down.
+// panels show other controls), no page needs a scroll bar, sideways or down, in the plain
+// layout and in the extended one, which adds groups to several pages; and no two group
+// boxes of a page overlap.
 
 #include "WindowHarness.h"
 
@@ -15,10 +15,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-
-#include <algorithm>
-#include <map>
-#include <vector>
 
 #include <algorithm>
 #include <map>
@@ -135,7 +131,6 @@ class TabFitTest : public QObject {
             RespondAsClass1(h);
         h.Create(extended);
         const QSize start = h.form->size();
-        const bool down = !extended;
         h.Find<QComboBox>("ComboBox1")->setEditText(module >= 0 ? "/dev/pts/9" : "No Display");
         QTest::mouseClick(h.Find<QPushButton>("Button1"), Qt::LeftButton);
         QVERIFY(h.prompts.messages.empty());
@@ -145,6 +140,7 @@ class TabFitTest : public QObject {
         q7::ui::MultiRowTabs* tabs = h.form->Tabs();
         int checked = 0;
         QStringList tooBig;
+        QStringList overlaps;
         for (int i = 0; i < tabs->Count(); ++i) {
             if (!tabs->IsTabVisible(i))
                 continue;
@@ -158,18 +154,28 @@ class TabFitTest : public QObject {
             const QSize needs(width, content->hasHeightForWidth()
                                          ? content->heightForWidth(width)
                                          : content->minimumSizeHint().height());
-            if (area->horizontalScrollBar()->isVisible() ||
-                (down && area->verticalScrollBar()->isVisible()))
+            if (area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible())
                 tooBig << QString("%1 needs %2 x %3 of %4 x %5")
                               .arg(area->objectName())
                               .arg(needs.width())
                               .arg(needs.height())
                               .arg(has.width())
                               .arg(has.height());
+            // What the page lays out: its group boxes, and the rows of loose controls.
+            std::vector<std::pair<QString, QRect>> boxes;
+            for (QWidget* box : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (box->isVisible())
+                    boxes.emplace_back(box->objectName(), box->geometry());
+            for (std::size_t a = 0; a < boxes.size(); ++a)
+                for (std::size_t b = a + 1; b < boxes.size(); ++b)
+                    if (boxes[a].second.intersects(boxes[b].second))
+                        overlaps << QString("%1: %2 over %3")
+                                        .arg(area->objectName(), boxes[a].first, boxes[b].first);
             ++checked;
         }
         QVERIFY(checked > 0);
         QVERIFY2(tooBig.isEmpty(), qPrintable(tooBig.join(", ")));
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(", ")));
     }
 };
 

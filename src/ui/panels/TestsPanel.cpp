@@ -126,16 +126,16 @@ void BuildTestGroups(QWidget* page, PanelContext& ctx, const std::shared_ptr<Tes
                      Columns& columns) {
     auto* sectors = Spin("SpinSectors", 1, kSectorTestMax, 20, page);
     columns.Add(0, TestGroup(ctx, page, "Write Random Sectors + Verify", "GroupRandomSectors",
-                                "Sectors", sectors, [&ctx, state, sectors] {
-                                    TestRun run = RunOf(ctx, *state);
-                                    WriteRandomSectors(run, sectors->value(), CardHasFat(ctx));
-                                }));
+                             "Sectors", sectors, [&ctx, state, sectors] {
+                                 TestRun run = RunOf(ctx, *state);
+                                 WriteRandomSectors(run, sectors->value(), CardHasFat(ctx));
+                             }));
     auto* bytes = Spin("SpinBytes", 1, kByteTestMax, 100, page);
-    columns.Add(0, TestGroup(ctx, page, "Write Random Bytes + Verify", "GroupRandomBytes",
-                                "Bytes", bytes, [&ctx, state, bytes] {
-                                    TestRun run = RunOf(ctx, *state);
-                                    WriteRandomBytes(run, bytes->value(), CardHasFat(ctx));
-                                }));
+    columns.Add(0, TestGroup(ctx, page, "Write Random Bytes + Verify", "GroupRandomBytes", "Bytes",
+                             bytes, [&ctx, state, bytes] {
+                                 TestRun run = RunOf(ctx, *state);
+                                 WriteRandomBytes(run, bytes->value(), CardHasFat(ctx));
+                             }));
     auto* files = Spin("SpinFiles", kFileTestMin, kFileTestMax, 20, page);
     QGroupBox* fileGroup =
         TestGroup(ctx, page, "Write Random Fat files + Verify", "GroupRandomFatFiles", "Files",
