@@ -53,22 +53,33 @@ class TabFitTest : public QObject {
 
   private slots:
     // Page columns a (three groups) and b (one); each group 100 x 50 and the layout's
-    // margins 2, spacing 4. Where the groups go at each width, as "column: groups".
+    // margins 2, spacing 4. The height the page asks for at each width, and where the
+    // groups go on a page of that width and `room` high, as "column: groups".
     void columnGoesOnBesideItselfWhileTheWidthAllows_data() {
         QTest::addColumn<int>("width");
-        QTest::addColumn<QStringList>("columns");
         QTest::addColumn<int>("height");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QStringList>("columns");
         // The page's own columns: 2 + 100 + 4 + 100 + 2 wide, 2 + 3 * 50 + 2 * 4 + 2 high.
-        QTest::newRow("own columns") << 208 << QStringList{"a1 a2 a3", "b1"} << 162;
+        QTest::newRow("own columns") << 208 << 162 << 162 << QStringList{"a1 a2 a3", "b1"};
         QTest::newRow("narrower: squeezed, not split")
-            << 150 << QStringList{"a1 a2 a3", "b1"} << 162;
-        QTest::newRow("room for a third column") << 312 << QStringList{"a1 a2", "a3", "b1"} << 108;
-        QTest::newRow("room for four") << 420 << QStringList{"a1", "a2", "a3", "b1"} << 54;
+            << 150 << 162 << 162 << QStringList{"a1 a2 a3", "b1"};
+        QTest::newRow("room for a third column")
+            << 312 << 108 << 108 << QStringList{"a1 a2", "a3", "b1"};
+        QTest::newRow("room for four") << 420 << 54 << 54 << QStringList{"a1", "a2", "a3", "b1"};
+        // Wide enough to spread, but high enough not to: only as many columns as needed.
+        QTest::newRow("room below: own columns")
+            << 420 << 54 << 162 << QStringList{"a1 a2 a3", "b1"};
+        QTest::newRow("room for two a column")
+            << 420 << 54 << 130 << QStringList{"a1 a2", "a3", "b1"};
+        // Too low even when spread: the lowest arrangement, and the page scrolls.
+        QTest::newRow("too low for any") << 420 << 54 << 40 << QStringList{"a1", "a2", "a3", "b1"};
     }
     void columnGoesOnBesideItselfWhileTheWidthAllows() {
         QFETCH(int, width);
-        QFETCH(QStringList, columns);
         QFETCH(int, height);
+        QFETCH(int, room);
+        QFETCH(QStringList, columns);
         QWidget page;
         auto* flow = new q7::ui::kit::ColumnFlowLayout(&page);
         std::vector<QWidget*> groups;
@@ -84,8 +95,8 @@ class TabFitTest : public QObject {
             groups.push_back(group);
         }
         QCOMPARE(flow->heightForWidth(width), height);
-        page.resize(width, height);
-        flow->setGeometry(QRect(0, 0, width, height));
+        page.resize(width, room);
+        flow->setGeometry(QRect(0, 0, width, room));
         // Groups that share a left edge share a column; columns read left to right.
         std::map<int, QStringList> byLeft;
         for (QWidget* group : groups)
