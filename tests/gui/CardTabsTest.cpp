@@ -288,7 +288,13 @@ void CardTabsTest::oldFormatFieldsAndCardGroupsAreMarked() {
         perType << it->second.first->objectName();
     perType.sort();
     QCOMPARE(perType, (QStringList{"GroupAtC", "GroupAtI", "GroupAtO", "GroupAtP", "GroupAtV"}));
-    QCOMPARE(t.ctx->visibility.count(Visible::ConnectedDisplay), std::size_t{2});
+    // The two screen copies, and the row that holds them on the "Tests" page.
+    QStringList connected;
+    auto [cFrom, cTo] = t.ctx->visibility.equal_range(Visible::ConnectedDisplay);
+    for (auto it = cFrom; it != cTo; ++it)
+        connected << it->second.first->objectName();
+    connected.sort();
+    QCOMPARE(connected, (QStringList{"Button22", "Button24", "StripCopyScreen"}));
     // On "Raw SD" only the multi-sector read is for the extended layout.
     QStringList extended;
     auto [xFrom, xTo] = t.ctx->visibility.equal_range(Visible::Extended);

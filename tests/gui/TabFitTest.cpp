@@ -1,8 +1,8 @@
 // Every tab page fits the window at its start size, which fits a 1366 x 768 screen with a
 // desktop panel and window frame: with no display and on modules of class 0 and 1 (whose
-// panels show other controls), no page needs a scroll bar, sideways or down. The extended
-// layout adds groups to several pages: there they fit sideways, and the pages of the
-// added tests may scroll down.
+// panels show other controls), no page needs a scroll bar, sideways or down, in the plain
+// layout and in the extended one, which adds groups to several pages; and no two group
+// boxes of a page overlap.
 
 #include "WindowHarness.h"
 
@@ -15,10 +15,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
-
-#include <algorithm>
-#include <map>
-#include <vector>
 
 #include <algorithm>
 #include <map>
@@ -57,22 +53,33 @@ class TabFitTest : public QObject {
 
   private slots:
     // Page columns a (three groups) and b (one); each group 100 x 50 and the layout's
-    // margins 2, spacing 4. Where the groups go at each width, as "column: groups".
+    // margins 2, spacing 4. The height the page asks for at each width, and where the
+    // groups go on a page of that width and `room` high, as "column: groups".
     void columnGoesOnBesideItselfWhileTheWidthAllows_data() {
         QTest::addColumn<int>("width");
-        QTest::addColumn<QStringList>("columns");
         QTest::addColumn<int>("height");
+        QTest::addColumn<int>("room");
+        QTest::addColumn<QStringList>("columns");
         // The page's own columns: 2 + 100 + 4 + 100 + 2 wide, 2 + 3 * 50 + 2 * 4 + 2 high.
-        QTest::newRow("own columns") << 208 << QStringList{"a1 a2 a3", "b1"} << 162;
+        QTest::newRow("own columns") << 208 << 162 << 162 << QStringList{"a1 a2 a3", "b1"};
         QTest::newRow("narrower: squeezed, not split")
-            << 150 << QStringList{"a1 a2 a3", "b1"} << 162;
-        QTest::newRow("room for a third column") << 312 << QStringList{"a1 a2", "a3", "b1"} << 108;
-        QTest::newRow("room for four") << 420 << QStringList{"a1", "a2", "a3", "b1"} << 54;
+            << 150 << 162 << 162 << QStringList{"a1 a2 a3", "b1"};
+        QTest::newRow("room for a third column")
+            << 312 << 108 << 108 << QStringList{"a1 a2", "a3", "b1"};
+        QTest::newRow("room for four") << 420 << 54 << 54 << QStringList{"a1", "a2", "a3", "b1"};
+        // Wide enough to spread, but high enough not to: only as many columns as needed.
+        QTest::newRow("room below: own columns")
+            << 420 << 54 << 162 << QStringList{"a1 a2 a3", "b1"};
+        QTest::newRow("room for two a column")
+            << 420 << 54 << 130 << QStringList{"a1 a2", "a3", "b1"};
+        // Too low even when spread: the lowest arrangement, and the page scrolls.
+        QTest::newRow("too low for any") << 420 << 54 << 40 << QStringList{"a1", "a2", "a3", "b1"};
     }
     void columnGoesOnBesideItselfWhileTheWidthAllows() {
         QFETCH(int, width);
-        QFETCH(QStringList, columns);
         QFETCH(int, height);
+        QFETCH(int, room);
+        QFETCH(QStringList, columns);
         QWidget page;
         auto* flow = new q7::ui::kit::ColumnFlowLayout(&page);
         std::vector<QWidget*> groups;
@@ -88,8 +95,8 @@ class TabFitTest : public QObject {
             groups.push_back(group);
         }
         QCOMPARE(flow->heightForWidth(width), height);
-        page.resize(width, height);
-        flow->setGeometry(QRect(0, 0, width, height));
+        page.resize(width, room);
+        flow->setGeometry(QRect(0, 0, width, room));
         // Groups that share a left edge share a column; columns read left to right.
         std::map<int, QStringList> byLeft;
         for (QWidget* group : groups)
@@ -135,7 +142,6 @@ class TabFitTest : public QObject {
             RespondAsClass1(h);
         h.Create(extended);
         const QSize start = h.form->size();
-        const bool down = !extended;
         h.Find<QComboBox>("ComboBox1")->setEditText(module >= 0 ? "/dev/pts/9" : "No Display");
         QTest::mouseClick(h.Find<QPushButton>("Button1"), Qt::LeftButton);
         QVERIFY(h.prompts.messages.empty());
@@ -145,6 +151,7 @@ class TabFitTest : public QObject {
         q7::ui::MultiRowTabs* tabs = h.form->Tabs();
         int checked = 0;
         QStringList tooBig;
+        QStringList overlaps;
         for (int i = 0; i < tabs->Count(); ++i) {
             if (!tabs->IsTabVisible(i))
                 continue;
@@ -158,18 +165,28 @@ class TabFitTest : public QObject {
             const QSize needs(width, content->hasHeightForWidth()
                                          ? content->heightForWidth(width)
                                          : content->minimumSizeHint().height());
-            if (area->horizontalScrollBar()->isVisible() ||
-                (down && area->verticalScrollBar()->isVisible()))
+            if (area->horizontalScrollBar()->isVisible() || area->verticalScrollBar()->isVisible())
                 tooBig << QString("%1 needs %2 x %3 of %4 x %5")
                               .arg(area->objectName())
                               .arg(needs.width())
                               .arg(needs.height())
                               .arg(has.width())
                               .arg(has.height());
+            // What the page lays out: its group boxes, and the rows of loose controls.
+            std::vector<std::pair<QString, QRect>> boxes;
+            for (QWidget* box : content->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (box->isVisible())
+                    boxes.emplace_back(box->objectName(), box->geometry());
+            for (std::size_t a = 0; a < boxes.size(); ++a)
+                for (std::size_t b = a + 1; b < boxes.size(); ++b)
+                    if (boxes[a].second.intersects(boxes[b].second))
+                        overlaps << QString("%1: %2 over %3")
+                                        .arg(area->objectName(), boxes[a].first, boxes[b].first);
             ++checked;
         }
         QVERIFY(checked > 0);
         QVERIFY2(tooBig.isEmpty(), qPrintable(tooBig.join(", ")));
+        QVERIFY2(overlaps.isEmpty(), qPrintable(overlaps.join(", ")));
     }
 };
 

@@ -132,6 +132,15 @@ const ColumnFlowLayout::Arrangement& ColumnFlowLayout::Fit(int width) const {
     return m_fitted.emplace(width, std::move(best)).first->second;
 }
 
+ColumnFlowLayout::Arrangement ColumnFlowLayout::Placed(const QRect& rect) const {
+    // Columns filled to the page's height: a page with room below keeps its own columns,
+    // one too low goes on beside itself only as far as it must.
+    Arrangement filled = Arrange(std::max(0, rect.height() - 2 * kMargin));
+    if (filled.width <= rect.width() && filled.height <= rect.height())
+        return filled;
+    return Fit(rect.width());
+}
+
 QSize ColumnFlowLayout::sizeHint() const {
     const Arrangement a = Arrange(INT_MAX);
     return {a.width, a.height};
@@ -150,7 +159,7 @@ int ColumnFlowLayout::heightForWidth(int width) const {
 void ColumnFlowLayout::setGeometry(const QRect& rect) {
     QLayout::setGeometry(rect);
     // A copy: placing a group can invalidate the layout, and with it what Fit keeps.
-    const Arrangement a = Fit(rect.width());
+    const Arrangement a = Placed(rect);
     std::vector<int> widths;
     std::vector<int> lacking; // of a squeezed column, to its groups' own widths
     for (const std::vector<int>& column : a.columns) {

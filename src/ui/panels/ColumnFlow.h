@@ -48,6 +48,9 @@ class ColumnFlowLayout final : public QLayout {
     // The lowest arrangement no wider than `width`; the page's own columns when even
     // they are wider, squeezed to their groups' minimum widths as a row of columns is.
     const Arrangement& Fit(int width) const;
+    // What a page of this size shows: as few columns as its height allows, else the
+    // lowest arrangement of its width (and the page scrolls).
+    Arrangement Placed(const QRect& rect) const;
 
     std::vector<QLayoutItem*> m_items;
     std::vector<int> m_pageColumn; // of each item

@@ -109,7 +109,7 @@ QGroupBox* BuildGetJoystickGroup(PanelContext& ctx, QWidget* page) {
     QStringList modes;
     for (auto entry : kJoystickModeEntries)
         modes << QString::fromLatin1(entry.data(), static_cast<int>(entry.size()));
-    auto* mode = new RadioBox("Mode", "GroupJ_Mode", modes, 0, group);
+    auto* mode = new RadioBox("Mode", "GroupJ_Mode", modes, 0, group, 2);
     layout->addWidget(mode);
     auto* row = new QHBoxLayout;
     auto* toVariable = Check("Res to Var", "GroupJ_ResToVar", group);
@@ -136,9 +136,12 @@ QGroupBox* BuildWaitJoystickGroup(PanelContext& ctx, QWidget* page) {
     QStringList entries;
     for (auto entry : kJoystickWaitEntries)
         entries << QString::fromLatin1(entry.data(), static_cast<int>(entry.size()));
-    auto* waitUntil = new RadioBox("Wait until", "Groupj_WaitUntil", entries, 0, group);
+    // Two columns of entries, as in "J - Get joystick": in one the pair would be taller
+    // than a low window.
+    auto* waitUntil = new RadioBox("Wait until", "Groupj_WaitUntil", entries, 0, group, 2);
     layout->addWidget(waitUntil);
     auto* grid = new QGridLayout;
+    grid->setSpacing(3);
     auto* toVariable = Check("Result to Variable", "Groupj_ResultToVariable", group);
     auto* variable = Spin("Groupj_Variable", 0, kVariableMax, 1, group);
     auto* msecs = Spin("Groupj_Msecs", 0, kWaitMsMax, kWaitMsDefault, group);
@@ -354,15 +357,16 @@ QGroupBox* BuildSleepGroup(PanelContext& ctx, QWidget* page) {
     auto* wakeSerial = Check("Serial", "GroupZ_WakeSerial", wakeOn);
     for (QCheckBox* b : {wakePin1, wakePin0, wakeTouch, wakeSerial})
         wakeLayout->addWidget(b);
-    layout->addWidget(turnOff, 0, 0);
-    layout->addWidget(wakeOn, 1, 0);
+    // Side by side: the note and the tune go under the group.
+    layout->addWidget(turnOff, 0, 0, Qt::AlignTop);
+    layout->addWidget(wakeOn, 0, 1, Qt::AlignTop);
     auto* seconds = Spin("GroupZ_SecsMax", 0, 255, 60, group);
     auto* row = new QHBoxLayout;
     row->addWidget(new QLabel("Secs Max", group));
     row->addWidget(seconds);
     auto* button = Button("Sleep", "Button128", group);
     row->addWidget(button);
-    layout->addLayout(row, 2, 0);
+    layout->addLayout(row, 1, 0, 1, 2);
     const auto Button128Click = [=, &ctx] {
         const SleepPanel p{offUsd->isChecked(),     offSound->isChecked(), offTouch->isChecked(),
                            wakePin1->isChecked(),   wakePin0->isChecked(), wakeTouch->isChecked(),
@@ -379,18 +383,23 @@ QGroupBox* BuildSleepGroup(PanelContext& ctx, QWidget* page) {
 } // namespace
 
 void BuildGeneralTab(QWidget* page, PanelContext& ctx) {
-    Columns columns(page, 3);
+    // The sound groups go last, under "Z - Sleep": beside the joystick groups the first
+    // column would be taller than a low window. Built in the page's order all the same,
+    // which is the order of the keyboard focus.
+    Columns columns(page, 4);
     columns.Add(0, BuildBackgroundGroup(ctx, page));
     columns.Add(0, BuildEraseGroup(ctx, page));
     columns.Add(0, ctx.CreateShellGroup(ShellGroup::QueryVersion, page));
     columns.Add(0, BuildScrollGroup(ctx, page));
-    columns.Add(0, BuildNoteGroup(ctx, page));
-    columns.Add(0, BuildTuneGroup(ctx, page));
+    QGroupBox* note = BuildNoteGroup(ctx, page);
+    QGroupBox* tune = BuildTuneGroup(ctx, page);
     columns.Add(1, BuildGetJoystickGroup(ctx, page));
     columns.Add(1, BuildWaitJoystickGroup(ctx, page));
     columns.Add(2, BuildDisplayControlGroup(ctx, page));
     columns.Add(2, BuildFatProtection(ctx, page));
-    columns.Add(2, BuildSleepGroup(ctx, page));
+    columns.Add(3, BuildSleepGroup(ctx, page));
+    columns.Add(3, note);
+    columns.Add(3, tune);
     columns.Finish();
 }
 

@@ -270,27 +270,25 @@ QGroupBox* BuildPlayVideoGroup(PanelContext& ctx, QWidget* page) {
     Form form(group);
     auto* x = Spin("GroupAtV_PosX", 0, 32000, 0, group);
     auto* y = Spin("GroupAtV_PosY", 0, kWordMax, 0, group);
+    // Two fields a row, as in the other area groups: one a row, the group would be the
+    // page's tallest.
     form.Add("Pos X:", x);
-    form.NewRow();
     form.Add("Pos Y:", y);
     form.NewRow();
     auto* w = Spin("GroupAtV_Width", 1, 500, 70, group);
     auto* h = Spin("GroupAtV_Height", 1, 500, 50, group);
     MarkOldImageFormat(w, form.Add("Width:", w));
-    form.NewRow();
     MarkOldImageFormat(h, form.Add("Height:", h));
     form.NewRow();
     // Sent as a byte and a word: the spins stop at what the fields carry.
     auto* delay = Spin("GroupAtV_Delay", 0, kByteMax, 10, group);
     auto* frames = Spin("GroupAtV_Frames", 1, kWordMax, 607, group);
     form.Add("Delay", delay);
-    form.NewRow();
     MarkOldImageFormat(frames, form.Add("Frames:", frames));
     form.NewRow();
     auto* addH = Spin("GroupAtV_AddH", 0, kByteMax, 0, group);
     auto* addL = Spin("GroupAtV_AddL", 0, kWordMax, 4096, group);
     form.Add("Add H:", addH);
-    form.NewRow();
     form.Add("Add L:", addL);
     const Address a{addH, addL};
     form.NewRow();

@@ -94,6 +94,16 @@ void RunTransfer(PanelContext& ctx, const char* group, const char* button, const
     press->setProperty(kPresetPcFile, QVariant());
 }
 
+// Loose controls as one item of the page's columns, without a caption of their own.
+QWidget* Strip(QWidget* page, const char* name, QLayout* layout) {
+    auto* strip = new QWidget(page);
+    strip->setObjectName(name);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(3); // as close as the controls of a group
+    strip->setLayout(layout);
+    return strip;
+}
+
 QGroupBox* TestGroup(PanelContext& ctx, QWidget* page, const QString& caption, const QString& name,
                      const QString& spinCaption, QSpinBox* spin, std::function<void()> start) {
     auto* group = Group(caption, name, page);
@@ -113,19 +123,19 @@ QGroupBox* TestGroup(PanelContext& ctx, QWidget* page, const QString& caption, c
 }
 
 void BuildTestGroups(QWidget* page, PanelContext& ctx, const std::shared_ptr<TestsState>& state,
-                     QVBoxLayout* column) {
+                     Columns& columns) {
     auto* sectors = Spin("SpinSectors", 1, kSectorTestMax, 20, page);
-    column->addWidget(TestGroup(ctx, page, "Write Random Sectors + Verify", "GroupRandomSectors",
-                                "Sectors", sectors, [&ctx, state, sectors] {
-                                    TestRun run = RunOf(ctx, *state);
-                                    WriteRandomSectors(run, sectors->value(), CardHasFat(ctx));
-                                }));
+    columns.Add(0, TestGroup(ctx, page, "Write Random Sectors + Verify", "GroupRandomSectors",
+                             "Sectors", sectors, [&ctx, state, sectors] {
+                                 TestRun run = RunOf(ctx, *state);
+                                 WriteRandomSectors(run, sectors->value(), CardHasFat(ctx));
+                             }));
     auto* bytes = Spin("SpinBytes", 1, kByteTestMax, 100, page);
-    column->addWidget(TestGroup(ctx, page, "Write Random Bytes + Verify", "GroupRandomBytes",
-                                "Bytes", bytes, [&ctx, state, bytes] {
-                                    TestRun run = RunOf(ctx, *state);
-                                    WriteRandomBytes(run, bytes->value(), CardHasFat(ctx));
-                                }));
+    columns.Add(0, TestGroup(ctx, page, "Write Random Bytes + Verify", "GroupRandomBytes", "Bytes",
+                             bytes, [&ctx, state, bytes] {
+                                 TestRun run = RunOf(ctx, *state);
+                                 WriteRandomBytes(run, bytes->value(), CardHasFat(ctx));
+                             }));
     auto* files = Spin("SpinFiles", kFileTestMin, kFileTestMax, 20, page);
     QGroupBox* fileGroup =
         TestGroup(ctx, page, "Write Random Fat files + Verify", "GroupRandomFatFiles", "Files",
@@ -143,15 +153,17 @@ void BuildTestGroups(QWidget* page, PanelContext& ctx, const std::shared_ptr<Tes
                   });
     for (QGroupBox* group : {fileGroup, appendGroup}) {
         ctx.RegisterVisibility(Visible::Fat, group);
-        column->addWidget(group);
+        columns.Add(0, group);
     }
     auto* bar = new QProgressBar(page);
     bar->setObjectName("ProgressBarTests");
-    column->addWidget(bar);
+    columns.Add(0, bar);
     state->progress = std::make_unique<BarProgress>(bar);
 }
 
-void BuildSequences(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
+QWidget* BuildSequences(QWidget* page, PanelContext& ctx) {
+    auto* column = new QVBoxLayout;
+    QWidget* strip = Strip(page, "StripSequences", column);
     auto* grid = new QGridLayout;
     const QString home = QDir::homePath();
     auto* source = Edit(home + "/q7root/scriptrun/", "EditSourceFolder", page);
@@ -169,7 +181,7 @@ void BuildSequences(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
                                "ButtonTransfer4Files");
     auto* receive = AddButton(column, "Receive Test results  from Display", "ButtonReceiveResults");
     for (QWidget* w : std::initializer_list<QWidget*>{source, destination, sourceLabel,
-                                                      destinationLabel, transfer, receive})
+                                                      destinationLabel, transfer, receive, strip})
         ctx.RegisterVisibility(Visible::Extended, w);
     ctx.OnClick(transfer, [&ctx, source, destination] {
         for (const SequenceEntry& entry : kSequenceFiles)
@@ -184,6 +196,7 @@ void BuildSequences(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
             RunTransfer(ctx, "GroupReadFileFat", "Button100", destination->text(), entry,
                         "Receiving ");
     });
+    return strip;
 }
 
 QGroupBox* BuildEchoGroup(QWidget* page, PanelContext& ctx,
@@ -215,9 +228,9 @@ QGroupBox* BuildEchoGroup(QWidget* page, PanelContext& ctx,
     return group;
 }
 
-void BuildDiagnostics(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
+QWidget* BuildDiagnostics(QWidget* page, PanelContext& ctx) {
     auto* grid = new QGridLayout;
-    column->addLayout(grid);
+    QWidget* strip = Strip(page, "StripDiagnostics", grid);
     auto* stack = Button("Check Stack", "btchkstk", page);
     auto* rc = Button("Get extended RC", "btgetxrc", page);
     auto* misc = Button("Misc test", "Mis", page);
@@ -237,8 +250,8 @@ void BuildDiagnostics(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
     grid->addWidget(confirm, 2, 1);
     grid->addWidget(csd, 3, 0);
     grid->addWidget(touch, 3, 1);
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{stack, rc, misc, pageNumber, erase, confirm, csd, touch})
+    for (QWidget* w : std::initializer_list<QWidget*>{stack, rc, misc, pageNumber, erase, confirm,
+                                                      csd, touch, strip})
         ctx.RegisterVisibility(Visible::Extended, w);
     ctx.OnClick(stack, [&ctx] { CheckStack(ctx.GetEngine(), ctx.Sink()); });
     ctx.OnClick(rc, [&ctx] { GetExtendedRc(ctx.GetEngine(), ctx.Sink()); });
@@ -250,9 +263,10 @@ void BuildDiagnostics(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
     });
     ctx.OnClick(csd, [&ctx] { ReadCsd(ctx.GetEngine(), ctx.Sink()); });
     ctx.OnClick(touch, [&ctx] { TouchCalibration(ctx.GetEngine(), ctx.Sink()); });
+    return strip;
 }
 
-void BuildMacros(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
+void BuildMacros(QWidget* page, PanelContext& ctx, Columns& columns) {
     auto* group = Group("'Macros'", "GroupMacros", page);
     auto* grid = Tight(new QGridLayout(group));
     auto* percent = Spin("SpinChartPercent", 0, 100, kChartPercentDefault, group);
@@ -279,10 +293,11 @@ void BuildMacros(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
         ++i;
     }
     grid->addWidget(percent, i / 2, 0);
-    column->addWidget(group);
+    columns.Add(1, group);
     ctx.RegisterVisibility(Visible::Extended, group);
 
     auto* row = new QHBoxLayout;
+    QWidget* strip = Strip(page, "StripTriRectCir", row);
     auto* shapes = Button("Triangle, Rect, Circle", "bttrirectcir", page);
     auto* x = Spin("SpinTriRectCirX", 0, 500, 0, page);
     auto* y = Spin("SpinTriRectCirY", 0, 500, 0, page);
@@ -294,8 +309,9 @@ void BuildMacros(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
     row->addWidget(yLabel);
     row->addWidget(y);
     row->addStretch();
-    column->addLayout(row);
-    for (QWidget* w : std::initializer_list<QWidget*>{shapes, x, y, xLabel, yLabel})
+    // Over the sequences: under the macros it would make that column the page's tallest.
+    columns.Add(2, strip);
+    for (QWidget* w : std::initializer_list<QWidget*>{shapes, x, y, xLabel, yLabel, strip})
         ctx.RegisterVisibility(Visible::Extended, w);
     ctx.OnClick(shapes, [&ctx, x, y] { bttrirectcirClick(ctx, x->value(), y->value()); });
 }
@@ -304,25 +320,16 @@ void BuildMacros(QWidget* page, PanelContext& ctx, QVBoxLayout* column) {
 
 void BuildTestsTab(QWidget* page, PanelContext& ctx) {
     auto state = std::make_shared<TestsState>();
-    // Two columns, and the transfer sequences with their long captions across both.
-    auto* rows = new QVBoxLayout(page);
-    rows->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    auto* columns = new QHBoxLayout;
-    rows->addLayout(columns);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    for (QVBoxLayout* column : {left, right}) {
-        column->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        columns->addLayout(column);
-    }
-    columns->addStretch();
-    auto* bottom = new QVBoxLayout;
-    rows->addLayout(bottom);
+    // The card tests, the module's diagnostics, and the transfer sequences with their
+    // long captions.
+    Columns columns(page, 3);
 
-    auto* toDisplay = kit::AddButton(left, "Copy Screen to Display", "Button22");
-    auto* toScreen = kit::AddButton(left, "Copy Display to Screen", "Button24");
-    for (QPushButton* button : {toDisplay, toScreen})
-        ctx.RegisterVisibility(Visible::ConnectedDisplay, button);
+    auto* copies = new QVBoxLayout;
+    QWidget* copyStrip = Strip(page, "StripCopyScreen", copies);
+    auto* toDisplay = kit::AddButton(copies, "Copy Screen to Display", "Button22");
+    auto* toScreen = kit::AddButton(copies, "Copy Display to Screen", "Button24");
+    for (QWidget* w : std::initializer_list<QWidget*>{toDisplay, toScreen, copyStrip})
+        ctx.RegisterVisibility(Visible::ConnectedDisplay, w);
     ctx.RegisterRole(ShellRole::CopyDisplayToScreen, toScreen);
     const auto Button22Click = [&ctx] {
         kit::SendBuilt(ctx, BuildScreenImage(ctx.Panel(), ctx.DeviceClass()));
@@ -334,14 +341,16 @@ void BuildTestsTab(QWidget* page, PanelContext& ctx) {
     };
     ctx.OnClick(toDisplay, Button22Click);
     ctx.OnClick(toScreen, Button24Click);
-    left->addWidget(ctx.CreateShellGroup(ShellGroup::Autobaud, page));
-    BuildTestGroups(page, ctx, state, left);
+    columns.Add(0, copyStrip);
+    columns.Add(0, ctx.CreateShellGroup(ShellGroup::Autobaud, page));
+    BuildTestGroups(page, ctx, state, columns);
 
-    right->addWidget(BuildEchoGroup(page, ctx, state));
-    BuildDiagnostics(page, ctx, right);
-    BuildMacros(page, ctx, right);
+    columns.Add(1, BuildEchoGroup(page, ctx, state));
+    columns.Add(1, BuildDiagnostics(page, ctx));
+    BuildMacros(page, ctx, columns);
 
-    BuildSequences(page, ctx, bottom);
+    columns.Add(2, BuildSequences(page, ctx));
+    columns.Finish();
 }
 
 } // namespace q7::ui

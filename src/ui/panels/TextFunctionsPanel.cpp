@@ -93,7 +93,8 @@ QGroupBox* BuildFormattedStringGroup(PanelContext& ctx, QWidget* page) {
 QGroupBox* BuildOpacityGroup(PanelContext& ctx, QWidget* page) {
     auto* group = Group("O - Opaque Transparent Text", "GroupO", page);
     Form form(group);
-    auto* state = new RadioBox("State", "GroupO_State", {"Transparent", "Opaque"}, 0, group);
+    // Side by side, as the state of "b - Button": the page's columns stay within a low window.
+    auto* state = new RadioBox("State", "GroupO_State", {"Transparent", "Opaque"}, 0, group, 2);
     form.Add({}, state);
     auto* button = Button("Set", "Button91", group);
     form.Add({}, button);

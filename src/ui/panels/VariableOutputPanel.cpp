@@ -81,7 +81,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     int column = 0;
     for (const Transfer& t : transfers) {
         auto* box = kit::Group(t.caption, t.group, nullptr);
-        auto* form = new QFormLayout(box);
+        auto* form = kit::Tight(new QFormLayout(box));
         const QString prefix = t.prefix;
         auto* variable = kit::FormSpin(form, "Variable:", prefix + "Variable", 0, 15, 1);
         auto* addH = kit::FormSpin(form, "Add H:", prefix + "AddH", 0, 500, 1);
@@ -95,7 +95,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
 
     // The first "s": the variable as the string's only (control) character.
     auto* plainBox = kit::Group("s", "GroupFormattedVariable", nullptr);
-    auto* plainForm = new QFormLayout(plainBox);
+    auto* plainForm = kit::Tight(new QFormLayout(plainBox));
     const FormattedFields plain = AddFormattedFields(plainForm, ctx, "FormattedVariable");
     auto* button103 = kit::AddButton(plainForm, "Formatted Variable", "Button103");
     ctx.OnClick(button103, [&ctx, plain] {
@@ -108,7 +108,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
     // The second "s": variable and number format, "DEC" at start. Sending needs a chosen
     // entry, since no code exists for none.
     auto* formatBox = kit::Group("s", "GroupFormattedVariableFormat", nullptr);
-    auto* formatForm = new QFormLayout(formatBox);
+    auto* formatForm = kit::Tight(new QFormLayout(formatBox));
     const FormattedFields withFormat =
         AddFormattedFields(formatForm, ctx, "FormattedVariableFormat");
     auto* format = new QComboBox;
@@ -131,7 +131,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
 
     // 0x13 Read CSV
     auto* readBox = kit::Group("0x13 Read CSV FAT", "GroupReadCsv", nullptr);
-    auto* readForm = new QFormLayout(readBox);
+    auto* readForm = kit::Tight(new QFormLayout(readBox));
     auto* readList = kit::FormEdit(readForm, "Variables:", "CsvReadVariables", "S1 x1 x2");
     auto* readOp = kit::FormChoice(readForm, "Operation", "CsvReadOperation",
                                    {"First", "Previous", "Next", "Last"}, 2);
@@ -155,7 +155,7 @@ void BuildVariableOutputTab(QWidget* page, PanelContext& ctx) {
 
     // 0x14 Write CSV
     auto* writeBox = kit::Group("0x14 Write CSV FAT", "GroupWriteCsv", nullptr);
-    auto* writeForm = new QFormLayout(writeBox);
+    auto* writeForm = kit::Tight(new QFormLayout(writeBox));
     auto* writeList =
         kit::FormEdit(writeForm, "Variables:", "CsvWriteVariables", "S1 S2 1 2 s3 s4 s5");
     auto* writeOp =
