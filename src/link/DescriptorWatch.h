@@ -30,4 +30,23 @@ class DescriptorWatch {
     virtual void Later(std::function<void()> task) = 0;
 };
 
+// A notice the owner gets through a watch's Later: posted many times before it ran, it
+// runs once; it does not run when it is gone by then, nor when `wanted` says no then.
+class QueuedNotice {
+  public:
+    QueuedNotice() = default;
+    QueuedNotice(const QueuedNotice&) = delete;
+    QueuedNotice& operator=(const QueuedNotice&) = delete;
+
+    void Set(std::function<void()> notify) { m_notify = std::move(notify); }
+    bool IsSet() const { return static_cast<bool>(m_notify); }
+    // Nothing without a watch or a function to call.
+    void Post(DescriptorWatch* watch, std::function<bool()> wanted);
+
+  private:
+    std::function<void()> m_notify;
+    bool m_pending = false;
+    std::shared_ptr<QueuedNotice*> m_self = std::make_shared<QueuedNotice*>(this);
+};
+
 } // namespace q7

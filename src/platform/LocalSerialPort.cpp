@@ -299,18 +299,7 @@ void LocalSerialPort::OnReadable() {
 void LocalSerialPort::NoticeInput() {
     // The watch also fires inside a transaction's event passes: the owner decides when
     // it is idle. Many arrivals before the owner got round to it are one notice.
-    if (!m_inputNotifier || m_inputNoticePending || m_watch == nullptr)
-        return;
-    m_inputNoticePending = true;
-    m_watch->Later([self = std::weak_ptr<LocalSerialPort*>(m_self)] {
-        const std::shared_ptr<LocalSerialPort*> alive = self.lock();
-        if (!alive)
-            return;
-        LocalSerialPort& port = **alive;
-        port.m_inputNoticePending = false;
-        if (port.Usable() && port.m_inputNotifier)
-            port.m_inputNotifier();
-    });
+    m_inputNotice.Post(m_watch, [this] { return Usable(); });
 }
 
 ByteString LocalSerialPort::TakeWaiting(std::size_t maxCount) {

@@ -50,7 +50,7 @@ class LocalSerialPort : public SerialPort {
     ByteString TakeWaiting(std::size_t maxCount) override;
     // Told through the watch, so only while its event loop runs.
     void SetInputNotifier(std::function<void()> notify) override {
-        m_inputNotifier = std::move(notify);
+        m_inputNotice.Set(std::move(notify));
     }
     std::optional<ModemLines> ReadModemLines() override;
 
@@ -124,8 +124,7 @@ class LocalSerialPort : public SerialPort {
     // Lets a queued loss notice see whether the port still exists.
     std::shared_ptr<LocalSerialPort*> m_self;
     std::function<void()> m_lossNotifier;
-    std::function<void()> m_inputNotifier;
-    bool m_inputNoticePending = false;
+    QueuedNotice m_inputNotice;
     std::function<void(std::string_view)> m_notice;
     bool m_lastReadEmpty = false; // the last read found nothing (and no error)
     bool m_foundEmpty = false;    // the last operation was a look that found the line empty

@@ -512,19 +512,8 @@ void NetworkSerialPort::OnReadable() {
         Pump(Steady::now());
     // Line data nobody has read: the owner decides whether it is idle. One notice
     // stands for every arrival until it has run.
-    if (Usable() && !m_input.empty() && m_inputNotifier && !m_inputNoticePending &&
-        m_watch != nullptr) {
-        m_inputNoticePending = true;
-        m_watch->Later([self = std::weak_ptr<NetworkSerialPort*>(m_self)] {
-            const std::shared_ptr<NetworkSerialPort*> alive = self.lock();
-            if (!alive)
-                return;
-            NetworkSerialPort& port = **alive;
-            port.m_inputNoticePending = false;
-            if (port.Usable() && port.m_inputNotifier)
-                port.m_inputNotifier();
-        });
-    }
+    if (Usable() && !m_input.empty())
+        m_inputNotice.Post(m_watch, [this] { return Usable(); });
 }
 
 ByteString NetworkSerialPort::TakeWaiting(std::size_t maxCount) {

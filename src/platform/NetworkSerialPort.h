@@ -57,7 +57,7 @@ class NetworkSerialPort : public SerialPort {
 
     ByteString TakeWaiting(std::size_t maxCount) override;
     void SetInputNotifier(std::function<void()> notify) override {
-        m_inputNotifier = std::move(notify);
+        m_inputNotice.Set(std::move(notify));
     }
     // rfc2217: the lines of the server's last modem-state notification (none until the
     // server sent one); tcp: none.
@@ -118,8 +118,7 @@ class NetworkSerialPort : public SerialPort {
     std::function<void()> m_lossNotifier;
     bool m_foundEmpty = false; // the last operation was a look that found nothing waiting
     Steady::time_point m_foundEmptyAt{};
-    std::function<void()> m_inputNotifier;
-    bool m_inputNoticePending = false;
+    QueuedNotice m_inputNotice;
 };
 
 } // namespace q7
