@@ -770,6 +770,8 @@ void TForm1::OfferBundledRom() {
                                           ". Switch the simulation to the bundled " + name +
                                           "? (The answer is kept for this module.)");
         m_memory.SetValue(key, yes);
+        if (yes)
+            LogLine("Simulation switched to " + name + " for this module");
     }
     m_romAnswers[module] = yes;
     if (!yes)

@@ -715,6 +715,10 @@ class WindowToolsTest : public QObject {
                 QString::fromStdString(h.settings->FirstRom()).endsWith("Vireon-240x320.Q7Rom"),
                 answer);
             QCOMPARE(h.form->Rom().large, answer);
+            const auto said = h.Lines();
+            QCOMPARE(std::count(said.begin(), said.end(),
+                                "Simulation switched to Vireon-240x320.Q7Rom for this module"),
+                     answer ? 1 : 0);
             QCOMPARE(h.form->Panel().Width(), 240);
             QCOMPARE(h.form->Panel().Height(), 320);
             // Asked once: the next Open of the module does not ask again.
