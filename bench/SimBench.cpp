@@ -24,6 +24,8 @@
 #include "sim/TextRender.h"
 #include "sim/ToneGenerator.h"
 
+#include "RunBenchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -597,10 +599,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_sim: give one with --rom=FILE or Q7_BENCH_ROM\n");
         return 1;
     }
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

@@ -37,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QVBoxLayout>
 
+#include "RunBenchmarks.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -244,10 +246,5 @@ BENCHMARK(BM_WindowStartAndOpen)->UseManualTime()->Unit(benchmark::kMillisecond)
 int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kBareSwitch) == 0)
         return RunBareWindow(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    if (::benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv);
 }

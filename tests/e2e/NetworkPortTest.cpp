@@ -2,6 +2,7 @@
 // reached as rfc2217:// and as tcp://, through the same port the window opens.
 
 #include "Emulator.h"
+#include "LoopbackPort.h"
 #include "RealWorld.h"
 #include "Ser2net.h"
 
@@ -262,15 +263,7 @@ TEST(NetworkPort, RefusalsAreOpenErrorsWithTheirReason) {
 class FloodServer {
   public:
     explicit FloodServer(bool acceptComPort) : m_acceptComPort(acceptComPort) {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(m_listen, 8) == 0 &&
-            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
+        m_listen = q7e2e::ListenOnLoopback(8, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~FloodServer() {
@@ -333,17 +326,11 @@ TEST(NetworkPort, APeerThatNeverPausesFailsTheOpen) {
 // Right before a command the engine looks at waiting input and then discards: bytes that
 // come after a look that found nothing are still dropped by a discard that comes later.
 TEST(NetworkPort, DiscardAfterAnEmptyLookStillDropsWhatCameSince) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int listening = 0;
+    const int listener = q7e2e::ListenOnLoopback(1, listening);
     ASSERT_GE(listener, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    ASSERT_EQ(::listen(listener, 1), 0);
-    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
     q7::NetworkSerialPort port;
-    ASSERT_TRUE(port.Open("tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port))));
+    ASSERT_TRUE(port.Open("tcp://127.0.0.1:" + std::to_string(listening)));
     const int peer = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     ASSERT_GE(peer, 0);
     const auto send = [peer](std::initializer_list<unsigned char> bytes) {
@@ -369,15 +356,7 @@ TEST(NetworkPort, DiscardAfterAnEmptyLookStillDropsWhatCameSince) {
 class ModemServer {
   public:
     ModemServer() {
-        m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        if (::bind(m_listen, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            ::listen(m_listen, 1) == 0 &&
-            ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            m_port = ntohs(address.sin_port);
+        m_listen = q7e2e::ListenOnLoopback(1, m_port);
         m_thread = std::thread([this] { Serve(); });
     }
     ~ModemServer() {

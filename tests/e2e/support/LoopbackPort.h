@@ -10,4 +10,8 @@ namespace q7e2e {
 // until this process ends, so a server stopped and started again on it finds it free.
 int FreeLoopbackPort();
 
+// A socket listening on a loopback port the kernel picks, for a server a test plays
+// itself; its port goes to `port`. -1 when it cannot listen.
+int ListenOnLoopback(int backlog, int& port);
+
 } // namespace q7e2e
