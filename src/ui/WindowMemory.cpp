@@ -58,18 +58,12 @@ void WindowMemory::SetValue(const QString& key, const QVariant& value) {
 }
 
 int WindowMemory::ReconnectSeconds() const {
-    if (!Enabled())
-        return 0;
-    const int seconds =
-        QSettings(FilePath(), QSettings::IniFormat).value("Link/reconnectSeconds", 0).toInt();
+    const int seconds = Value("Link/reconnectSeconds", 0).toInt();
     return seconds > 0 ? seconds : 0;
 }
 
 void WindowMemory::SetReconnectSeconds(int seconds) {
-    if (!Enabled())
-        return;
-    QDir().mkpath(m_folder);
-    QSettings(FilePath(), QSettings::IniFormat).setValue("Link/reconnectSeconds", seconds);
+    SetValue("Link/reconnectSeconds", seconds);
 }
 
 } // namespace q7::ui
